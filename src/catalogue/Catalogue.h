@@ -1,0 +1,58 @@
+#pragma once
+// The catalogue table main.dbf: its columns, the schema level, numbering of
+// new records and the start-up backup copies.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/ResultSet.h"
+#include "dbase/DbfTable.h"
+
+namespace mavora {
+
+// Column names, in their fixed order (the grid hides columns by position).
+inline constexpr const char* kPORADIE = "PORADIE";
+inline constexpr const char* kNAZOV_CD = "NAZOV_CD";
+inline constexpr const char* kCONT_MP3 = "CONT_MP3";
+inline constexpr const char* kSUBOROV_CD = "SUBOROV_CD";
+inline constexpr const char* kSUBORY = "SUBORY";
+inline constexpr const char* kPOZNAMKA = "POZNAMKA";
+inline constexpr const char* kIN_DATE_1 = "IN_DATE_1";
+inline constexpr const char* kPOZIC = "POZIC";
+inline constexpr const char* kD_POZIC = "D_POZIC";
+inline constexpr const char* kMOV_FLAG = "MOV_FLAG";
+inline constexpr const char* kINE_F = "INE_F";
+
+inline constexpr const char* kCatalogueTable = "main.dbf";
+inline constexpr const char* kCatalogueSql = "select * from main.dbf";
+
+// The eleven columns with the widths a new catalogue is created with.
+std::vector<dbase::FieldDef> CatalogueColumns();
+
+// Creates an empty catalogue main.dbf/main.dbt in dir; refuses, changing
+// nothing, when either file exists.
+void CreateCatalogue(const std::filesystem::path& dir);
+
+struct SchemaFlags {
+    bool HasInsertDate = false;
+    bool HasLending = false;
+    bool HasMovieFlags = false;
+    bool HasOtherFlag = false;
+    bool HasLentMedia = false;  // set by the lent-media list, not by detection
+    int Level() const;          // 0..4: the upgrade steps whose columns are there
+};
+
+// Looks the optional columns up in order (IN_DATE_1; POZIC then D_POZIC;
+// MOV_FLAG; INE_F); the first missing one ends the detection silently, so
+// each flag implies the ones before it. HasLentMedia is left false.
+SchemaFlags DetectSchemaLevel(const ResultSet& query);
+
+// PORADIE for a new record: the number of records before the insert plus 1.
+int64_t NextRunningNumber(const ResultSet& query);
+
+// Copies main.dbf and main.dbt of programDir to BACKUP_main.dbf and
+// BACKUP_main.dbt in the same folder, overwriting earlier copies. A failed
+// copy is ignored (returns false).
+bool MakeStartupBackups(const std::filesystem::path& programDir);
+
+}  // namespace mavora

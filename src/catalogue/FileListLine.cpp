@@ -1,0 +1,133 @@
+#include "catalogue/FileListLine.h"
+
+namespace mavora {
+namespace {
+
+bool IsBlankOrControl(unsigned char c) { return c <= ' '; }
+
+}  // namespace
+
+std::string MaskSeparators(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out) {
+        if (c == ' ')
+            c = '_';
+        else if (c == ',')
+            c = '@';
+    }
+    return out;
+}
+
+std::string FormatFileListLine(std::string_view fullPath, uint32_t attributes, int64_t size, int year, int month,
+                               int day) {
+    std::string_view path = fullPath.size() >= 2 ? fullPath.substr(2) : std::string_view{};
+    std::string line = MaskSeparators(path);
+    line += ',';
+    line += (attributes & kAttrArchive) ? 'A' : '-';
+    line += (attributes & kAttrHidden) ? 'A' : '-';
+    line += (attributes & kAttrReadOnly) ? 'A' : '-';
+    line += (attributes & kAttrSystem) ? 'A' : '-';
+    line += ',';
+    line += std::to_string(day);
+    line += '.';
+    line += std::to_string(month);
+    line += '.';
+    line += std::to_string(year);
+    line += ',';
+    line += std::to_string((attributes & kAttrDirectory) ? 0 : size);
+    return line;
+}
+
+std::vector<std::string> SplitCommaText(std::string_view line) {
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    const size_t n = line.size();
+    auto skipBlanks = [&] {
+        while (i < n && IsBlankOrControl(static_cast<unsigned char>(line[i]))) ++i;
+    };
+    skipBlanks();
+    if (i >= n) return tokens;
+    while (true) {
+        std::string token;
+        if (line[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (line[i] == '"') {
+                    if (i + 1 < n && line[i + 1] == '"') {
+                        token += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                token += line[i++];
+            }
+        } else {
+            while (i < n && line[i] != ',' && !IsBlankOrControl(static_cast<unsigned char>(line[i])))
+                token += line[i++];
+        }
+        tokens.push_back(std::move(token));
+        skipBlanks();
+        if (i >= n) break;
+        if (line[i] == ',') {
+            ++i;
+            skipBlanks();
+            if (i >= n) {
+                tokens.emplace_back();  // a comma at the very end: a final empty token
+                break;
+            }
+        }
+    }
+    return tokens;
+}
+
+ParseResult ParseFileListLine(std::string_view line, FileListEntry& entry) {
+    entry = FileListEntry{};
+    std::vector<std::string> tokens = SplitCommaText(line);
+    if (tokens.empty()) return ParseResult::Empty;
+    entry.path = tokens[0];
+    if (tokens.size() == 4) {
+        entry.attributes = tokens[1];
+        entry.date = tokens[2];
+        entry.size = tokens[3];
+        return ParseResult::Entry;
+    }
+    if (tokens.size() < 6) return ParseResult::Unmapped;
+    entry.attributes = tokens[1];
+    entry.date = tokens[2] + tokens[3] + tokens[4];
+    entry.size = tokens[5];
+    return ParseResult::Entry;
+}
+
+std::vector<std::string> SplitMemoLines(std::string_view memo) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    size_t i = 0;
+    while (i < memo.size()) {
+        char c = memo[i];
+        if (c == '\r' || c == '\n') {
+            lines.emplace_back(memo.substr(start, i - start));
+            if (c == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < memo.size()) lines.emplace_back(memo.substr(start));
+    return lines;
+}
+
+std::string JoinMemoLines(const std::vector<std::string>& lines) {
+    size_t total = 0;
+    for (const auto& l : lines) total += l.size() + 2;
+    std::string memo;
+    memo.reserve(total);
+    for (const auto& l : lines) {
+        memo += l;
+        memo += "\r\n";
+    }
+    return memo;
+}
+
+}  // namespace mavora

@@ -1,0 +1,121 @@
+#pragma once
+// The live result set of the catalogue (Query1 of TDataModule2): the rows of
+// a select over one table, a current record, and editing that reaches the
+// file. Every part of the program works on the one instance owned by
+// TDataModule2; its current record is the selected disc everywhere.
+//
+// Rows are record numbers of the table in stored order; opening reads the
+// records' fixed part only, never a memo. A memo is read when asked for.
+//
+// States: Browse, Edit (current record being changed), Insert (a new record
+// not yet in the file). Moving to another record (First, Next, MoveTo,
+// Locate, GotoBookmark) posts a pending edit first; a new record left without
+// any change is dropped instead. Post writes through the table engine, which
+// makes it durable before it returns.
+//
+// Column access by name ignores letter case; a column that does not exist
+// throws Failure ("main.dbf: column MOV_FLAG does not exist"), which the
+// schema detection relies on. Text is CP1250 bytes.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbase/DbfTable.h"
+
+namespace mavora {
+
+// Told about changes of the result set. The grid model and the bound status
+// controls of the main window are observers.
+class ResultSetObserver {
+public:
+    virtual ~ResultSetObserver() = default;
+    virtual void ControlsSuspended() {}
+    virtual void ControlsResumed() {}
+    // The current record moved, or its values changed (edit, post, cancel).
+    virtual void CurrentChanged() {}
+    // Rows were added or removed, or the set was opened or closed.
+    virtual void RowsChanged() {}
+};
+
+enum class ResultSetState { Inactive, Browse, Edit, Insert };
+
+class ResultSet {
+public:
+    using Bookmark = uint32_t;  // the record number of the bookmarked row
+
+    ResultSet();
+    ~ResultSet();
+
+    void SetDatabaseDir(const std::filesystem::path& dir);
+    const std::filesystem::path& DatabaseDir() const;
+    void SetSql(std::string sql);
+    const std::string& Sql() const;
+
+    void Open();   // runs the SQL; the first row becomes current
+    void Close();  // drops a pending edit silently
+    bool IsOpen() const;
+    ResultSetState State() const;
+
+    // Navigation. Position is 1-based; 0 when there are no rows. RecordCount
+    // does not count a new record that is not yet posted.
+    int RecordCount() const;
+    int Position() const;
+    void First();
+    void Next();
+    bool Eof() const;        // true after Next past the last row, or when empty
+    void MoveTo(int position);
+    bool Locate(std::string_view column, std::string_view value);  // exact text match
+    Bookmark GetBookmark() const;
+    bool GotoBookmark(Bookmark bookmark);  // false when the record is gone
+
+    // Bound controls: suspended for a walk so the grid does not follow it.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const;
+
+    // Columns of the open set, in table order.
+    const std::vector<dbase::FieldDef>& Columns() const;
+    bool HasColumn(std::string_view name) const;
+    int ColumnIndex(std::string_view name) const;  // throws when absent
+
+    // The current record.
+    std::string GetText(std::string_view column) const;
+    int64_t GetInteger(std::string_view column) const;  // blank gives 0
+    bool GetBool(std::string_view column) const;        // blank or ? gives false
+    dbase::DbfDate GetDate(std::string_view column) const;
+    std::vector<std::string> GetMemoLines(std::string_view column) const;
+    std::string GetMemoText(std::string_view column) const;
+
+    // Any row by 0-based index without moving the current record (the grid
+    // reads only the rows it shows). Text as the grid displays it.
+    std::string GetTextAt(int row, int columnIndex) const;
+
+    // Writing puts a browsing record into Edit first.
+    void SetText(std::string_view column, std::string_view text);
+    void SetInteger(std::string_view column, int64_t value);
+    void SetBool(std::string_view column, bool value);
+    void SetDate(std::string_view column, const dbase::DbfDate& date);
+    void SetMemoLines(std::string_view column, const std::vector<std::string>& lines);
+
+    void Insert();  // a new blank record, current, appended after the last row
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();  // marks the record deleted in the file and drops its row
+    bool Modified() const;
+
+    dbase::DbfTable* Table() const;
+
+    void AddObserver(ResultSetObserver* observer);
+    void RemoveObserver(ResultSetObserver* observer);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace mavora

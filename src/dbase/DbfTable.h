@@ -1,0 +1,182 @@
+#pragma once
+// The table engine: one dBASE table (.dbf) with its memo file (.dbt).
+//
+// This header is the contract between the engine and everything above it
+// (the catalogue's result set, mavora-cli, the tests). The byte layout of the
+// files is described in DbfFormat.h.
+//
+// Text is bytes: the engine stores and returns CP1250 bytes unchanged and
+// never converts. Record numbers are 0-based physical positions in the file.
+//
+// Concurrency between processes: an open table holds a shared lock on the
+// .dbf for as long as it is open; an exclusive open fails while any other
+// process has the table open. Every write holds a short write lock; an append
+// re-reads the header under that lock, so two processes appending at once
+// never write over each other's record.
+//
+// Durability: memo blocks are written before the record that points at them,
+// the record before the header count, and a write returns only after fsync.
+// A memo is never rewritten in place: a changed memo gets new blocks. Pack and
+// AddColumn build a new pair of files beside the old one and switch over with
+// a recoverable commit, so a crash at any instant leaves either the old or the
+// new table, complete; the next open finishes or rolls back an interrupted
+// switch.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/Failure.h"
+
+namespace mavora::dbase {
+
+enum class FieldType : char {
+    Character = 'C',
+    Numeric = 'N',
+    Logical = 'L',
+    Date = 'D',
+    Memo = 'M',
+};
+
+struct FieldDef {
+    std::string name;  // up to 10 characters, stored upper case
+    FieldType type = FieldType::Character;
+    int length = 0;    // bytes in the record: C 1..254, N 1..20, L 1, D 8, M 10
+    int decimals = 0;  // numeric only
+};
+
+// A calendar date; the empty date (all blanks in the file) is year 0.
+struct DbfDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool IsEmpty() const { return year == 0; }
+    friend bool operator==(const DbfDate&, const DbfDate&) = default;
+};
+
+enum class OpenMode { Shared, Exclusive };
+
+class DbfTable;
+
+// One record's bytes in the layout of its table. Reading is tolerant the way
+// other dBASE readers are; writing is strict. Field accessors take the index
+// of DbfTable::Fields() and throw Failure for an index out of range or a type
+// that does not fit the column.
+class DbfRecord {
+public:
+    bool IsDeleted() const;
+    void SetDeleted(bool deleted);
+
+    // Character, numeric, logical and date columns as their stored text,
+    // trailing blanks removed (a memo column gives its pointer text).
+    std::string GetText(int field) const;
+    // Numeric: the value; blank gives nullopt. Unparsable text throws.
+    std::optional<int64_t> GetInteger(int field) const;
+    // Logical: T t Y y -> true, F f N n -> false, ? or blank -> nullopt.
+    std::optional<bool> GetBool(int field) const;
+    // Date: YYYYMMDD; blanks (or zeros) give the empty date. Unparsable throws.
+    DbfDate GetDate(int field) const;
+    // Memo: the first block of the memo; 0 when the record has none (blanks,
+    // NULs, 0). Left-aligned digits are accepted.
+    uint32_t GetMemoBlock(int field) const;
+
+    // Character: cut to the column width, padded with blanks. Numeric: right
+    // aligned; a value that does not fit the width throws and changes nothing.
+    void SetText(int field, std::string_view text);
+    void SetInteger(int field, int64_t value);
+    void SetBool(int field, bool value);
+    void SetDate(int field, const DbfDate& date);  // empty date writes blanks
+    // Memo text to store with the record on the next Write/Append: the engine
+    // writes it to new memo blocks first, then the record pointing at them.
+    // Empty text stores no blocks and a blank pointer.
+    void SetMemo(int field, std::string memoText);
+    void ClearPendingMemos();
+
+    const std::string& Bytes() const { return m_bytes; }
+
+private:
+    friend class DbfTable;
+    std::shared_ptr<const std::vector<FieldDef>> m_fields;
+    std::shared_ptr<const std::vector<int>> m_offsets;  // byte offset of each field
+    std::string m_bytes;                                 // the whole record, flag byte first
+    std::vector<std::pair<int, std::string>> m_pendingMemos;
+};
+
+class DbfTable {
+public:
+    // Opens a table. The file name is matched ignoring letter case in its
+    // folder (main.dbf, main.DBF, MAIN.DBF), and so is its memo file. Throws
+    // Failure naming the file when it is missing, damaged, of a level the
+    // engine cannot read (a dBASE 7 table it cannot open says so), or locked
+    // by another process for an exclusive open.
+    static std::unique_ptr<DbfTable> Open(const std::filesystem::path& dbfPath, OpenMode mode);
+
+    // Creates a new empty table with its memo file (dBASE III+ with memo:
+    // version 0x83, language byte 0xC8, 512-byte memo blocks). Refuses,
+    // creating nothing, when the .dbf or the .dbt exists under any letter case.
+    static void Create(const std::filesystem::path& dbfPath, const std::vector<FieldDef>& fields);
+
+    ~DbfTable();
+    DbfTable(const DbfTable&) = delete;
+    DbfTable& operator=(const DbfTable&) = delete;
+
+    const std::filesystem::path& DbfPath() const;
+    const std::filesystem::path& MemoPath() const;  // empty when the table has no memo file
+    uint8_t VersionByte() const;
+    uint8_t LanguageByte() const;
+    uint32_t MemoBlockSize() const;
+    bool IsExclusive() const;
+    std::string TypeName() const { return "DBASE"; }
+
+    const std::vector<FieldDef>& Fields() const;
+    // Index of a column by name, ignoring letter case; -1 when absent.
+    int FieldIndex(std::string_view name) const;
+
+    // Records in the file, deleted ones included. Re-reads the header, so an
+    // append by another process is seen; the count is limited to the records
+    // the file's length really holds.
+    uint32_t RecordCount();
+
+    // A blank record of this table's layout (not deleted, all blanks).
+    DbfRecord NewRecord() const;
+    // Reads record recno (0-based). Throws when it lies beyond the file.
+    DbfRecord Read(uint32_t recno);
+    // Reads all records from first to first+count-1 in one pass (for walks).
+    std::vector<DbfRecord> ReadRange(uint32_t first, uint32_t count);
+    // Rewrites an existing record (its pending memos first), then fsyncs.
+    void Write(uint32_t recno, DbfRecord& record);
+    // Appends a record at the end (its pending memos first, then the record,
+    // then the header count), then fsyncs. Returns its record number.
+    uint32_t Append(DbfRecord& record);
+
+    // The memo text starting at block, as stored (no conversion). Block 0
+    // gives empty text. Throws for a block beyond the end of the memo file or
+    // a damaged block header.
+    std::string ReadMemo(uint32_t block);
+
+    // Exclusive tables only. Pack removes deleted records, compacts the memo
+    // file and rewrites the pointers. AddColumn appends a column, empty in
+    // every record. Both keep the version byte, language byte and block size.
+    void Pack();
+    void AddColumn(const FieldDef& field);
+
+private:
+    DbfTable();
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The engine's SQL. For now it understands "select * from <table>" (letter
+// case and blanks free, an optional trailing ";"): the table in dir, its
+// records in stored order, deleted ones left out. Anything else throws
+// Failure with a clear text.
+struct SelectResult {
+    std::shared_ptr<DbfTable> table;
+    std::vector<uint32_t> rows;  // record numbers, stored order
+};
+SelectResult RunSelect(const std::filesystem::path& dir, std::string_view sql);
+
+}  // namespace mavora::dbase
