@@ -46,6 +46,9 @@ enum class ResultSetState { Inactive, Browse, Edit, Insert };
 class ResultSet {
 public:
     using Bookmark = uint32_t;  // the record number of the bookmarked row
+    // The bookmark of "no record" (an empty or closed set, or a new record not
+    // yet posted); GotoBookmark gives false for it.
+    static constexpr Bookmark kNoBookmark = UINT32_MAX;
 
     ResultSet();
     ~ResultSet();
@@ -82,7 +85,8 @@ public:
     bool HasColumn(std::string_view name) const;
     int ColumnIndex(std::string_view name) const;  // throws when absent
 
-    // The current record.
+    // The current record. Text of a column is the text the grid shows (see
+    // GetTextAt), except that a memo column gives its whole memo text.
     std::string GetText(std::string_view column) const;
     int64_t GetInteger(std::string_view column) const;  // blank gives 0
     bool GetBool(std::string_view column) const;        // blank or ? gives false
@@ -91,7 +95,16 @@ public:
     std::string GetMemoText(std::string_view column) const;
 
     // Any row by 0-based index without moving the current record (the grid
-    // reads only the rows it shows). Text as the grid displays it.
+    // reads only the rows it shows). Text as the grid displays it:
+    //   character  stored text, trailing blanks removed
+    //   numeric    the number without padding ("7"); blank gives ""
+    //   logical    "True" or "False"; blank or "?" gives ""
+    //   date       d.m.yyyy without leading zeros (5.3.2003), the Slovak
+    //              short date; the empty date gives ""
+    //   memo       "(MEMO)" when the record has a memo, "(memo)" when not;
+    //              the memo itself is never read here
+    // Records are read in blocks and kept in a bounded cache, so showing a
+    // screenful of a large catalogue reads a few kilobytes.
     std::string GetTextAt(int row, int columnIndex) const;
 
     // Writing puts a browsing record into Edit first.

@@ -1,0 +1,107 @@
+#include "catalogue/Catalogue.h"
+
+#include <cctype>
+#include <system_error>
+
+namespace mavora {
+namespace {
+
+using dbase::FieldDef;
+using dbase::FieldType;
+
+// The file in dir whose name equals name ignoring letter case (main.DBF);
+// empty when there is none.
+std::filesystem::path FindIgnoringCase(const std::filesystem::path& dir, const std::string& name) {
+    std::error_code ec;
+    if (std::filesystem::exists(dir / name, ec)) return dir / name;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (candidate.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(candidate[i])) ==
+                   std::tolower(static_cast<unsigned char>(name[i]));
+        if (same) return it->path();
+    }
+    return {};
+}
+
+}  // namespace
+
+// Widths: a name is typed with up to 32 characters, but a scanned folder's
+// path can become the name, so NAZOV_CD takes the widest character column.
+// A note is typed with up to 64 characters and may gain ", film"; 80 leaves
+// room. PORADIE counts discs and SUBOROV_CD the entries of one disc; 8 and 10
+// digits are far beyond what a table file of 2 GiB can hold.
+std::vector<FieldDef> CatalogueColumns() {
+    return {
+        {kPORADIE, FieldType::Numeric, 8, 0},    {kNAZOV_CD, FieldType::Character, 254, 0},
+        {kCONT_MP3, FieldType::Logical, 1, 0},   {kSUBOROV_CD, FieldType::Numeric, 10, 0},
+        {kSUBORY, FieldType::Memo, 10, 0},       {kPOZNAMKA, FieldType::Character, 80, 0},
+        {kIN_DATE_1, FieldType::Date, 8, 0},     {kPOZIC, FieldType::Character, 64, 0},
+        {kD_POZIC, FieldType::Date, 8, 0},       {kMOV_FLAG, FieldType::Character, 16, 0},
+        {kINE_F, FieldType::Character, 64, 0},
+    };
+}
+
+void CreateCatalogue(const std::filesystem::path& dir) { dbase::DbfTable::Create(dir / kCatalogueTable, CatalogueColumns()); }
+
+int SchemaFlags::Level() const {
+    if (!HasInsertDate) return 0;
+    if (!HasLending) return 1;
+    if (!HasMovieFlags) return 2;
+    if (!HasOtherFlag) return 3;
+    return 4;
+}
+
+SchemaFlags DetectSchemaLevel(const ResultSet& query) {
+    SchemaFlags flags;
+    // Each look-up throws for a missing column; the first one that does ends
+    // the detection, so a later column added out of order is not seen.
+    try {
+        query.ColumnIndex(kIN_DATE_1);
+        flags.HasInsertDate = true;
+        query.ColumnIndex(kPOZIC);
+        query.ColumnIndex(kD_POZIC);
+        flags.HasLending = true;
+        query.ColumnIndex(kMOV_FLAG);
+        flags.HasMovieFlags = true;
+        query.ColumnIndex(kINE_F);
+        flags.HasOtherFlag = true;
+    } catch (const Failure&) {
+    }
+    return flags;
+}
+
+int64_t NextRunningNumber(const ResultSet& query) { return static_cast<int64_t>(query.RecordCount()) + 1; }
+
+bool MakeStartupBackups(const std::filesystem::path& programDir) {
+    // The pair is copied to temporary names first and renamed only when both
+    // copies succeeded, so the backups are never a new table with an old memo
+    // file (whose block pointers would not match).
+    const std::filesystem::path dbf = FindIgnoringCase(programDir, "main.dbf");
+    const std::filesystem::path dbt = FindIgnoringCase(programDir, "main.dbt");
+    if (dbf.empty() || dbt.empty()) return false;
+    const std::filesystem::path backupDbf = programDir / "BACKUP_main.dbf";
+    const std::filesystem::path backupDbt = programDir / "BACKUP_main.dbt";
+    const std::filesystem::path tmpDbf = programDir / "BACKUP_main.dbf.tmp";
+    const std::filesystem::path tmpDbt = programDir / "BACKUP_main.dbt.tmp";
+    std::error_code ec;
+    const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+    bool ok = std::filesystem::copy_file(dbf, tmpDbf, overwrite, ec) && !ec;
+    ok = ok && std::filesystem::copy_file(dbt, tmpDbt, overwrite, ec) && !ec;
+    if (ok) {
+        std::filesystem::rename(tmpDbf, backupDbf, ec);
+        ok = !ec;
+        if (ok) {
+            std::filesystem::rename(tmpDbt, backupDbt, ec);
+            ok = !ec;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(tmpDbf, ignored);
+    std::filesystem::remove(tmpDbt, ignored);
+    return ok;
+}
+
+}  // namespace mavora

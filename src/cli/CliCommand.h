@@ -1,0 +1,34 @@
+#pragma once
+// The commands of mavora-cli. Each command is one function in its own file,
+// listed by name in the table of CommandTable.cpp; main() only looks the name
+// up there. A command writes its result to out (UTF-8) and returns the exit
+// code; it throws UsageError for wrong arguments (exit 2, usage line) and lets
+// Failure through for everything else (exit 1, the failure's text).
+#include <stdexcept>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace mavora::cli {
+
+using CliArgs = std::vector<std::string>;  // the arguments after the command name
+using CliFunction = int (*)(const CliArgs& args, std::ostream& out);
+
+struct CliCommand {
+    const char* name;
+    const char* arguments;  // for the usage line, e.g. "DIR N"
+    CliFunction run;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const std::vector<CliCommand>& Commands();
+
+int RunCreate(const CliArgs& args, std::ostream& out);
+int RunList(const CliArgs& args, std::ostream& out);
+int RunFiles(const CliArgs& args, std::ostream& out);
+
+}  // namespace mavora::cli

@@ -1,0 +1,14 @@
+#include "cli/CliCommand.h"
+
+namespace mavora::cli {
+
+const std::vector<CliCommand>& Commands() {
+    static const std::vector<CliCommand> kCommands = {
+        {"create", "DIR", RunCreate},
+        {"list", "DIR", RunList},
+        {"files", "DIR N", RunFiles},
+    };
+    return kCommands;
+}
+
+}  // namespace mavora::cli

@@ -1,0 +1,64 @@
+#include <charconv>
+#include <sstream>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/FileListLine.h"
+#include "cli/CliCommand.h"
+#include "cli/CsvWriter.h"
+#include "shared/Cp1250.h"
+
+namespace mavora::cli {
+
+// The file list of the first record whose PORADIE is N, one CSV row per
+// entry. The whole list is read before anything is written, so a list that
+// cannot be read gives an error and no partial table.
+int RunFiles(const CliArgs& args, std::ostream& out) {
+    if (args.size() != 2) throw UsageError("files needs a folder and a running number");
+    const std::string& numberText = args[1];
+    int64_t number = 0;
+    const char* end = numberText.data() + numberText.size();
+    auto [stop, error] = std::from_chars(numberText.data(), end, number);
+    if (numberText.empty() || error != std::errc() || stop != end)
+        throw UsageError("N must be a whole number, not \"" + numberText + "\"");
+
+    ResultSet query;
+    query.SetDatabaseDir(args[0]);
+    query.SetSql(kCatalogueSql);
+    query.Open();
+    const std::string tableName = query.Table()->DbfPath().filename().string();
+
+    bool found = false;
+    for (query.First(); !query.Eof(); query.Next()) {
+        if (query.GetInteger(kPORADIE) == number) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) throw Failure(tableName + ": no record has PORADIE " + std::to_string(number));
+
+    const std::vector<std::string> lines = query.GetMemoLines(kSUBORY);
+    std::ostringstream table;
+    CsvWriter csv(table);
+    csv.WriteRow({"path", "attributes", "date", "size"});
+    for (size_t i = 0; i < lines.size(); ++i) {
+        FileListEntry entry;
+        switch (ParseFileListLine(lines[i], entry)) {
+        case ParseResult::Empty:
+            continue;
+        case ParseResult::Unmapped: {
+            const std::string memoName = query.Table()->MemoPath().filename().string();
+            throw Failure(memoName + ": record " + std::to_string(query.Position()) + " (PORADIE " +
+                          std::to_string(number) + "), file list line " + std::to_string(i + 1) +
+                          " cannot be read");
+        }
+        case ParseResult::Entry:
+            csv.WriteRow({Cp1250ToUtf8(entry.path), Cp1250ToUtf8(entry.attributes), Cp1250ToUtf8(entry.date),
+                          Cp1250ToUtf8(entry.size)});
+            break;
+        }
+    }
+    out << table.str();
+    return 0;
+}
+
+}  // namespace mavora::cli

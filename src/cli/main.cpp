@@ -1,0 +1,71 @@
+// mavora-cli: the catalogue's core operations from a terminal.
+//
+//   mavora-cli COMMAND ARGUMENTS...
+//
+// Exit codes: 0 done; 1 the operation failed (one line on stderr naming the
+// file and the problem); 2 the command line is wrong (usage on stderr).
+// Output is UTF-8; the catalogue's CP1250 text is converted on the way out.
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "cli/CliCommand.h"
+#include "shared/Cp1250.h"
+#include "shared/Failure.h"
+
+namespace {
+
+using mavora::cli::CliCommand;
+using mavora::cli::Commands;
+
+void PrintUsage(std::ostream& err, const CliCommand* only) {
+    for (const CliCommand& command : Commands()) {
+        if (only != nullptr && only != &command) continue;
+        err << "usage: mavora-cli " << command.name << ' ' << command.arguments << '\n';
+    }
+}
+
+// The failure's text on one line.
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    if (argc < 2) {
+        PrintUsage(std::cerr, nullptr);
+        return 2;
+    }
+    const std::string name = argv[1];
+    const CliCommand* command = nullptr;
+    for (const CliCommand& candidate : Commands())
+        if (name == candidate.name) command = &candidate;
+    if (command == nullptr) {
+        std::cerr << "mavora-cli: unknown command \"" << name << "\"\n";
+        PrintUsage(std::cerr, nullptr);
+        return 2;
+    }
+    mavora::cli::CliArgs args(argv + 2, argv + argc);
+    try {
+        int code = command->run(args, std::cout);
+        std::cout.flush();
+        return code;
+    } catch (const mavora::cli::UsageError& e) {
+        std::cerr << "mavora-cli: " << e.what() << '\n';
+        PrintUsage(std::cerr, command);
+        return 2;
+    } catch (const mavora::Failure& e) {
+        std::cout.flush();
+        std::cerr << "mavora-cli: " << OneLine(e.what()) << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "mavora-cli: " << OneLine(e.what()) << '\n';
+        return 1;
+    }
+}
