@@ -1,0 +1,149 @@
+#include "shared/ProgramInfo.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "shared/Failure.h"
+#include "shared/VersionStamp.h"
+
+namespace mavora {
+namespace {
+
+std::filesystem::path& FolderOverride() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+// ELF64 little endian, the parts we read:
+//
+//   file header    offset  size  meaning
+//                  0       4     7F 'E' 'L' 'F'
+//                  4       1     class, 2 = 64-bit
+//                  5       1     data, 1 = little endian
+//                  0x28    8     e_shoff, file offset of the section headers
+//                  0x3A    2     e_shentsize, size of one section header (64)
+//                  0x3C    2     e_shnum, number of sections (0: in section 0's sh_size)
+//                  0x3E    2     e_shstrndx, section of the section names (0xFFFF: in section 0's sh_link)
+//
+//   section header offset  size  meaning
+//                  0       4     sh_name, offset of the name in the name section
+//                  0x18    8     sh_offset, file offset of the contents
+//                  0x20    8     sh_size, size of the contents
+//                  0x28    4     sh_link
+//
+// Every offset and size comes from the file and is checked against its
+// length before use: a cut or damaged file gives no version, never a crash.
+class ElfReader {
+public:
+    explicit ElfReader(const std::filesystem::path& file) : m_in(file, std::ios::binary) {
+        std::error_code ec;
+        if (!m_in || !std::filesystem::is_regular_file(file, ec)) return;
+        auto size = std::filesystem::file_size(file, ec);
+        if (!ec) m_size = size;
+    }
+
+    // The first maxLength bytes (or fewer) of the named section.
+    std::optional<std::vector<unsigned char>> Section(std::string_view wanted, std::uint64_t maxLength) {
+        auto header = Read(0, 64);
+        if (!header) return std::nullopt;
+        const unsigned char* h = header->data();
+        if (std::memcmp(h, "\x7F" "ELF", 4) != 0 || h[4] != 2 || h[5] != 1) return std::nullopt;
+        std::uint64_t shoff = Le(h + 0x28, 8);
+        std::uint64_t shentsize = Le(h + 0x3A, 2);
+        std::uint64_t shnum = Le(h + 0x3C, 2);
+        std::uint64_t shstrndx = Le(h + 0x3E, 2);
+        if (shoff == 0 || shentsize < 64) return std::nullopt;
+        auto first = SectionHeader(shoff, shentsize, 0);
+        if (!first) return std::nullopt;
+        if (shnum == 0) shnum = first->size;
+        if (shstrndx == 0xFFFF) shstrndx = first->link;
+        if (shnum > m_size / shentsize || shstrndx >= shnum) return std::nullopt;
+        auto names = SectionHeader(shoff, shentsize, shstrndx);
+        if (!names) return std::nullopt;
+        for (std::uint64_t i = 0; i < shnum; ++i) {
+            auto section = SectionHeader(shoff, shentsize, i);
+            if (!section) return std::nullopt;
+            if (section->name >= names->size || wanted.size() + 1 > names->size - section->name) continue;
+            auto name = Read(names->offset + section->name, wanted.size() + 1);
+            if (!name || std::memcmp(name->data(), wanted.data(), wanted.size()) != 0 ||
+                (*name)[wanted.size()] != 0) {
+                continue;
+            }
+            return Read(section->offset, std::min(section->size, maxLength));
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Header {
+        std::uint64_t name;
+        std::uint64_t offset;
+        std::uint64_t size;
+        std::uint64_t link;
+    };
+
+    static std::uint64_t Le(const unsigned char* p, int bytes) {
+        std::uint64_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+        return v;
+    }
+
+    std::optional<Header> SectionHeader(std::uint64_t shoff, std::uint64_t shentsize, std::uint64_t index) {
+        if (index > (m_size - std::min(m_size, shoff)) / shentsize) return std::nullopt;
+        auto bytes = Read(shoff + index * shentsize, 64);
+        if (!bytes) return std::nullopt;
+        const unsigned char* s = bytes->data();
+        return Header{Le(s, 4), Le(s + 0x18, 8), Le(s + 0x20, 8), Le(s + 0x28, 4)};
+    }
+
+    std::optional<std::vector<unsigned char>> Read(std::uint64_t offset, std::uint64_t length) {
+        if (offset > m_size || length > m_size - offset) return std::nullopt;
+        std::vector<unsigned char> buffer(length);
+        m_in.clear();
+        m_in.seekg(static_cast<std::streamoff>(offset));
+        if (!m_in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(length))) {
+            return std::nullopt;
+        }
+        return buffer;
+    }
+
+    std::ifstream m_in;
+    std::uint64_t m_size = 0;
+};
+
+}  // namespace
+
+std::filesystem::path ProgramFile() {
+    std::error_code ec;
+    auto file = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) throw Failure("/proc/self/exe: cannot read the path of the program file (" + ec.message() + ")");
+    return file;
+}
+
+std::filesystem::path ProgramFolder() {
+    if (!FolderOverride().empty()) return FolderOverride();
+    return ProgramFile().parent_path();
+}
+
+void OverrideProgramFolder(const std::filesystem::path& folder) {
+    FolderOverride() = folder;
+}
+
+std::string FileVersionText(const std::filesystem::path& programFile) {
+    ElfReader elf(programFile);
+    auto section = elf.Section(".mavora_version", sizeof(VersionStamp));
+    if (!section || section->size() < sizeof(VersionStamp)) return {};
+    VersionStamp stamp;
+    std::memcpy(&stamp, section->data(), sizeof stamp);
+    if (std::memcmp(stamp.magic, "MavoraV1", sizeof stamp.magic) != 0) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%02d.%02d.%02d", stamp.major, stamp.minor, stamp.patch, stamp.tweak);
+    return text;
+}
+
+}  // namespace mavora

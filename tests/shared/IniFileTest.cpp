@@ -1,0 +1,284 @@
+#include "shared/IniFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shared/ProgramInfo.h"
+
+using namespace mavora;
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("mavora_ini_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_path = m_dir / "mavora.ini";
+    }
+    void TearDown() override {
+        fs::permissions(m_dir, fs::perms::owner_all);
+        fs::remove_all(m_dir);
+    }
+
+    void Put(const std::string& bytes) {
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    std::string Get() const {
+        std::ifstream in(m_path, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+    fs::path m_dir;
+    fs::path m_path;
+};
+
+// A file as a person or an older version left it: odd spacing, comments,
+// keys the program does not know, a second [Main] that the system ignores,
+// a last line without a line break.
+const std::string kHandWritten =
+    "; settings of Mavora\r\n"
+    "stray=before any section\r\n"
+    "\r\n"
+    "[ main ]\r\n"
+    "  PosX   =   0x20  \r\n"
+    "posy=abc\r\n"
+    "Width=-17\r\n"
+    "Height = 12abc\r\n"
+    "ZP=7\r\n"
+    "Maximized=0\r\n"
+    "Unknown = keep me\r\n"
+    "empty=\r\n"
+    "\r\n"
+    "[HLADAJ_F]\r\n"
+    "E5=  .mp3 \r\n"
+    "P1=0X1f\r\n"
+    "C9=0\r\n"
+    "[Main]\r\n"
+    "Width=999\r\n"
+    "Extra=1\r\n"
+    "[Pozic_f]\r\n"
+    "Items=3\r\n"
+    "Item0=Peter\r\n"
+    "Item2=\x8Eofia k\xF4\xF2\r\n"
+    "[Statistics]\r\n"
+    "Items=2";
+
+TEST_F(IniFileTest, ReadsAHandWrittenFileLikeTheSystem) {
+    Put(kHandWritten);
+    IniFile ini(m_path);
+    struct Case {
+        const char* section;
+        const char* key;
+        int def;
+        int expected;
+    } ints[] = {
+        {"Main", "PosX", 1, 32},          // hexadecimal, blanks around key and value
+        {"MAIN", "posx", 1, 32},          // names ignore letter case
+        {"Main", "PosY", 1, 1},           // not a number: default
+        {"Main", "Width", 795, -17},      // first [Main] wins over the later one
+        {"Main", "Height", 559, 559},     // text after the digits: default
+        {"Main", "Extra", 5, 5},          // only in the ignored second [Main]
+        {"Main", "Missing", 42, 42},      // missing key
+        {"Nowhere", "PosX", 3, 3},        // missing section
+        {"Main", "empty", 8, 8},          // empty value
+        {"HLADAJ_F", "P1", 2, 31},        // 0X upper case
+        {"Main", "Unknown", -1, -1},
+        {"", "stray", 6, 6},              // lines before any section belong to none
+    };
+    for (const auto& c : ints) {
+        EXPECT_EQ(ini.ReadInteger(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+    }
+    EXPECT_TRUE(ini.ReadBool("Main", "ZP", false));  // any non-zero number
+    EXPECT_FALSE(ini.ReadBool("Main", "Maximized", true));
+    EXPECT_FALSE(ini.ReadBool("HLADAJ_F", "C9", true));
+    EXPECT_TRUE(ini.ReadBool("HLADAJ_F", "Missing", true));
+    EXPECT_FALSE(ini.ReadBool("Main", "PosY", false));  // "abc" falls back to the default
+    EXPECT_TRUE(ini.ReadBool("Main", "PosY", true));
+
+    EXPECT_EQ(ini.ReadString("HLADAJ_F", "E5", ".WAV"), ".mp3");
+    EXPECT_EQ(ini.ReadString("main", "unknown", ""), "keep me");
+    EXPECT_EQ(ini.ReadString("Main", "empty", "def"), "");  // present but empty is not missing
+    EXPECT_EQ(ini.ReadString("Main", "Nope", "def"), "def");
+
+    EXPECT_EQ(ini.ReadCountedList("Pozic_f", 0, ""),
+              (std::vector<std::string>{"Peter", "", "\x8Eofia k\xF4\xF2"}));
+    // Items on the unterminated last line; no entry keys at all.
+    EXPECT_EQ(ini.ReadCountedList("Statistics", 1, ".exe"), (std::vector<std::string>{".exe", ".exe"}));
+    EXPECT_TRUE(ini.ReadCountedList("Mov_Flag_INE", 0, "").empty());
+}
+
+TEST_F(IniFileTest, IntegerForms) {
+    struct Case {
+        const char* value;
+        int expected;  // default is 1
+    } cases[] = {
+        {"0", 0},          {"-5", -5},        {"+5", 5},          {"2147483647", 2147483647},
+        {"-2147483648", INT_MIN},             {"2147483648", 1},  {"99999999999999999999", 1},
+        {"0x", 1},         {"0x10", 16},      {"0xFFFFFFFF", -1}, {"0x1FFFFFFFF", 1},
+        {"0xg", 1},        {"-0x10", 1},      {"1.5", 1},         {"1 2", 1},
+        {"", 1},           {"x", 1},          {"-", 1},           {"00012", 12},
+    };
+    for (const auto& c : cases) {
+        Put(std::string("[S]\r\nK=") + c.value + "\r\n");
+        EXPECT_EQ(IniFile(m_path).ReadInteger("S", "K", 1), c.expected) << '"' << c.value << '"';
+    }
+}
+
+TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsCreatedOnWrite) {
+    IniFile ini(m_path);
+    EXPECT_EQ(ini.ReadInteger("Main", "Width", 795), 795);
+    EXPECT_EQ(ini.ReadString("HLADAJ_F", "E5", ".WAV"), ".WAV");
+    EXPECT_TRUE(ini.ReadBool("Main", "ZP", true));
+    EXPECT_TRUE(ini.ReadCountedList("Pozic_f", 0, "").empty());
+
+    ini.WriteInteger("Main", "PosX", -3);
+    ini.WriteBool("Main", "Maximized", true);
+    ini.WriteString("HLADAJ_F", "E5", ".ogg");
+    EXPECT_EQ(Get(), "[Main]\r\nPosX=-3\r\nMaximized=1\r\n[HLADAJ_F]\r\nE5=.ogg\r\n");
+    EXPECT_EQ(ini.ReadInteger("Main", "PosX", 0), -3);
+}
+
+TEST_F(IniFileTest, WritingOneKeyKeepsEveryOtherByte) {
+    Put(kHandWritten);
+    IniFile ini(m_path);
+    ini.WriteInteger("MAIN", "posx", 5);          // updated in place, spelling and spacing before "=" kept
+    ini.WriteInteger("Main", "Width", 800);       // the first [Main], not the second
+    ini.WriteString("Main", "New", "v");          // after the last line of the first [Main]
+    ini.WriteString("Statistics", "LastMB", "7"); // section ends on an unterminated line
+    ini.WriteString("SQL", "1", "select * from main.dbf where NAZOV_CD = 'x'");
+
+    std::string expected = kHandWritten;
+    auto replace = [&expected](const std::string& from, const std::string& to) {
+        auto at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("  PosX   =   0x20  \r\n", "  PosX   =5\r\n");
+    replace("Width=-17\r\n", "Width=800\r\n");
+    replace("empty=\r\n", "empty=\r\nNew=v\r\n");
+    replace("Items=2", "Items=2\r\nLastMB=7\r\n");
+    expected += "[SQL]\r\n1=select * from main.dbf where NAZOV_CD = 'x'\r\n";
+    EXPECT_EQ(Get(), expected);
+    EXPECT_EQ(ini.ReadInteger("Main", "Width", 0), 800);
+    EXPECT_EQ(ini.ReadString("SQL", "1", ""), "select * from main.dbf where NAZOV_CD = 'x'");
+}
+
+TEST_F(IniFileTest, StringsAreCutOnReadAndKeptOnOneLine) {
+    IniFile ini(m_path);
+    std::string longText(3000, 'a');
+    longText[2046] = 'b';
+    ini.WriteString("SQL", "1", longText);
+    std::string read = ini.ReadString("SQL", "1", "");
+    EXPECT_EQ(read.size(), 2047u);
+    EXPECT_EQ(read.back(), 'b');
+    EXPECT_EQ(ini.ReadString("SQL", "2", std::string(2100, 'd')).size(), 2047u);
+
+    // A line break in a value must not start a line, and so a key or a
+    // section, of its own.
+    ini.WriteString("Pozic_f", "Item0", "a\r\n[Main]\nMaximized=1");
+    EXPECT_EQ(ini.ReadString("Pozic_f", "Item0", ""), "a  [Main] Maximized=1");
+    EXPECT_FALSE(ini.ReadBool("Main", "Maximized", false));
+}
+
+TEST_F(IniFileTest, CountedListsKeepEntriesBeyondTheNewCount) {
+    IniFile ini(m_path);
+    ini.WriteCountedList("Statistics", 1, {".exe", ".mp3", ".avi"});
+    ini.WriteCountedList("Statistics", 1, {".doc"});
+    EXPECT_EQ(Get(), "[Statistics]\r\nItems=1\r\nItem1=.doc\r\nItem2=.mp3\r\nItem3=.avi\r\n");
+    EXPECT_EQ(ini.ReadCountedList("Statistics", 1, ".exe"), (std::vector<std::string>{".doc"}));
+
+    ini.WriteCountedList("Pozic_f", 0, {"Ján", "", "x"});
+    EXPECT_EQ(ini.ReadCountedList("Pozic_f", 0, "?"), (std::vector<std::string>{"Ján", "", "x"}));
+    EXPECT_EQ(ini.ReadString("Pozic_f", "Item0", ""), "Ján");
+    ini.WriteCountedList("Mov_Flag_INE", 0, {});
+    EXPECT_EQ(ini.ReadInteger("Mov_Flag_INE", "Items", -1), 0);
+}
+
+TEST_F(IniFileTest, DamagedCountsStayBounded) {
+    Put("[Pozic_f]\r\nItems=-4\r\n[Statistics]\r\nItems=2000000000\r\n");
+    IniFile ini(m_path);
+    EXPECT_TRUE(ini.ReadCountedList("Pozic_f", 0, "").empty());
+    EXPECT_EQ(ini.ReadCountedList("Statistics", 1, ".exe").size(), 65535u);
+}
+
+TEST_F(IniFileTest, WriteKeepsThePermissionsAndLeavesNoTemporaryFile) {
+    Put("[Main]\r\nPosX=1\r\n");
+    fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    IniFile(m_path).WriteInteger("Main", "PosX", 2);
+    EXPECT_EQ(fs::status(m_path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir)) ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(IniFileTest, WritingThroughASymlinkUpdatesItsTarget) {
+    fs::path real = m_dir / "real.ini";
+    {
+        std::ofstream(real, std::ios::binary) << "[Main]\r\nPosX=1\r\n";
+    }
+    fs::create_symlink(real, m_path);
+    IniFile(m_path).WriteInteger("Main", "PosX", 9);
+    EXPECT_TRUE(fs::is_symlink(m_path));
+    EXPECT_EQ(IniFile(real).ReadInteger("Main", "PosX", 0), 9);
+}
+
+TEST_F(IniFileTest, AFailedWriteNamesTheFileAndLeavesItAsItWas) {
+    fs::path inMissingFolder = m_dir / "no" / "such" / "mavora.ini";
+    try {
+        IniFile(inMissingFolder).WriteInteger("Main", "PosX", 1);
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(std::string(f.what()), "Unable to write to " + inMissingFolder.string());
+    }
+
+    fs::path underAFile = m_path / "mavora.ini";  // m_path is a regular file
+    Put("[Main]\r\nPosX=1\r\n");
+    EXPECT_THROW(IniFile(underAFile).WriteInteger("Main", "PosX", 2), Failure);
+    fs::path aFolder = m_dir / "folder.ini";
+    fs::create_directory(aFolder);
+    EXPECT_THROW(IniFile(aFolder).WriteBool("Main", "ZP", true), Failure);
+    EXPECT_EQ(Get(), "[Main]\r\nPosX=1\r\n");
+}
+
+TEST_F(IniFileTest, AReadOnlyFolderOrFileFailsTheWrite) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which may write into read-only folders and files";
+    }
+    Put("[Main]\r\nPosX=1\r\n");
+    fs::permissions(m_path, fs::perms::owner_read);
+    EXPECT_THROW(IniFile(m_path).WriteInteger("Main", "PosX", 2), Failure);
+    fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
+    try {
+        IniFile(m_path).WriteCountedList("Pozic_f", 0, {"a"});
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(std::string(f.what()), "Unable to write to " + m_path.string());
+    }
+    EXPECT_EQ(Get(), "[Main]\r\nPosX=1\r\n");
+}
+
+TEST_F(IniFileTest, ProgramSettingsLiveInTheProgramFolder) {
+    OverrideProgramFolder(m_dir);
+    ProgramSettings().WriteString("Main", "ZP", "0");
+    OverrideProgramFolder({});
+    EXPECT_EQ(Get(), "[Main]\r\nZP=0\r\n");
+    EXPECT_EQ(ProgramSettings().Path(), ProgramFile().parent_path() / "mavora.ini");
+}
+
+}  // namespace
