@@ -1,0 +1,220 @@
+#include "intake/Scanner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "catalogue/FileListLine.h"
+#include "intake/MountTable.h"
+#include "shared/Cp1250.h"
+
+namespace mavora {
+namespace {
+
+constexpr size_t kDirentBufferSize = 64 * 1024;
+constexpr long kMsdosSuperMagic = 0x4d44;
+
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : m_fd(fd) {}
+    ~FdCloser() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+private:
+    int m_fd;
+};
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+void AssignCp1250(std::string& out, std::string_view utf8) {
+    if (IsAscii(utf8))
+        out.assign(utf8.data(), utf8.size());
+    else
+        out = Utf8ToCp1250(utf8);
+}
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+// The catalogue form of a resolved folder below its mount point:
+// "X:\" for the mount point itself, "X:\Music\Rock\" below it.
+std::string CatalogPathOf(std::string_view resolved, std::string_view mountPoint) {
+    std::string out = kDriveStandIn;
+    out += '\\';
+    std::string_view rest = mountPoint == "/" ? resolved : resolved.substr(mountPoint.size());
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    if (rest.empty()) return out;
+    std::string converted;
+    AssignCp1250(converted, rest);
+    for (char c : converted) out += c == '/' ? '\\' : c;
+    out += '\\';
+    return out;
+}
+
+}  // namespace
+
+Scanner::Scanner() : m_direntBuffer(kDirentBufferSize) {}
+Scanner::~Scanner() = default;
+
+bool Scanner::Execute(ScanEvents& events) {
+    const auto start = std::chrono::steady_clock::now();
+    m_statistics = TStatistics{};
+    m_lastError.clear();
+    m_queue.clear();
+
+    bool complete = false;
+    char* resolved = m_rootPath.empty() ? nullptr : realpath(m_rootPath.c_str(), nullptr);
+    if (m_rootPath.empty()) {
+        m_lastError = "no folder to scan was given";
+    } else if (!resolved) {
+        m_lastError = m_rootPath + ": " + ErrnoText(errno);
+    } else {
+        const std::string root = resolved;
+        free(resolved);
+        const std::string mountPoint = MountTable::Read(m_mountInfoPath).MountPointOf(root);
+        m_queue.push_back({root, CatalogPathOf(root, mountPoint)});
+        complete = true;
+        bool first = true;
+        while (!m_queue.empty()) {
+            const Folder folder = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (!ListFolder(folder, first && root == mountPoint, events)) {
+                complete = false;
+                break;
+            }
+            first = false;
+        }
+        m_queue.clear();
+    }
+    m_statistics.elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    events.OnStatistics(m_statistics);
+    return complete;
+}
+
+bool Scanner::ListFolder(const Folder& folder, bool isVolumeRoot, ScanEvents& events) {
+    events.OnFolderEntered(folder.systemPath);
+    const int fd = open(folder.systemPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        m_lastError = folder.systemPath + ": cannot list the folder: " + ErrnoText(errno);
+        return false;
+    }
+    FdCloser closer(fd);
+
+    m_nameArena.clear();
+    m_listed.clear();
+    while (true) {
+        const ssize_t got = getdents64(fd, m_direntBuffer.data(), m_direntBuffer.size());
+        if (got < 0) {
+            m_lastError = folder.systemPath + ": cannot list the folder: " + ErrnoText(errno);
+            return false;
+        }
+        if (got == 0) break;
+        for (ssize_t pos = 0; pos < got;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(m_direntBuffer.data() + pos);
+            pos += d->d_reclen;
+            const std::string_view name(d->d_name);
+            if (name == "." || name == "..") continue;
+            m_listed.push_back({static_cast<uint32_t>(m_nameArena.size()), static_cast<uint32_t>(name.size()),
+                                d->d_type});
+            m_nameArena += name;
+            m_nameArena += '\0';  // statx takes the name in place
+        }
+    }
+    if (isVolumeRoot && m_listed.empty()) {
+        m_lastError = folder.systemPath + ": the volume holds no entries (no medium?)";
+        return false;
+    }
+
+    const char* arena = m_nameArena.data();
+    m_order.resize(m_listed.size());
+    for (uint32_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
+    std::sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) {
+        return std::string_view(arena + m_listed[a].offset, m_listed[a].length) <
+               std::string_view(arena + m_listed[b].offset, m_listed[b].length);
+    });
+
+    struct statfs fs {};
+    const bool isFat = fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kMsdosSuperMagic;
+
+    m_info.path = folder.catalogPath;
+    bool anyFile = false;
+    for (uint32_t index : m_order) {
+        const Listed& entry = m_listed[index];
+        const char* cname = arena + entry.offset;
+        const std::string_view name(cname, entry.length);
+        const bool hasDot = name.find('.') != std::string_view::npos;
+        // A file without a dot is never reported, so it costs no stat.
+        if (!hasDot && entry.type != DT_DIR && entry.type != DT_UNKNOWN) continue;
+
+        struct statx sx {};
+        if (statx(fd, cname, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &sx) != 0) {
+            if (errno == ENOENT) continue;  // removed while we walk
+            m_lastError = folder.systemPath + "/" + std::string(name) + ": " + ErrnoText(errno);
+            return false;
+        }
+        const bool isDir = S_ISDIR(sx.stx_mode);
+        if (!isDir && !hasDot) continue;
+
+        AssignCp1250(m_info.name, name);
+        uint32_t attributes = isDir ? uint32_t{kAttrDirectory} : 0u;
+        bool haveDosAttributes = false;
+        if (isFat) {
+            const int entryFd = openat(fd, cname, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (entryFd >= 0) {
+                uint32_t fatAttributes = 0;
+                if (ioctl(entryFd, FAT_IOCTL_GET_ATTRIBUTES, &fatAttributes) == 0) {
+                    // FAT keeps the DOS bits with the values the catalogue uses.
+                    attributes |= fatAttributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+                    haveDosAttributes = true;
+                }
+                close(entryFd);
+            }
+        }
+        if (!haveDosAttributes) {
+            if (name.front() == '.') attributes |= kAttrHidden;
+            if ((sx.stx_mode & 0222) == 0) attributes |= kAttrReadOnly;
+        }
+        m_info.attributes = attributes;
+        m_info.size = isDir ? 0 : static_cast<int64_t>(sx.stx_size);
+        const struct statx_timestamp& born = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+        m_info.creationTime = m_clock.Convert(born.tv_sec, born.tv_nsec);
+        m_info.lastAccessTime = m_clock.Convert(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+        m_info.lastWriteTime = m_clock.Convert(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+
+        if (isDir) {
+            std::string childSystem = folder.systemPath;
+            if (childSystem.back() != '/') childSystem += '/';
+            childSystem += name;
+            m_queue.push_back({std::move(childSystem), folder.catalogPath + m_info.name + '\\'});
+            ++m_statistics.folders;
+        } else {
+            ++m_statistics.files;
+            anyFile = true;
+        }
+        events.OnFileFound(m_info);
+    }
+    if (anyFile) ++m_statistics.foldersWithFiles;
+    return true;
+}
+
+}  // namespace mavora

@@ -1,0 +1,120 @@
+#pragma once
+// The file-search component of the new-disc scan (TEasyFileSearch), walking
+// one folder tree and reporting each entry through ScanEvents.
+//
+// Walk contract:
+// - Breadth first: a queue of folders starts with the root; the first folder
+//   is taken and all its entries are listed in a stable order (sorted by the
+//   bytes of their names, the order CD and NTFS folders list them), hidden
+//   ones included, "." and ".." skipped. Each subfolder met is appended to the
+//   queue at that moment. Then the next folder, until the queue is empty.
+// - Reported: every folder, and every other entry whose name contains a ".".
+//   The root itself is not reported.
+// - Symbolic links are reported as entries of their own (not folders) and
+//   never followed, so a link loop cannot make the walk endless.
+// - A folder that cannot be listed stops the walk at once; folders still
+//   queued are not visited and Execute returns false. A volume root without
+//   any entry counts as such a folder (a drive without a medium).
+// - OnStatistics is raised once after the walk, also after a stop.
+//
+// Fields of a report:
+// - name: the entry's name, converted once from UTF-8 to CP1250 ("?" for a
+//   character CP1250 lacks).
+// - path: the folder holding it as the catalogue writes paths: the drive
+//   stand-in kDriveStandIn, then the path below the mount point of the volume
+//   holding the scanned root, "\" between components and at the end
+//   ("X:\Music\" for /media/user/DATA/Music on a disc mounted at
+//   /media/user/DATA). Dropping the first two characters of path + name gives
+//   the path field of a file-list line.
+// - attributes: FileAttribute bits. FAT keeps real DOS attributes and they
+//   are read from it; elsewhere hidden = name starts with ".", read-only = no
+//   write permission bit at all, archive and system clear.
+// - size: the true size in bytes (also 2 GiB and more); 0 for a folder.
+// - times: local calendar fields. The creation time is the birth time where
+//   the file system records one, else the modification time (what a CD keeps).
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "intake/LocalClock.h"
+
+namespace mavora {
+
+// Two characters standing for the drive letter and colon of the original
+// paths, so that "drop the first two characters" keeps its meaning.
+inline constexpr const char* kDriveStandIn = "X:";
+
+struct TFileInformations {
+    std::string name;  // CP1250
+    std::string path;  // CP1250, ends with "\"
+    uint32_t attributes = 0;
+    int64_t size = 0;
+    LocalTimeFields creationTime;
+    LocalTimeFields lastAccessTime;
+    LocalTimeFields lastWriteTime;
+};
+
+struct TStatistics {
+    int64_t files = 0;             // files reported
+    int64_t foldersWithFiles = 0;  // folders in which at least one file was reported
+    int64_t folders = 0;           // folders reported
+    int64_t elapsedMs = 0;
+};
+
+class ScanEvents {
+public:
+    virtual ~ScanEvents() = default;
+    // The strings of info are reused for the next entry: copy what you keep.
+    virtual void OnFileFound(const TFileInformations& info) = 0;
+    virtual void OnStatistics(const TStatistics& statistics) = 0;
+    // A folder is about to be listed (its file-system path, UTF-8).
+    virtual void OnFolderEntered(const std::string& /*systemPath*/) {}
+};
+
+class Scanner {
+public:
+    Scanner();
+    ~Scanner();
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    // The file-system path of the folder to walk (UTF-8).
+    void SetRootPath(std::string rootPath) { m_rootPath = std::move(rootPath); }
+    const std::string& RootPath() const { return m_rootPath; }
+    // Where mount points are looked up; tests point it elsewhere.
+    void SetMountInfoPath(std::string path) { m_mountInfoPath = std::move(path); }
+
+    // Walks synchronously; true when the whole tree was walked, false when a
+    // folder could not be listed (LastError then says which and why).
+    bool Execute(ScanEvents& events);
+    const std::string& LastError() const { return m_lastError; }
+
+private:
+    struct Folder {
+        std::string systemPath;  // UTF-8, no trailing "/" except for "/"
+        std::string catalogPath;  // CP1250, "X:\...\"
+    };
+    bool ListFolder(const Folder& folder, bool isVolumeRoot, ScanEvents& events);
+
+    std::string m_rootPath;
+    std::string m_mountInfoPath = "/proc/self/mountinfo";
+    std::string m_lastError;
+    TStatistics m_statistics;
+
+    // Buffers reused from folder to folder.
+    std::vector<char> m_direntBuffer;
+    std::string m_nameArena;
+    struct Listed {
+        uint32_t offset;
+        uint32_t length;
+        unsigned char type;
+    };
+    std::vector<Listed> m_listed;
+    std::vector<uint32_t> m_order;
+    std::deque<Folder> m_queue;
+    TFileInformations m_info;
+    LocalClock m_clock;
+};
+
+}  // namespace mavora
