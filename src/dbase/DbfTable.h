@@ -23,6 +23,7 @@
 // switch.
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,7 @@ struct FieldDef {
     FieldType type = FieldType::Character;
     int length = 0;    // bytes in the record: C 1..254, N 1..20, L 1, D 8, M 10
     int decimals = 0;  // numeric only
+    friend bool operator==(const FieldDef&, const FieldDef&) = default;
 };
 
 // A calendar date; the empty date (all blanks in the file) is year 0.
@@ -71,7 +73,9 @@ public:
     void SetDeleted(bool deleted);
 
     // Character, numeric, logical and date columns as their stored text,
-    // trailing blanks removed (a memo column gives its pointer text).
+    // trailing blanks removed (numbers and memo pointers, which are right
+    // aligned, also without their leading blanks; a memo column gives its
+    // pointer text).
     std::string GetText(int field) const;
     // Numeric: the value; blank gives nullopt. Unparsable text throws.
     std::optional<int64_t> GetInteger(int field) const;
@@ -103,6 +107,10 @@ private:
     std::shared_ptr<const std::vector<int>> m_offsets;  // byte offset of each field
     std::string m_bytes;                                 // the whole record, flag byte first
     std::vector<std::pair<int, std::string>> m_pendingMemos;
+    std::shared_ptr<const std::string> m_tableName;      // the .dbf's file name, for failure texts
+
+    const FieldDef& Check(int field, const char* use, std::initializer_list<FieldType> types) const;
+    std::string_view Slice(int field) const;
 };
 
 class DbfTable {
@@ -121,6 +129,7 @@ public:
 
     ~DbfTable();
     DbfTable(const DbfTable&) = delete;
+    struct Impl;  // the engine's own state, defined in its sources
     DbfTable& operator=(const DbfTable&) = delete;
 
     const std::filesystem::path& DbfPath() const;
@@ -165,7 +174,9 @@ public:
 
 private:
     DbfTable();
-    struct Impl;
+    // Pack (no column given) or AddColumn: builds the new pair and switches.
+    void Rebuild(const std::optional<FieldDef>& added);
+
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -1,0 +1,237 @@
+#include "dbase/DbfHeader.h"
+
+#include <ctime>
+#include <set>
+
+#include "dbase/DbfFormat.h"
+#include "dbase/DbfIo.h"
+
+namespace mavora::dbase {
+
+using namespace format;
+
+namespace {
+
+std::string Hex(uint8_t b) {
+    static const char* digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[b >> 4] + digits[b & 15];
+}
+
+std::string TypeWord(FieldType type) {
+    switch (type) {
+        case FieldType::Character: return "character";
+        case FieldType::Numeric: return "numeric";
+        case FieldType::Logical: return "logical";
+        case FieldType::Date: return "date";
+        case FieldType::Memo: return "memo";
+    }
+    return "unknown";
+}
+
+// The length rules every reader relies on; an empty string when they hold.
+std::string LengthProblem(FieldType type, int length, int decimals) {
+    const std::string what = TypeWord(type) + " column";
+    switch (type) {
+        case FieldType::Character:
+            if (length < 1 || length > 254) return "a " + what + " must be 1 to 254 bytes wide, not " + std::to_string(length);
+            break;
+        case FieldType::Numeric:
+            if (length < 1 || length > 20) return "a " + what + " must be 1 to 20 bytes wide, not " + std::to_string(length);
+            if (decimals < 0 || (decimals > 0 && decimals > length - 2))
+                return "a " + what + " of width " + std::to_string(length) + " cannot have " + std::to_string(decimals) +
+                       " decimals";
+            break;
+        case FieldType::Logical:
+            if (length != 1) return "a " + what + " must be 1 byte wide, not " + std::to_string(length);
+            break;
+        case FieldType::Date:
+            if (length != 8) return "a " + what + " must be 8 bytes wide, not " + std::to_string(length);
+            break;
+        case FieldType::Memo:
+            if (length != 10) return "a " + what + " must be 10 bytes wide, not " + std::to_string(length);
+            break;
+    }
+    return {};
+}
+
+bool IsNameChar(char c, bool first) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    return first ? letter : (letter || digit || c == '_');
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+void StampUpdateDate(unsigned char* threeBytes) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    threeBytes[0] = uint8_t(local.tm_year % 256);
+    threeBytes[1] = uint8_t(local.tm_mon + 1);
+    threeBytes[2] = uint8_t(local.tm_mday);
+}
+
+DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const std::filesystem::path& file) {
+    if (prefix.size() < kHeaderSize)
+        io::Fail(file, "the file is too short for a dBASE header (" + std::to_string(fileSize) + " bytes)");
+    const auto* b = reinterpret_cast<const unsigned char*>(prefix.data());
+    DbfHeader h;
+    h.version = b[kOffVersion];
+    if (h.version == kVersionDbase7 || h.version == kVersionDbase7Memo)
+        io::Fail(file, "this is a dBASE 7 table (version byte " + Hex(h.version) +
+                           "), which the engine cannot open; save it as a dBASE IV or dBASE III+ table");
+    if (h.version != kVersionDbase3 && h.version != kVersionDbase3Memo && h.version != kVersionDbase4Memo)
+        io::Fail(file, "unknown version byte " + Hex(h.version) + ", not a dBASE III+ or dBASE IV table");
+    h.language = b[kOffLanguage];
+    h.recordCount = GetLe32(b + kOffCount);
+    h.headerLength = GetLe16(b + kOffHeaderLength);
+    h.recordLength = GetLe16(b + kOffRecordLength);
+
+    if (h.headerLength < kHeaderSize + kDescriptorSize + 1 || h.headerLength > fileSize)
+        io::Fail(file, "the header length " + std::to_string(h.headerLength) + " does not fit a file of " +
+                           std::to_string(fileSize) + " bytes");
+    if (prefix.size() < h.headerLength)
+        io::Fail(file, "the file ends inside its header");
+
+    size_t pos = kHeaderSize;
+    std::set<std::string> names;
+    int offset = 1;
+    while (true) {
+        if (pos >= h.headerLength)
+            io::Fail(file, "the column descriptors have no end marker within the header length " +
+                               std::to_string(h.headerLength));
+        if (b[pos] == kDescriptorEnd) break;
+        if (pos + kDescriptorSize > h.headerLength)
+            io::Fail(file, "the column descriptors run past the header length " + std::to_string(h.headerLength));
+        const unsigned char* d = b + pos;
+        const int index = int(h.fields.size()) + 1;
+        std::string name;
+        for (size_t i = 0; i < kFieldNameSize && d[i] != 0; ++i) name.push_back(char(d[i]));
+        if (name.empty() || !IsNameChar(name[0], true))
+            io::Fail(file, "column " + std::to_string(index) + " has a damaged name");
+        for (char c : name)
+            if (!IsNameChar(c, false)) io::Fail(file, "column " + std::to_string(index) + " has a damaged name");
+        name = Upper(name);
+        if (!names.insert(name).second) io::Fail(file, "the column " + name + " appears twice");
+
+        FieldDef f;
+        f.name = name;
+        const char type = char(d[kFieldOffType]);
+        switch (type) {
+            case 'C': f.type = FieldType::Character; break;
+            case 'N':
+            case 'F': f.type = FieldType::Numeric; break;
+            case 'L': f.type = FieldType::Logical; break;
+            case 'D': f.type = FieldType::Date; break;
+            case 'M': f.type = FieldType::Memo; break;
+            default:
+                io::Fail(file, "the column " + name + " has the type " +
+                                   ((type >= 0x21 && type < 0x7F) ? "'" + std::string(1, type) + "'" : Hex(uint8_t(type))) +
+                                   ", which the engine does not read");
+        }
+        f.length = d[kFieldOffLength];
+        f.decimals = f.type == FieldType::Numeric ? d[kFieldOffDecimals] : 0;
+        const std::string problem = LengthProblem(f.type, f.length, f.decimals);
+        if (!problem.empty()) io::Fail(file, "the column " + name + " is damaged: " + problem);
+        h.offsets.push_back(offset);
+        offset += f.length;
+        h.fields.push_back(std::move(f));
+        pos += kDescriptorSize;
+    }
+    if (h.fields.empty()) io::Fail(file, "the table has no columns");
+    if (uint32_t(offset) != h.recordLength)
+        io::Fail(file, "the record length " + std::to_string(h.recordLength) + " does not match the columns, which need " +
+                           std::to_string(offset));
+    h.descriptorBytes = prefix.substr(kHeaderSize, pos - kHeaderSize);
+    return h;
+}
+
+std::string DbfHeader::Build() const {
+    std::string out(kHeaderSize, '\0');
+    auto* b = reinterpret_cast<unsigned char*>(out.data());
+    b[kOffVersion] = version;
+    StampUpdateDate(b + kOffUpdate);
+    PutLe32(b + kOffCount, recordCount);
+    PutLe16(b + kOffHeaderLength, uint16_t(headerLength));
+    PutLe16(b + kOffRecordLength, uint16_t(recordLength));
+    b[kOffLanguage] = language;
+    out += descriptorBytes;
+    out.push_back(char(kDescriptorEnd));
+    out.resize(headerLength, '\0');
+    return out;
+}
+
+std::string DbfHeader::Describe(const FieldDef& field) {
+    std::string d(kDescriptorSize, '\0');
+    const std::string name = Upper(field.name);
+    d.replace(0, name.size(), name);
+    d[kFieldOffType] = char(field.type);
+    d[kFieldOffLength] = char(uint8_t(field.length));
+    d[kFieldOffDecimals] = char(uint8_t(field.type == FieldType::Numeric ? field.decimals : 0));
+    return d;
+}
+
+void DbfHeader::CheckDefinition(const FieldDef& field, const std::filesystem::path& file) {
+    if (field.name.empty() || field.name.size() > kFieldNameSize - 1 || !IsNameChar(field.name[0], true))
+        io::Fail(file, "the column name \"" + field.name + "\" is not valid (1 to 10 letters, digits or _, a letter first)");
+    for (char c : field.name)
+        if (!IsNameChar(c, false))
+            io::Fail(file, "the column name \"" + field.name +
+                               "\" is not valid (1 to 10 letters, digits or _, a letter first)");
+    switch (field.type) {
+        case FieldType::Character:
+        case FieldType::Numeric:
+        case FieldType::Logical:
+        case FieldType::Date:
+        case FieldType::Memo: break;
+        default: io::Fail(file, "the column " + field.name + " has an unknown type");
+    }
+    const std::string problem = LengthProblem(field.type, field.length, field.decimals);
+    if (!problem.empty()) io::Fail(file, "the column " + Upper(field.name) + ": " + problem);
+}
+
+DbfHeader DbfHeader::ForFields(const std::vector<FieldDef>& fields, uint8_t version, uint8_t language,
+                               const std::filesystem::path& file) {
+    if (fields.empty()) io::Fail(file, "a table needs at least one column");
+    if (fields.size() > 255) io::Fail(file, "a table can have at most 255 columns");
+    DbfHeader h;
+    h.version = version;
+    h.language = language;
+    std::set<std::string> names;
+    int offset = 1;
+    for (const FieldDef& f : fields) {
+        CheckDefinition(f, file);
+        FieldDef stored = f;
+        stored.name = Upper(f.name);
+        if (stored.type != FieldType::Numeric) stored.decimals = 0;
+        if (!names.insert(stored.name).second) io::Fail(file, "the column " + stored.name + " appears twice");
+        h.offsets.push_back(offset);
+        offset += stored.length;
+        h.descriptorBytes += Describe(stored);
+        h.fields.push_back(std::move(stored));
+    }
+    if (offset > 65535) io::Fail(file, "the record would be longer than 65535 bytes");
+    h.recordLength = uint32_t(offset);
+    h.headerLength = uint32_t(kHeaderSize + h.descriptorBytes.size() + 1);
+    return h;
+}
+
+uint32_t DbfHeader::RecordsHeld(uint64_t fileSize) const {
+    if (fileSize <= headerLength) return 0;
+    const uint64_t held = (fileSize - headerLength) / recordLength;
+    return held < recordCount ? uint32_t(held) : recordCount;
+}
+
+bool DbfHeader::HasMemoColumn() const {
+    for (const FieldDef& f : fields)
+        if (f.type == FieldType::Memo) return true;
+    return false;
+}
+
+}  // namespace mavora::dbase

@@ -1,0 +1,206 @@
+#include "dbase/DbfIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "shared/Failure.h"
+
+namespace mavora::dbase::io {
+
+namespace {
+
+FaultHook& Hook() {
+    static FaultHook hook;
+    return hook;
+}
+
+void Step(std::string_view step) {
+    if (Hook()) Hook()(step);
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+
+std::string NameOf(const std::filesystem::path& path) { return path.filename().string(); }
+
+void Fail(const std::filesystem::path& file, const std::string& problem) {
+    throw Failure(NameOf(file) + ": " + problem);
+}
+
+void FailErrno(const std::filesystem::path& file, const std::string& doing, int err) {
+    Fail(file, doing + " failed: " + std::strerror(err));
+}
+
+std::filesystem::path FindNoCase(const std::filesystem::path& dir, std::string_view name) {
+    std::error_code ec;
+    const std::filesystem::path exact = dir / std::string(name);
+    if (std::filesystem::exists(exact, ec)) return exact;
+    std::filesystem::path found;
+    for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (EqualsNoCase(entry, name) && (found.empty() || entry < found.filename().string()))
+            found = dir / entry;
+    }
+    return found;
+}
+
+FileHandle::~FileHandle() { Close(); }
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+void FileHandle::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+FileHandle OpenFile(const std::filesystem::path& path, bool writable) {
+    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) Fail(path, "the file does not exist");
+        FailErrno(path, "opening", errno);
+    }
+    return FileHandle(fd);
+}
+
+FileHandle CreateFile(const std::filesystem::path& path) {
+    Step("create");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) Fail(path, "the file already exists");
+        FailErrno(path, "creating", errno);
+    }
+    return FileHandle(fd);
+}
+
+uint64_t FileSize(int fd, const std::filesystem::path& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) FailErrno(path, "reading the file size", errno);
+    return uint64_t(st.st_size);
+}
+
+size_t ReadSomeAt(int fd, const std::filesystem::path& path, void* buffer, size_t size, uint64_t offset) {
+    size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            FailErrno(path, "reading", errno);
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+void ReadAt(int fd, const std::filesystem::path& path, void* buffer, size_t size, uint64_t offset) {
+    if (ReadSomeAt(fd, path, buffer, size, offset) != size)
+        Fail(path, "the file ends before offset " + std::to_string(offset + size));
+}
+
+void WriteAt(int fd, const std::filesystem::path& path, const void* data, size_t size, uint64_t offset) {
+    Step("write");
+    size_t done = 0;
+    const auto* in = static_cast<const char*>(data);
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, in + done, size - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            FailErrno(path, "writing", errno);
+        }
+        done += size_t(n);
+    }
+}
+
+void Truncate(int fd, const std::filesystem::path& path, uint64_t size) {
+    Step("truncate");
+    if (::ftruncate(fd, off_t(size)) != 0) FailErrno(path, "truncating", errno);
+}
+
+void SyncData(int fd, const std::filesystem::path& path) {
+    Step("fsync");
+    if (::fdatasync(fd) != 0) FailErrno(path, "flushing to disk", errno);
+}
+
+void Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    Step("rename");
+    if (::rename(from.c_str(), to.c_str()) != 0) FailErrno(to, "renaming " + NameOf(from), errno);
+}
+
+void Unlink(const std::filesystem::path& path) {
+    Step("unlink");
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) FailErrno(path, "removing", errno);
+}
+
+void SyncDir(const std::filesystem::path& dir) {
+    Step("fsync-dir");
+    const std::filesystem::path d = dir.empty() ? "." : dir;
+    const int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) FailErrno(d, "opening the folder", errno);
+    FileHandle handle(fd);
+    if (::fsync(fd) != 0) FailErrno(d, "flushing the folder to disk", errno);
+}
+
+namespace {
+
+struct flock MakeLock(short type, int64_t byte) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t(byte);
+    lock.l_len = 1;
+    lock.l_pid = 0;
+    return lock;
+}
+
+}  // namespace
+
+bool TryLock(int fd, const std::filesystem::path& path, int64_t byte, bool exclusive) {
+    struct flock lock = MakeLock(exclusive ? F_WRLCK : F_RDLCK, byte);
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    FailErrno(path, "locking", errno);
+}
+
+void WaitLock(int fd, const std::filesystem::path& path, int64_t byte) {
+    struct flock lock = MakeLock(F_WRLCK, byte);
+    while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+        if (errno != EINTR) FailErrno(path, "locking", errno);
+    }
+}
+
+void Unlock(int fd, int64_t byte) {
+    struct flock lock = MakeLock(F_UNLCK, byte);
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+bool IsSameFile(int fd, const std::filesystem::path& path) {
+    struct stat a {}, b {};
+    if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace mavora::dbase::io

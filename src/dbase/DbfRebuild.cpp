@@ -1,0 +1,150 @@
+// Pack and AddColumn: both build a complete new pair of files beside the old
+// one and switch over through TableSwitch, so the old table stays untouched
+// until the commit point and a failure before it loses nothing.
+#include <algorithm>
+#include <optional>
+
+#include "dbase/DbfFormat.h"
+#include "dbase/DbfTableImpl.h"
+#include "dbase/TableSwitch.h"
+
+namespace mavora::dbase {
+
+using namespace format;
+
+namespace {
+
+constexpr uint32_t kRecordsPerChunk = 1024;
+
+// Copies a whole file into a new one, in large steps.
+void CopyFileBytes(int fromFd, const std::filesystem::path& from, int toFd, const std::filesystem::path& to) {
+    std::string buffer(1 << 20, '\0');
+    for (uint64_t at = 0;;) {
+        const size_t got = io::ReadSomeAt(fromFd, from, buffer.data(), buffer.size(), at);
+        if (got == 0) break;
+        io::WriteAt(toFd, to, buffer.data(), got, at);
+        at += got;
+    }
+}
+
+}  // namespace
+
+void DbfTable::Rebuild(const std::optional<FieldDef>& added) {
+    DbfTable& table = *this;
+    Impl& impl = *m_impl;
+    const std::filesystem::path dir = impl.dbfPath.parent_path();
+    DbfHeader header = impl.header;
+    if (added) {
+        DbfHeader::CheckDefinition(*added, impl.dbfPath);
+        FieldDef field = *added;
+        for (char& c : field.name)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (field.type != FieldType::Numeric) field.decimals = 0;
+        for (const FieldDef& f : header.fields)
+            if (f.name == field.name) io::Fail(impl.dbfPath, "the column " + field.name + " already exists");
+        if (header.fields.size() >= 255) io::Fail(impl.dbfPath, "the table cannot have more than 255 columns");
+        if (header.recordLength + uint32_t(field.length) > 65535 || header.headerLength + kDescriptorSize > 65535)
+            io::Fail(impl.dbfPath, "the record would be longer than 65535 bytes");
+        header.offsets.push_back(int(header.recordLength));
+        header.recordLength += uint32_t(field.length);
+        header.headerLength += uint32_t(kDescriptorSize);
+        header.descriptorBytes += DbfHeader::Describe(field);
+        if (field.type == FieldType::Memo && header.version == kVersionDbase3) header.version = kVersionDbase3Memo;
+        header.fields.push_back(std::move(field));
+    }
+
+    const bool hasMemo = impl.memo.IsOpen() || header.HasMemoColumn();
+    const std::filesystem::path memoPath =
+        impl.memo.IsOpen() ? impl.memoPath : (hasMemo ? dir / MemoNameFor(impl.dbfPath) : std::filesystem::path());
+    const std::filesystem::path newDbfPath = TableSwitch::NewName(impl.dbfPath);
+    const std::filesystem::path newMemoPath = hasMemo ? TableSwitch::NewName(memoPath) : std::filesystem::path();
+
+    // Leftovers of an earlier attempt that died before its commit point.
+    TableSwitch::Recover(impl.dbfPath);
+
+    io::FileHandle newDbf;
+    try {
+        newDbf = io::CreateFile(newDbfPath);
+        // Locked before it becomes the table, so no other program can open
+        // the new file between the switch and our taking it over.
+        if (!io::TryLock(newDbf.Get(), newDbfPath, kOpenLockByte, true))
+            io::Fail(newDbfPath, "the new table file is locked by another program");
+        MemoFile newMemo;
+        if (hasMemo) {
+            if (impl.memo.IsOpen() && !added) {
+                newMemo = MemoFile::Create(newMemoPath, impl.memo.BlockSize(), impl.memo.IsDbase4(),
+                                           impl.dbfPath.stem().string());
+            } else if (impl.memo.IsOpen()) {
+                // A new column leaves every memo where it is: copy the file as is.
+                newMemo = MemoFile::Create(newMemoPath, impl.memo.BlockSize(), impl.memo.IsDbase4(),
+                                           impl.dbfPath.stem().string());
+                CopyFileBytes(impl.memo.Fd(), impl.memoPath, newMemo.Fd(), newMemoPath);
+            } else {
+                newMemo = MemoFile::Create(newMemoPath, kDbase3BlockSize, false, impl.dbfPath.stem().string());
+            }
+        }
+
+        // The records, in stored order, chunk by chunk.
+        const uint32_t count = impl.CountNow();
+        const size_t newLen = header.recordLength;
+        std::vector<int> memoFields;
+        for (size_t i = 0; i < impl.fields->size(); ++i)
+            if ((*impl.fields)[i].type == FieldType::Memo) memoFields.push_back(int(i));
+        uint32_t written = 0;
+        std::string out;
+        for (uint32_t first = 0; first < count; first += kRecordsPerChunk) {
+            const uint32_t n = std::min(kRecordsPerChunk, count - first);
+            out.clear();
+            for (DbfRecord& record : table.ReadRange(first, n)) {
+                if (!added) {
+                    if (record.IsDeleted()) continue;
+                    for (int field : memoFields) {
+                        const std::string text = table.ReadMemo(record.GetMemoBlock(field));
+                        const uint32_t block = newMemo.Append({std::string_view(text)}, false).front();
+                        record.m_bytes.replace(size_t((*impl.offsets)[size_t(field)]), size_t(kMemoPointerWidth),
+                                               MemoPointerText(block));
+                    }
+                }
+                out += record.m_bytes;
+                out.resize(out.size() + (newLen - record.m_bytes.size()), ' ');
+                ++written;
+            }
+            if (!out.empty())
+                io::WriteAt(newDbf.Get(), newDbfPath, out.data(), out.size(),
+                            header.headerLength + uint64_t(written) * newLen - out.size());
+        }
+        const char eof = char(kEndOfFile);
+        io::WriteAt(newDbf.Get(), newDbfPath, &eof, 1, header.headerLength + uint64_t(written) * newLen);
+        header.recordCount = written;
+        const std::string headerBytes = header.Build();
+        io::WriteAt(newDbf.Get(), newDbfPath, headerBytes.data(), headerBytes.size(), 0);
+        if (newMemo.IsOpen()) io::SyncData(newMemo.Fd(), newMemoPath);
+        io::SyncData(newDbf.Get(), newDbfPath);
+
+        TableSwitch::Commit(impl.dbfPath, memoPath);
+    } catch (...) {
+        // Before the commit point the old table is whole: drop the new files.
+        // After it, the next open finishes the switch from the journal.
+        if (!TableSwitch::IsCommitted(impl.dbfPath)) {
+            std::error_code ec;
+            newDbf.Close();
+            std::filesystem::remove(newDbfPath, ec);
+            if (!newMemoPath.empty()) std::filesystem::remove(newMemoPath, ec);
+        }
+        throw;
+    }
+    impl.dbf = std::move(newDbf);
+    impl.Load();
+}
+
+void DbfTable::Pack() {
+    if (!IsExclusive()) io::Fail(m_impl->dbfPath, "the table must be opened exclusively to be packed");
+    Rebuild(std::nullopt);
+}
+
+void DbfTable::AddColumn(const FieldDef& field) {
+    if (!IsExclusive()) io::Fail(m_impl->dbfPath, "the table must be opened exclusively to add a column");
+    Rebuild(field);
+}
+
+}  // namespace mavora::dbase

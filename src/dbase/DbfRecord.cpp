@@ -1,0 +1,273 @@
+// Field accessors of one record. Reading accepts what other dBASE writers
+// leave behind (NUL padding, left-aligned memo pointers, lower-case logicals);
+// writing produces only the canonical form and refuses what would not survive
+// the round trip (a number wider than its column).
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "dbase/DbfFormat.h"
+#include "dbase/DbfTable.h"
+
+namespace mavora::dbase {
+
+using namespace format;
+
+namespace {
+
+const char* TypeWord(FieldType type) {
+    switch (type) {
+        case FieldType::Character: return "character";
+        case FieldType::Numeric: return "numeric";
+        case FieldType::Logical: return "logical";
+        case FieldType::Date: return "date";
+        case FieldType::Memo: return "memo";
+    }
+    return "unknown";
+}
+
+bool IsPad(char c) { return c == ' ' || c == '\0'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsPad(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsPad(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && IsPad(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool AllDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
+    return days[month - 1];
+}
+
+bool IsValidDate(int year, int month, int day) {
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+// A number as a dBASE numeric column holds it: optional sign, digits, an
+// optional fraction. Returns false when the text is not of that form.
+bool IsNumberText(std::string_view s) {
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+    const size_t dot = s.find('.');
+    const std::string_view whole = s.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    if (whole.empty() && fraction.empty()) return false;
+    return (whole.empty() || AllDigits(whole)) && (fraction.empty() || AllDigits(fraction));
+}
+
+}  // namespace
+
+const FieldDef& DbfRecord::Check(int field, const char* use, std::initializer_list<FieldType> types) const {
+    const std::string name = m_tableName ? *m_tableName : std::string("table");
+    if (!m_fields) throw Failure(name + ": the record belongs to no table");
+    if (field < 0 || size_t(field) >= m_fields->size())
+        throw Failure(name + ": there is no column number " + std::to_string(field) + " (the table has " +
+                      std::to_string(m_fields->size()) + ")");
+    const FieldDef& def = (*m_fields)[size_t(field)];
+    for (FieldType t : types)
+        if (t == def.type) return def;
+    throw Failure(name + ": the column " + def.name + " is a " + TypeWord(def.type) + " column and cannot be " + use);
+}
+
+std::string_view DbfRecord::Slice(int field) const {
+    return std::string_view(m_bytes).substr(size_t((*m_offsets)[size_t(field)]),
+                                            size_t((*m_fields)[size_t(field)].length));
+}
+
+bool DbfRecord::IsDeleted() const { return !m_bytes.empty() && m_bytes[0] == kRecordDeleted; }
+
+void DbfRecord::SetDeleted(bool deleted) {
+    if (m_bytes.empty()) throw Failure("table: the record belongs to no table");
+    m_bytes[0] = deleted ? kRecordDeleted : kRecordLive;
+}
+
+std::string DbfRecord::GetText(int field) const {
+    Check(field, "read as text",
+          {FieldType::Character, FieldType::Numeric, FieldType::Logical, FieldType::Date, FieldType::Memo});
+    const FieldType type = (*m_fields)[size_t(field)].type;
+    // Numbers and memo pointers are right aligned: their leading blanks are
+    // padding, not text.
+    if (type == FieldType::Numeric || type == FieldType::Memo) return std::string(Trim(Slice(field)));
+    return std::string(TrimRight(Slice(field)));
+}
+
+std::optional<int64_t> DbfRecord::GetInteger(int field) const {
+    const FieldDef& def = Check(field, "read as a number", {FieldType::Numeric});
+    const std::string_view text = Trim(Slice(field));
+    if (text.empty()) return std::nullopt;
+    const auto bad = [&](const std::string& why) -> Failure {
+        return Failure(*m_tableName + ": the column " + def.name + " holds \"" + std::string(text) + "\", " + why);
+    };
+    if (!IsNumberText(text)) throw bad("which is not a number");
+    const size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    if (dot != std::string_view::npos)
+        for (char c : text.substr(dot + 1))
+            if (c != '0') throw bad("which is not a whole number");
+    bool negative = false;
+    if (!whole.empty() && (whole[0] == '-' || whole[0] == '+')) {
+        negative = whole[0] == '-';
+        whole.remove_prefix(1);
+    }
+    int64_t value = 0;
+    if (!whole.empty()) {
+        const auto [end, ec] = std::from_chars(whole.data(), whole.data() + whole.size(), value);
+        if (ec != std::errc() || end != whole.data() + whole.size()) throw bad("which is too large");
+    }
+    return negative ? -value : value;
+}
+
+std::optional<bool> DbfRecord::GetBool(int field) const {
+    Check(field, "read as a logical value", {FieldType::Logical});
+    switch (Slice(field)[0]) {
+        case 'T': case 't': case 'Y': case 'y': return true;
+        case 'F': case 'f': case 'N': case 'n': return false;
+        default: return std::nullopt;
+    }
+}
+
+DbfDate DbfRecord::GetDate(int field) const {
+    const FieldDef& def = Check(field, "read as a date", {FieldType::Date});
+    const std::string_view raw = Slice(field);
+    const std::string_view text = Trim(raw);
+    if (text.empty() || text.find_first_not_of('0') == std::string_view::npos) return {};
+    if (text.size() != 8 || !AllDigits(text))
+        throw Failure(*m_tableName + ": the column " + def.name + " holds \"" + std::string(text) +
+                      "\", which is not a date");
+    DbfDate date;
+    std::from_chars(text.data(), text.data() + 4, date.year);
+    std::from_chars(text.data() + 4, text.data() + 6, date.month);
+    std::from_chars(text.data() + 6, text.data() + 8, date.day);
+    if (!IsValidDate(date.year, date.month, date.day))
+        throw Failure(*m_tableName + ": the column " + def.name + " holds \"" + std::string(text) +
+                      "\", which is not a date");
+    return date;
+}
+
+uint32_t DbfRecord::GetMemoBlock(int field) const {
+    const FieldDef& def = Check(field, "read as a memo", {FieldType::Memo});
+    const std::string_view text = Trim(Slice(field));
+    if (text.empty()) return 0;
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!AllDigits(text) || ec != std::errc() || end != text.data() + text.size() ||
+        value > std::numeric_limits<uint32_t>::max())
+        throw Failure(*m_tableName + ": the memo pointer \"" + std::string(text) + "\" of the column " + def.name +
+                      " is damaged");
+    return uint32_t(value);
+}
+
+void DbfRecord::SetText(int field, std::string_view text) {
+    const FieldDef& def = Check(field, "written as text",
+                                {FieldType::Character, FieldType::Numeric, FieldType::Logical, FieldType::Date});
+    const size_t offset = size_t((*m_offsets)[size_t(field)]);
+    const size_t width = size_t(def.length);
+    switch (def.type) {
+        case FieldType::Character: {
+            const std::string_view cut = text.substr(0, width);
+            std::fill_n(m_bytes.begin() + std::ptrdiff_t(offset), width, ' ');
+            std::copy(cut.begin(), cut.end(), m_bytes.begin() + std::ptrdiff_t(offset));
+            return;
+        }
+        case FieldType::Numeric: {
+            const std::string_view value = Trim(text);
+            if (!value.empty() && !IsNumberText(value))
+                throw Failure(*m_tableName + ": \"" + std::string(text) + "\" is not a number for the column " + def.name);
+            if (value.size() > width)
+                throw Failure(*m_tableName + ": the number " + std::string(value) + " does not fit the column " +
+                              def.name + " (" + std::to_string(width) + " characters)");
+            std::fill_n(m_bytes.begin() + std::ptrdiff_t(offset), width, ' ');
+            std::copy(value.begin(), value.end(), m_bytes.begin() + std::ptrdiff_t(offset + width - value.size()));
+            return;
+        }
+        case FieldType::Logical: {
+            const std::string_view value = Trim(text);
+            char stored = ' ';
+            if (value.size() == 1) {
+                switch (value[0]) {
+                    case 'T': case 't': case 'Y': case 'y': stored = 'T'; break;
+                    case 'F': case 'f': case 'N': case 'n': stored = 'F'; break;
+                    case '?': stored = '?'; break;
+                    default: stored = 0;
+                }
+            }
+            if (stored == 0 || value.size() > 1)
+                throw Failure(*m_tableName + ": \"" + std::string(text) + "\" is not a logical value for the column " +
+                              def.name);
+            m_bytes[offset] = stored;
+            return;
+        }
+        case FieldType::Date: {
+            const std::string_view value = Trim(text);
+            DbfDate date;
+            if (!value.empty()) {
+                if (value.size() != 8 || !AllDigits(value))
+                    throw Failure(*m_tableName + ": \"" + std::string(text) + "\" is not a date (YYYYMMDD) for the column " +
+                                  def.name);
+                std::from_chars(value.data(), value.data() + 4, date.year);
+                std::from_chars(value.data() + 4, value.data() + 6, date.month);
+                std::from_chars(value.data() + 6, value.data() + 8, date.day);
+            }
+            SetDate(field, date);
+            return;
+        }
+        case FieldType::Memo: break;
+    }
+}
+
+void DbfRecord::SetInteger(int field, int64_t value) {
+    const FieldDef& def = Check(field, "written as a number", {FieldType::Numeric});
+    std::string text = std::to_string(value);
+    if (def.decimals > 0) text += "." + std::string(size_t(def.decimals), '0');
+    if (text.size() > size_t(def.length))
+        throw Failure(*m_tableName + ": the number " + text + " does not fit the column " + def.name + " (" +
+                      std::to_string(def.length) + " characters)");
+    SetText(field, text);
+}
+
+void DbfRecord::SetBool(int field, bool value) {
+    Check(field, "written as a logical value", {FieldType::Logical});
+    m_bytes[size_t((*m_offsets)[size_t(field)])] = value ? 'T' : 'F';
+}
+
+void DbfRecord::SetDate(int field, const DbfDate& date) {
+    const FieldDef& def = Check(field, "written as a date", {FieldType::Date});
+    const size_t offset = size_t((*m_offsets)[size_t(field)]);
+    if (date.IsEmpty()) {
+        m_bytes.replace(offset, 8, 8, ' ');
+        return;
+    }
+    if (!IsValidDate(date.year, date.month, date.day))
+        throw Failure(*m_tableName + ": " + std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
+                      std::to_string(date.day) + " is not a valid date for the column " + def.name);
+    char text[9];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+    m_bytes.replace(offset, 8, text, 8);
+}
+
+void DbfRecord::SetMemo(int field, std::string memoText) {
+    Check(field, "given memo text", {FieldType::Memo});
+    for (auto& pending : m_pendingMemos)
+        if (pending.first == field) {
+            pending.second = std::move(memoText);
+            return;
+        }
+    m_pendingMemos.emplace_back(field, std::move(memoText));
+}
+
+void DbfRecord::ClearPendingMemos() { m_pendingMemos.clear(); }
+
+}  // namespace mavora::dbase

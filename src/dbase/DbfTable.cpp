@@ -1,0 +1,331 @@
+// Opening, creating, reading and writing records of a table. Rebuilds (Pack,
+// AddColumn) and the recovery of an interrupted switch are in DbfRebuild.cpp
+// and TableSwitch.cpp.
+#include "dbase/DbfTable.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "dbase/DbfFormat.h"
+#include "dbase/DbfTableImpl.h"
+#include "dbase/TableSwitch.h"
+
+namespace mavora::dbase {
+
+using namespace format;
+
+namespace {
+
+// Reads the header bytes (the fixed part first, then up to the header length).
+std::string ReadHeaderBytes(int fd, const std::filesystem::path& path, uint64_t fileSize) {
+    std::string prefix(kHeaderSize, '\0');
+    const size_t got = io::ReadSomeAt(fd, path, prefix.data(), prefix.size(), 0);
+    prefix.resize(got);
+    if (got < kHeaderSize) return prefix;
+    const uint32_t headerLength = GetLe16(prefix.data() + kOffHeaderLength);
+    if (headerLength > kHeaderSize && headerLength <= fileSize) {
+        prefix.resize(headerLength);
+        io::ReadAt(fd, path, prefix.data() + kHeaderSize, headerLength - kHeaderSize, kHeaderSize);
+    }
+    return prefix;
+}
+
+}  // namespace
+
+std::string MemoPointerText(uint32_t block) {
+    if (block == 0) return std::string(size_t(kMemoPointerWidth), ' ');
+    std::string digits = std::to_string(block);
+    return std::string(size_t(kMemoPointerWidth) - digits.size(), ' ') + digits;
+}
+
+namespace {
+
+constexpr int kOpenAttempts = 20;
+
+}  // namespace
+
+std::string MemoNameFor(const std::filesystem::path& dbfPath) {
+    const std::string ext = dbfPath.extension().string();
+    bool upper = !ext.empty();
+    for (char c : ext)
+        if (c >= 'a' && c <= 'z') upper = false;
+    return dbfPath.stem().string() + (upper ? ".DBT" : ".dbt");
+}
+
+// ---- Impl ----------------------------------------------------------------
+
+void DbfTable::Impl::Load() {
+    const uint64_t size = io::FileSize(dbf.Get(), dbfPath);
+    header = DbfHeader::Parse(ReadHeaderBytes(dbf.Get(), dbfPath, size), size, dbfPath);
+    fields = std::make_shared<const std::vector<FieldDef>>(header.fields);
+    offsets = std::make_shared<const std::vector<int>>(header.offsets);
+    name = std::make_shared<const std::string>(io::NameOf(dbfPath));
+
+    memo = MemoFile();
+    memoPath.clear();
+    const std::filesystem::path dir = dbfPath.parent_path();
+    const std::filesystem::path found = io::FindNoCase(dir, MemoNameFor(dbfPath));
+    if (header.HasMemoColumn()) {
+        if (found.empty()) io::Fail(dir / MemoNameFor(dbfPath), "the memo file of the table does not exist");
+    } else if (found.empty() || !HasMemoFlag(header.version)) {
+        return;
+    }
+    memo = MemoFile::Open(found, writable, header.version == kVersionDbase4Memo);
+    memoPath = found;
+}
+
+uint32_t DbfTable::Impl::CountNow() {
+    unsigned char count[4];
+    io::ReadAt(dbf.Get(), dbfPath, count, sizeof count, kOffCount);
+    header.recordCount = GetLe32(count);
+    return header.RecordsHeld(io::FileSize(dbf.Get(), dbfPath));
+}
+
+void DbfTable::Impl::RequireWritable() const {
+    if (!writable) io::Fail(dbfPath, "the table is open for reading only");
+}
+
+void DbfTable::Impl::CheckLayout(const DbfRecord& record) const {
+    if (record.m_bytes.size() != header.recordLength || !record.m_fields || *record.m_fields != *fields)
+        io::Fail(dbfPath, "the record does not have the layout of this table");
+}
+
+void DbfTable::Impl::StorePendingMemos(DbfRecord& record) {
+    if (record.m_pendingMemos.empty()) return;
+    if (!memo.IsOpen()) io::Fail(dbfPath, "the table has no memo file");
+    std::vector<std::string_view> texts;
+    for (const auto& pending : record.m_pendingMemos) texts.push_back(pending.second);
+    const std::vector<uint32_t> blocks = memo.Append(texts, true);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const int field = record.m_pendingMemos[i].first;
+        record.m_bytes.replace(size_t((*offsets)[size_t(field)]), size_t(kMemoPointerWidth), MemoPointerText(blocks[i]));
+    }
+}
+
+DbfRecord DbfTable::Impl::MakeRecord(std::string bytes) const {
+    DbfRecord record;
+    record.m_fields = fields;
+    record.m_offsets = offsets;
+    record.m_tableName = name;
+    record.m_bytes = std::move(bytes);
+    return record;
+}
+
+WriteLockGuard::WriteLockGuard(DbfTable::Impl& impl) : m_impl(impl) {
+    io::WaitLock(impl.dbf.Get(), impl.dbfPath, kWriteLockByte);
+}
+
+WriteLockGuard::~WriteLockGuard() { io::Unlock(m_impl.dbf.Get(), kWriteLockByte); }
+
+// ---- Open and create -----------------------------------------------------
+
+DbfTable::DbfTable() : m_impl(std::make_unique<Impl>()) {}
+DbfTable::~DbfTable() = default;
+
+std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, OpenMode mode) {
+    const std::filesystem::path dir = dbfPath.parent_path();
+    const std::string wanted = dbfPath.filename().string();
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        const std::filesystem::path actual = io::FindNoCase(dir, wanted);
+        if (actual.empty()) io::Fail(dbfPath, "the table does not exist");
+
+        std::unique_ptr<DbfTable> table(new DbfTable());
+        Impl& impl = *table->m_impl;
+        impl.dbfPath = actual;
+        impl.mode = mode;
+        const int fd = ::open(actual.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            impl.dbf = io::FileHandle(fd);
+        } else if ((errno == EACCES || errno == EROFS) && mode == OpenMode::Shared) {
+            impl.dbf = io::OpenFile(actual, false);
+            impl.writable = false;
+        } else if (errno == ENOENT) {
+            continue;  // renamed away between the search and the open
+        } else {
+            io::FailErrno(actual, "opening", errno);
+        }
+
+        const bool exclusive = mode == OpenMode::Exclusive;
+        if (!io::TryLock(impl.dbf.Get(), actual, kOpenLockByte, exclusive)) {
+            if (exclusive)
+                io::Fail(actual, "the table is open in another program, so it cannot be opened exclusively");
+            io::Fail(actual, "the table is opened exclusively by another program");
+        }
+        if (!io::IsSameFile(impl.dbf.Get(), actual)) continue;  // a switch replaced the file meanwhile
+
+        if (TableSwitch::HasLeftovers(actual)) {
+            impl.RequireWritable();
+            {
+                WriteLockGuard lock(impl);
+                TableSwitch::Recover(actual);
+            }
+            continue;  // the recovered file may be a different one: open it anew
+        }
+        impl.Load();
+        return table;
+    }
+    io::Fail(dbfPath, "the table keeps changing while it is being opened");
+}
+
+void DbfTable::Create(const std::filesystem::path& dbfPath, const std::vector<FieldDef>& fields) {
+    const std::filesystem::path dir = dbfPath.parent_path();
+    const DbfHeader header = DbfHeader::ForFields(fields, kVersionDbase3Memo, kLanguageCp1250, dbfPath);
+    const std::string memoName = MemoNameFor(dbfPath);
+    for (const std::string& name : {dbfPath.filename().string(), memoName}) {
+        const std::filesystem::path existing = io::FindNoCase(dir, name);
+        if (!existing.empty()) io::Fail(existing, "the file already exists; a new table is not created over it");
+    }
+    const std::filesystem::path memoPath = dir / memoName;
+    bool madeMemo = false;
+    bool madeTable = false;
+    try {
+        MemoFile memo = MemoFile::Create(memoPath, kDbase3BlockSize, false, dbfPath.stem().string());
+        madeMemo = true;
+        io::SyncData(memo.Fd(), memoPath);
+        io::FileHandle dbf = io::CreateFile(dbfPath);
+        madeTable = true;
+        std::string bytes = header.Build();
+        bytes.push_back(char(kEndOfFile));
+        io::WriteAt(dbf.Get(), dbfPath, bytes.data(), bytes.size(), 0);
+        io::SyncData(dbf.Get(), dbfPath);
+        io::SyncDir(dir);
+    } catch (...) {
+        std::error_code ec;
+        if (madeTable) std::filesystem::remove(dbfPath, ec);
+        if (madeMemo) std::filesystem::remove(memoPath, ec);
+        throw;
+    }
+}
+
+// ---- Accessors -----------------------------------------------------------
+
+const std::filesystem::path& DbfTable::DbfPath() const { return m_impl->dbfPath; }
+const std::filesystem::path& DbfTable::MemoPath() const { return m_impl->memoPath; }
+uint8_t DbfTable::VersionByte() const { return m_impl->header.version; }
+uint8_t DbfTable::LanguageByte() const { return m_impl->header.language; }
+uint32_t DbfTable::MemoBlockSize() const { return m_impl->memo.IsOpen() ? m_impl->memo.BlockSize() : 0; }
+bool DbfTable::IsExclusive() const { return m_impl->mode == OpenMode::Exclusive; }
+const std::vector<FieldDef>& DbfTable::Fields() const { return *m_impl->fields; }
+
+int DbfTable::FieldIndex(std::string_view name) const {
+    const auto& fields = *m_impl->fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string& f = fields[i].name;
+        if (f.size() != name.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < f.size() && same; ++k) {
+            char c = name[k];
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            same = c == f[k];
+        }
+        if (same) return int(i);
+    }
+    return -1;
+}
+
+uint32_t DbfTable::RecordCount() { return m_impl->CountNow(); }
+
+DbfRecord DbfTable::NewRecord() const {
+    return m_impl->MakeRecord(std::string(m_impl->header.recordLength, ' '));
+}
+
+// ---- Reading -------------------------------------------------------------
+
+DbfRecord DbfTable::Read(uint32_t recno) {
+    std::vector<DbfRecord> one = ReadRange(recno, 1);
+    return std::move(one.front());
+}
+
+std::vector<DbfRecord> DbfTable::ReadRange(uint32_t first, uint32_t count) {
+    Impl& impl = *m_impl;
+    const uint32_t held = impl.CountNow();
+    if (uint64_t(first) + count > held) {
+        const uint64_t bad = first >= held ? first : held;
+        io::Fail(impl.dbfPath, "record " + std::to_string(bad + 1) + " lies beyond the end of the table (" +
+                                   std::to_string(held) + " records)");
+    }
+    std::vector<DbfRecord> records;
+    records.reserve(count);
+    const size_t recLen = impl.header.recordLength;
+    const uint32_t perChunk = uint32_t(std::max<size_t>(1, (4u << 20) / recLen));
+    std::string buffer;
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = std::min(perChunk, count - done);
+        buffer.resize(size_t(n) * recLen);
+        io::ReadAt(impl.dbf.Get(), impl.dbfPath, buffer.data(), buffer.size(),
+                   impl.header.headerLength + uint64_t(first + done) * recLen);
+        for (uint32_t i = 0; i < n; ++i) {
+            const char flag = buffer[size_t(i) * recLen];
+            if (flag != kRecordLive && flag != kRecordDeleted) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%02X", unsigned(uint8_t(flag)));
+                io::Fail(impl.dbfPath, "record " + std::to_string(first + done + i + 1) +
+                                           " is damaged (its deletion flag is " + hex + ")");
+            }
+            records.push_back(impl.MakeRecord(buffer.substr(size_t(i) * recLen, recLen)));
+        }
+        done += n;
+    }
+    return records;
+}
+
+std::string DbfTable::ReadMemo(uint32_t block) {
+    if (block == 0) return {};
+    if (!m_impl->memo.IsOpen()) io::Fail(m_impl->dbfPath, "the table has no memo file");
+    return m_impl->memo.Read(block);
+}
+
+// ---- Writing -------------------------------------------------------------
+
+void DbfTable::Write(uint32_t recno, DbfRecord& record) {
+    Impl& impl = *m_impl;
+    impl.RequireWritable();
+    impl.CheckLayout(record);
+    WriteLockGuard lock(impl);
+    const uint32_t held = impl.CountNow();
+    if (recno >= held)
+        io::Fail(impl.dbfPath, "record " + std::to_string(uint64_t(recno) + 1) + " lies beyond the end of the table (" +
+                                   std::to_string(held) + " records)");
+    impl.StorePendingMemos(record);
+    const uint64_t at = impl.header.headerLength + uint64_t(recno) * impl.header.recordLength;
+    io::WriteAt(impl.dbf.Get(), impl.dbfPath, record.m_bytes.data(), record.m_bytes.size(), at);
+    unsigned char date[3];
+    StampUpdateDate(date);
+    io::WriteAt(impl.dbf.Get(), impl.dbfPath, date, sizeof date, kOffUpdate);
+    io::SyncData(impl.dbf.Get(), impl.dbfPath);
+    record.m_pendingMemos.clear();
+}
+
+uint32_t DbfTable::Append(DbfRecord& record) {
+    Impl& impl = *m_impl;
+    impl.RequireWritable();
+    impl.CheckLayout(record);
+    WriteLockGuard lock(impl);
+    const uint32_t recno = impl.CountNow();
+    if (recno == 0xFFFFFFFFu) io::Fail(impl.dbfPath, "the table is full");
+    impl.StorePendingMemos(record);
+
+    // The record (with the end-of-file byte after it) is on disk before the
+    // header counts it: a crash in between leaves a byte run past the count,
+    // which every reader ignores and the next append overwrites.
+    std::string bytes = record.m_bytes;
+    bytes.push_back(char(kEndOfFile));
+    const uint64_t at = impl.header.headerLength + uint64_t(recno) * impl.header.recordLength;
+    io::WriteAt(impl.dbf.Get(), impl.dbfPath, bytes.data(), bytes.size(), at);
+    io::SyncData(impl.dbf.Get(), impl.dbfPath);
+
+    unsigned char head[7];
+    StampUpdateDate(head);
+    PutLe32(head + 3, recno + 1);
+    io::WriteAt(impl.dbf.Get(), impl.dbfPath, head, sizeof head, kOffUpdate);
+    io::SyncData(impl.dbf.Get(), impl.dbfPath);
+    impl.header.recordCount = recno + 1;
+    record.m_pendingMemos.clear();
+    return recno;
+}
+
+}  // namespace mavora::dbase

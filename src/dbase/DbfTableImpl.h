@@ -1,0 +1,57 @@
+#pragma once
+// The state of an open table (internal). Shared by the record I/O in
+// DbfTable.cpp and the rebuilds (Pack, AddColumn) in DbfRebuild.cpp.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbase/DbfHeader.h"
+#include "dbase/DbfIo.h"
+#include "dbase/DbfTable.h"
+#include "dbase/MemoFile.h"
+
+namespace mavora::dbase {
+
+struct DbfTable::Impl {
+    std::filesystem::path dbfPath;
+    std::filesystem::path memoPath;
+    io::FileHandle dbf;
+    MemoFile memo;
+    OpenMode mode = OpenMode::Shared;
+    bool writable = true;
+    DbfHeader header;
+    std::shared_ptr<const std::vector<FieldDef>> fields;
+    std::shared_ptr<const std::vector<int>> offsets;
+    std::shared_ptr<const std::string> name;
+
+    // Loads header, fields and memo file from the open, locked dbf.
+    void Load();
+    uint32_t CountNow();
+    void RequireWritable() const;
+    // Writes the pending memos of record, puts their blocks into it.
+    void StorePendingMemos(DbfRecord& record);
+    void CheckLayout(const DbfRecord& record) const;
+    DbfRecord MakeRecord(std::string bytes) const;
+};
+
+// Holds the table's write lock for one write; released on every path out.
+class WriteLockGuard {
+public:
+    explicit WriteLockGuard(DbfTable::Impl& impl);
+    ~WriteLockGuard();
+    WriteLockGuard(const WriteLockGuard&) = delete;
+    WriteLockGuard& operator=(const WriteLockGuard&) = delete;
+
+private:
+    DbfTable::Impl& m_impl;
+};
+
+// The memo file's name beside a table file: the stem with .dbt, its letter
+// case following the extension of the table file (main.dbf -> main.dbt,
+// MAIN.DBF -> MAIN.DBT).
+std::string MemoNameFor(const std::filesystem::path& dbfPath);
+
+// The 10 characters of a memo pointer: the block right aligned, blanks for none.
+std::string MemoPointerText(uint32_t block);
+
+}  // namespace mavora::dbase

@@ -1,0 +1,157 @@
+#include "dbase/MemoFile.h"
+
+#include <cstring>
+
+#include "dbase/DbfFormat.h"
+
+namespace mavora::dbase {
+
+using namespace format;
+
+MemoFile MemoFile::Open(const std::filesystem::path& path, bool writable, bool dbase4) {
+    MemoFile memo;
+    memo.m_path = path;
+    memo.m_dbase4 = dbase4;
+    memo.m_file = io::OpenFile(path, writable);
+    unsigned char header[kMemoHeaderSize];
+    const size_t got = io::ReadSomeAt(memo.m_file.Get(), path, header, sizeof header, 0);
+    if (got < kMemoHeaderSize)
+        io::Fail(path, "the file is too short for a memo header (" + std::to_string(got) + " bytes)");
+    if (dbase4) {
+        const uint32_t size = GetLe16(header + kMemoOffDbase4BlockSize);
+        if (size < 32 || size % 32 != 0)
+            io::Fail(path, "the memo block size " + std::to_string(size) + " in the header is not valid");
+        memo.m_blockSize = size;
+    } else {
+        memo.m_blockSize = kDbase3BlockSize;
+    }
+    return memo;
+}
+
+MemoFile MemoFile::Create(const std::filesystem::path& path, uint32_t blockSize, bool dbase4,
+                          std::string_view tableStem) {
+    MemoFile memo;
+    memo.m_path = path;
+    memo.m_dbase4 = dbase4;
+    memo.m_blockSize = dbase4 ? blockSize : kDbase3BlockSize;
+    memo.m_file = io::CreateFile(path);
+    const uint32_t first = memo.FirstDataBlock();
+    std::string header(size_t(first) * memo.m_blockSize, '\0');
+    auto* b = reinterpret_cast<unsigned char*>(header.data());
+    PutLe32(b + kMemoOffNextFree, first);
+    if (dbase4) {
+        for (size_t i = 0; i < 8 && i < tableStem.size(); ++i) b[8 + i] = uint8_t(tableStem[i]);
+        PutLe16(b + kMemoOffDbase4BlockSize, uint16_t(memo.m_blockSize));
+    } else {
+        b[16] = kVersionDbase3;  // dBASE III+ marks its memo files so
+    }
+    io::WriteAt(memo.m_file.Get(), path, header.data(), header.size(), 0);
+    return memo;
+}
+
+uint32_t MemoFile::FirstDataBlock() const { return (kMemoHeaderSize + m_blockSize - 1) / m_blockSize; }
+
+std::string MemoFile::Read(uint32_t block) const {
+    if (block == 0) return {};
+    const int fd = m_file.Get();
+    const std::string where = "memo block " + std::to_string(block);
+    if (block < FirstDataBlock()) io::Fail(m_path, where + " lies inside the header of the memo file");
+    const uint64_t offset = uint64_t(block) * m_blockSize;
+
+    if (m_dbase4) {
+        unsigned char head[kMemoDbase4BlockHeader];
+        const size_t got = io::ReadSomeAt(fd, m_path, head, sizeof head, offset);
+        if (got == 0) io::Fail(m_path, where + " lies beyond the end of the file");
+        if (got < sizeof head) io::Fail(m_path, where + " runs past the end of the file");
+        if (std::memcmp(head, kMemoDbase4Signature, 4) != 0)
+            io::Fail(m_path, where + " is damaged: it does not start with a memo block header");
+        const uint32_t length = GetLe32(head + 4);
+        if (length < kMemoDbase4BlockHeader)
+            io::Fail(m_path, where + " is damaged: its length " + std::to_string(length) + " is too small");
+        const uint64_t fileSize = io::FileSize(fd, m_path);
+        if (offset + length > fileSize) io::Fail(m_path, where + " runs past the end of the file");
+        std::string text(length - kMemoDbase4BlockHeader, '\0');
+        io::ReadAt(fd, m_path, text.data(), text.size(), offset + kMemoDbase4BlockHeader);
+        return text;
+    }
+
+    // dBASE III+: the text runs to the first 0x1A (the writer puts two).
+    // Read in growing chunks straight into the result, so a long memo costs
+    // one copy.
+    std::string text;
+    size_t chunk = 64 * 1024;
+    uint64_t at = offset;
+    while (true) {
+        const size_t old = text.size();
+        text.resize(old + chunk);
+        const size_t got = io::ReadSomeAt(fd, m_path, text.data() + old, chunk, at);
+        if (got == 0) {
+            if (old == 0) io::Fail(m_path, where + " lies beyond the end of the file");
+            io::Fail(m_path, where + " has no end marker before the end of the file");
+        }
+        const void* end = std::memchr(text.data() + old, kEndOfFile, got);
+        if (end) {
+            text.resize(size_t(static_cast<const char*>(end) - text.data()));
+            return text;
+        }
+        text.resize(old + got);
+        at += got;
+        if (chunk < 4 * 1024 * 1024) chunk *= 2;
+    }
+}
+
+void MemoFile::CheckStorable(std::string_view text) const {
+    if (!m_dbase4 && text.find(char(kEndOfFile)) != std::string_view::npos)
+        io::Fail(m_path, "the memo text holds the byte 0x1A, which ends a memo in a dBASE III+ memo file");
+}
+
+std::vector<uint32_t> MemoFile::Append(const std::vector<std::string_view>& texts, bool sync) {
+    const int fd = m_file.Get();
+    unsigned char head[4];
+    io::ReadAt(fd, m_path, head, sizeof head, kMemoOffNextFree);
+    const uint64_t fileSize = io::FileSize(fd, m_path);
+    uint64_t next = GetLe32(head);
+    const uint64_t endBlock = (fileSize + m_blockSize - 1) / m_blockSize;
+    if (next < endBlock) next = endBlock;
+    if (next < FirstDataBlock()) next = FirstDataBlock();
+
+    std::vector<uint32_t> blocks;
+    std::string data;
+    const uint64_t start = next;
+    for (std::string_view text : texts) {
+        if (text.empty()) {
+            blocks.push_back(0);
+            continue;
+        }
+        CheckStorable(text);
+        if (m_dbase4 && text.size() > 0xFFFFFFFFull - kMemoDbase4BlockHeader)
+            io::Fail(m_path, "the memo text is too long for a dBASE IV memo");
+        if (next > 0xFFFFFFFFull) io::Fail(m_path, "the memo file is full (more than 2^32 blocks)");
+        blocks.push_back(uint32_t(next));
+        const size_t before = data.size();
+        if (m_dbase4) {
+            unsigned char blockHead[kMemoDbase4BlockHeader];
+            std::memcpy(blockHead, kMemoDbase4Signature, 4);
+            PutLe32(blockHead + 4, uint32_t(text.size() + kMemoDbase4BlockHeader));
+            data.append(reinterpret_cast<const char*>(blockHead), sizeof blockHead);
+            data.append(text);
+        } else {
+            data.append(text);
+            data.push_back(char(kEndOfFile));
+            data.push_back(char(kEndOfFile));
+        }
+        const size_t used = data.size() - before;
+        const size_t padded = (used + m_blockSize - 1) / m_blockSize * m_blockSize;
+        data.append(padded - used, '\0');
+        next += padded / m_blockSize;
+    }
+    if (data.empty()) return blocks;
+    if (next > 0xFFFFFFFFull) io::Fail(m_path, "the memo file is full (more than 2^32 blocks)");
+    io::WriteAt(fd, m_path, data.data(), data.size(), start * m_blockSize);
+    PutLe32(head, uint32_t(next));
+    io::WriteAt(fd, m_path, head, sizeof head, kMemoOffNextFree);
+    if (sync) io::SyncData(fd, m_path);
+    return blocks;
+}
+
+}  // namespace mavora::dbase

@@ -1,0 +1,53 @@
+#pragma once
+// The memo file (.dbt) of a table, dBASE III+ or dBASE IV (layout in
+// DbfFormat.h). New memos are only ever appended after everything the file
+// holds: the next-free number of the header is a hint, never a licence to
+// write over bytes that are already there, so a crash or another writer that
+// did not update the header cannot make two memos share blocks.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbase/DbfIo.h"
+
+namespace mavora::dbase {
+
+class MemoFile {
+public:
+    MemoFile() = default;
+    // Opens an existing memo file of a table with this version byte.
+    static MemoFile Open(const std::filesystem::path& path, bool writable, bool dbase4);
+    // Creates a new, empty memo file (fails when the file exists).
+    static MemoFile Create(const std::filesystem::path& path, uint32_t blockSize, bool dbase4,
+                           std::string_view tableStem);
+
+    bool IsOpen() const { return m_file.IsOpen(); }
+    const std::filesystem::path& Path() const { return m_path; }
+    uint32_t BlockSize() const { return m_blockSize; }
+    bool IsDbase4() const { return m_dbase4; }
+    int Fd() const { return m_file.Get(); }
+
+    // The text of the memo starting at block (0 gives empty text).
+    std::string Read(uint32_t block) const;
+
+    // Fails when text cannot be stored in this kind of memo file.
+    void CheckStorable(std::string_view text) const;
+
+    // Appends the memos after the end of the file, then updates the
+    // next-free number; returns the first block of each. With sync the data
+    // is on disk when it returns. Empty texts get block 0 and take no space.
+    // The caller holds the table's write lock.
+    std::vector<uint32_t> Append(const std::vector<std::string_view>& texts, bool sync);
+
+private:
+    uint32_t FirstDataBlock() const;
+
+    std::filesystem::path m_path;
+    io::FileHandle m_file;
+    uint32_t m_blockSize = 512;
+    bool m_dbase4 = false;
+};
+
+}  // namespace mavora::dbase

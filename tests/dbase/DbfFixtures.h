@@ -1,0 +1,103 @@
+#pragma once
+// Tables made by the tests themselves: the catalogue's eleven columns and a
+// few records with memos of several lines and CP1250 letters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dbase/DbfTable.h"
+#include "TempDir.h"
+
+// Runs statement and expects a Failure with exactly this text.
+#define EXPECT_FAILURE(statement, text)                                  \
+    do {                                                                 \
+        try {                                                            \
+            statement;                                                   \
+            ADD_FAILURE() << "no failure, expected: " << (text);         \
+        } catch (const mavora::Failure& failure) {                       \
+            EXPECT_EQ(std::string(failure.what()), std::string(text));   \
+        }                                                                \
+    } while (0)
+
+namespace mavora::testing {
+
+inline std::vector<dbase::FieldDef> CatalogueFields() {
+    using dbase::FieldType;
+    return {
+        {"PORADIE", FieldType::Numeric, 6, 0},    {"NAZOV_CD", FieldType::Character, 254, 0},
+        {"CONT_MP3", FieldType::Logical, 1, 0},   {"SUBOROV_CD", FieldType::Numeric, 8, 0},
+        {"SUBORY", FieldType::Memo, 10, 0},       {"POZNAMKA", FieldType::Character, 70, 0},
+        {"IN_DATE_1", FieldType::Date, 8, 0},     {"POZIC", FieldType::Character, 64, 0},
+        {"D_POZIC", FieldType::Date, 8, 0},       {"MOV_FLAG", FieldType::Character, 16, 0},
+        {"INE_F", FieldType::Character, 64, 0},
+    };
+}
+
+// One disc as the tests write and compare it.
+struct Disc {
+    int number = 0;
+    std::string name;
+    bool mp3 = false;
+    std::string files;  // the memo
+    std::string note;
+    bool deleted = false;
+    friend bool operator==(const Disc&, const Disc&) = default;
+};
+
+// "Žltý kôň" and friends in CP1250 bytes.
+inline const std::string kSlovakName = "\x8Eltý_kô\xF2_\x9A\xE8ťáž";
+
+inline Disc SampleDisc(int n) {
+    Disc d;
+    d.number = n;
+    d.name = "DISC_" + std::to_string(n) + "_" + kSlovakName;
+    d.mp3 = n % 2 == 1;
+    for (int i = 0; i < n * 3; ++i)
+        d.files += "\\Hudba\\" + kSlovakName + "_" + std::to_string(i) + ".mp3,A---,5.3.2003," + std::to_string(1000 + i) +
+                   "\r\n";
+    d.note = n % 3 == 0 ? "" : "pozn\xE1mka " + std::to_string(n);
+    return d;
+}
+
+inline void AppendDisc(dbase::DbfTable& table, const Disc& d) {
+    dbase::DbfRecord r = table.NewRecord();
+    r.SetInteger(table.FieldIndex("PORADIE"), d.number);
+    r.SetText(table.FieldIndex("NAZOV_CD"), d.name);
+    r.SetBool(table.FieldIndex("CONT_MP3"), d.mp3);
+    r.SetInteger(table.FieldIndex("SUBOROV_CD"), int64_t(d.files.size()));
+    r.SetMemo(table.FieldIndex("SUBORY"), d.files);
+    r.SetText(table.FieldIndex("POZNAMKA"), d.note);
+    r.SetDeleted(d.deleted);
+    table.Append(r);
+}
+
+inline Disc ReadDisc(dbase::DbfTable& table, uint32_t recno) {
+    const dbase::DbfRecord r = table.Read(recno);
+    Disc d;
+    d.number = int(r.GetInteger(table.FieldIndex("PORADIE")).value_or(-1));
+    d.name = r.GetText(table.FieldIndex("NAZOV_CD"));
+    d.mp3 = r.GetBool(table.FieldIndex("CONT_MP3")).value_or(false);
+    d.files = table.ReadMemo(r.GetMemoBlock(table.FieldIndex("SUBORY")));
+    d.note = r.GetText(table.FieldIndex("POZNAMKA"));
+    d.deleted = r.IsDeleted();
+    return d;
+}
+
+inline std::vector<Disc> ReadAllDiscs(dbase::DbfTable& table) {
+    std::vector<Disc> discs;
+    const uint32_t n = table.RecordCount();
+    for (uint32_t i = 0; i < n; ++i) discs.push_back(ReadDisc(table, i));
+    return discs;
+}
+
+// A catalogue table at dir/name with the discs 1..count.
+inline std::filesystem::path MakeCatalogue(const TempDir& dir, int count, const std::string& name = "main.dbf") {
+    const std::filesystem::path path = dir / name;
+    dbase::DbfTable::Create(path, CatalogueFields());
+    auto table = dbase::DbfTable::Open(path, dbase::OpenMode::Shared);
+    for (int i = 1; i <= count; ++i) AppendDisc(*table, SampleDisc(i));
+    return path;
+}
+
+}  // namespace mavora::testing

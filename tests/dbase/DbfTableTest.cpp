@@ -1,0 +1,312 @@
+// Creating, opening, reading and writing tables, the field accessors, the
+// memo formats and the plain selection.
+#include <gtest/gtest.h>
+
+#include "DbfFixtures.h"
+#include "dbase/DbfFormat.h"
+#include "dbase/DbfTable.h"
+#include "shared/Failure.h"
+
+using namespace mavora;
+using namespace mavora::dbase;
+using namespace mavora::testing;
+
+namespace {
+
+
+TEST(DbfTable, CreateWritesAnEmptyDbase3PlusTableWithMemo) {
+    TempDir dir;
+    DbfTable::Create(dir / "main.dbf", CatalogueFields());
+    const std::string dbf = ReadBytes(dir / "main.dbf");
+    const std::string dbt = ReadBytes(dir / "main.dbt");
+    ASSERT_EQ(dbf.size(), 32u + 11 * 32 + 1 + 1);
+    EXPECT_EQ(uint8_t(dbf[0]), 0x83);
+    EXPECT_EQ(format::GetLe32(dbf.data() + 4), 0u);
+    EXPECT_EQ(format::GetLe16(dbf.data() + 8), 32 + 11 * 32 + 1);
+    EXPECT_EQ(format::GetLe16(dbf.data() + 10), 1 + 6 + 254 + 1 + 8 + 10 + 70 + 8 + 64 + 8 + 16 + 64);
+    EXPECT_EQ(uint8_t(dbf[29]), 0xC8);
+    EXPECT_EQ(uint8_t(dbf[32 + 11 * 32]), 0x0D);
+    EXPECT_EQ(uint8_t(dbf.back()), 0x1A);
+    ASSERT_EQ(dbt.size(), 512u);
+    EXPECT_EQ(format::GetLe32(dbt.data()), 1u);
+
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    EXPECT_EQ(table->Fields(), CatalogueFields());
+    EXPECT_EQ(table->VersionByte(), 0x83);
+    EXPECT_EQ(table->LanguageByte(), 0xC8);
+    EXPECT_EQ(table->MemoBlockSize(), 512u);
+    EXPECT_EQ(table->RecordCount(), 0u);
+    EXPECT_EQ(table->TypeName(), "DBASE");
+    EXPECT_EQ(table->FieldIndex("nazov_cd"), 1);
+    EXPECT_EQ(table->FieldIndex("INE_F"), 10);
+    EXPECT_EQ(table->FieldIndex("POZIC_"), -1);
+}
+
+TEST(DbfTable, CreateRefusesAnExistingTableOrMemoUnderAnyCase) {
+    for (const std::string existing : {"MAIN.DBF", "Main.dbt"}) {
+        TempDir dir;
+        WriteBytes(dir / existing, "keep");
+        EXPECT_FAILURE(DbfTable::Create(dir / "main.dbf", CatalogueFields()),
+                       existing + ": the file already exists; a new table is not created over it");
+        EXPECT_EQ(ReadBytes(dir / existing), "keep");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    }
+}
+
+TEST(DbfTable, CreateRefusesBadColumns) {
+    TempDir dir;
+    const struct {
+        std::vector<FieldDef> fields;
+        const char* failure;
+    } cases[] = {
+        {{}, "main.dbf: a table needs at least one column"},
+        {{{"A", FieldType::Character, 255, 0}}, "main.dbf: the column A: a character column must be 1 to 254 bytes wide, not 255"},
+        {{{"A", FieldType::Numeric, 4, 3}}, "main.dbf: the column A: a numeric column of width 4 cannot have 3 decimals"},
+        {{{"A", FieldType::Memo, 4, 0}}, "main.dbf: the column A: a memo column must be 10 bytes wide, not 4"},
+        {{{"NAME_TOO_LONG", FieldType::Logical, 1, 0}},
+         "main.dbf: the column name \"NAME_TOO_LONG\" is not valid (1 to 10 letters, digits or _, a letter first)"},
+        {{{"A", FieldType::Logical, 1, 0}, {"a", FieldType::Logical, 1, 0}}, "main.dbf: the column A appears twice"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FAILURE(DbfTable::Create(dir / "main.dbf", c.fields), c.failure);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    }
+}
+
+TEST(DbfTable, AppendedRecordsAndMemosReadBackExactlyAfterReopening) {
+    TempDir dir;
+    MakeCatalogue(dir, 5);
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    ASSERT_EQ(table->RecordCount(), 5u);
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(ReadDisc(*table, uint32_t(i - 1)), SampleDisc(i)) << i;
+    const std::vector<DbfRecord> range = table->ReadRange(1, 3);
+    ASSERT_EQ(range.size(), 3u);
+    EXPECT_EQ(range[2].GetInteger(0), 4);
+    EXPECT_EQ(table->ReadRange(5, 0).size(), 0u);
+}
+
+TEST(DbfTable, FilesAreFoundIgnoringLetterCase) {
+    TempDir dir;
+    MakeCatalogue(dir, 2, "MAIN.DBF");
+    EXPECT_TRUE(std::filesystem::exists(dir / "MAIN.DBT"));
+    std::filesystem::rename(dir / "MAIN.DBT", dir / "Main.Dbt");
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    EXPECT_EQ(table->DbfPath().filename(), "MAIN.DBF");
+    EXPECT_EQ(table->MemoPath().filename(), "Main.Dbt");
+    EXPECT_EQ(ReadDisc(*table, 1), SampleDisc(2));
+}
+
+TEST(DbfTable, WriteEditsARecordAndGivesAChangedMemoNewBlocks) {
+    TempDir dir;
+    MakeCatalogue(dir, 3);
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    DbfRecord r = table->Read(1);
+    const uint32_t oldBlock = r.GetMemoBlock(4);
+    const std::string oldMemo = table->ReadMemo(oldBlock);
+    r.SetText(1, "PREMENOVANY");
+    r.SetMemo(4, "\\nove.txt,A---,1.1.2020,1\r\n");
+    table->Write(1, r);
+    const uint32_t newBlock = r.GetMemoBlock(4);
+    EXPECT_GT(newBlock, oldBlock);
+    EXPECT_EQ(table->ReadMemo(oldBlock), oldMemo);  // never overwritten in place
+
+    table.reset();
+    table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    const DbfRecord back = table->Read(1);
+    EXPECT_EQ(back.GetText(1), "PREMENOVANY");
+    EXPECT_EQ(table->ReadMemo(back.GetMemoBlock(4)), "\\nove.txt,A---,1.1.2020,1\r\n");
+    EXPECT_EQ(ReadDisc(*table, 0), SampleDisc(1));
+    EXPECT_EQ(ReadDisc(*table, 2), SampleDisc(3));
+
+    // An empty memo stores no blocks and a blank pointer.
+    DbfRecord cleared = table->Read(2);
+    cleared.SetMemo(4, "");
+    table->Write(2, cleared);
+    EXPECT_EQ(table->Read(2).GetText(4), "");
+    EXPECT_EQ(table->Read(2).GetMemoBlock(4), 0u);
+}
+
+TEST(DbfTable, ReadingBeyondTheEndFailsNamingTheRecord) {
+    TempDir dir;
+    MakeCatalogue(dir, 2);
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    EXPECT_FAILURE(table->Read(2), "main.dbf: record 3 lies beyond the end of the table (2 records)");
+    EXPECT_FAILURE(table->ReadRange(1, 5), "main.dbf: record 3 lies beyond the end of the table (2 records)");
+    DbfRecord r = table->NewRecord();
+    EXPECT_FAILURE(table->Write(7, r), "main.dbf: record 8 lies beyond the end of the table (2 records)");
+}
+
+// A table with one column of each kind, for the accessors.
+class DbfRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DbfTable::Create(m_dir / "t.dbf", {{"C", FieldType::Character, 5, 0},
+                                            {"N", FieldType::Numeric, 5, 0},
+                                            {"N2", FieldType::Numeric, 6, 2},
+                                            {"L", FieldType::Logical, 1, 0},
+                                            {"D", FieldType::Date, 8, 0},
+                                            {"M", FieldType::Memo, 10, 0}});
+        m_table = DbfTable::Open(m_dir / "t.dbf", OpenMode::Shared);
+    }
+    // A record whose field holds exactly these bytes.
+    DbfRecord WithRaw(int field, const std::string& raw) {
+        DbfRecord r = m_table->NewRecord();
+        std::string bytes = r.Bytes();
+        int offset = 1;
+        for (int i = 0; i < field; ++i) offset += m_table->Fields()[size_t(i)].length;
+        bytes.replace(size_t(offset), raw.size(), raw);
+        // Through the file, as another writer would leave it.
+        r = m_table->NewRecord();
+        const uint32_t recno = m_table->Append(r);
+        std::string file = ReadBytes(m_dir / "t.dbf");
+        const size_t at = format::GetLe16(file.data() + 8) + recno * bytes.size();
+        file.replace(at, bytes.size(), bytes);
+        WriteBytes(m_dir / "t.dbf", file);
+        return m_table->Read(recno);
+    }
+    TempDir m_dir;
+    std::unique_ptr<DbfTable> m_table;
+};
+
+TEST_F(DbfRecordTest, ReadsLogicalsTheWayOtherReadersDo) {
+    const struct {
+        char raw;
+        std::optional<bool> value;
+    } cases[] = {{'T', true}, {'t', true}, {'Y', true},  {'y', true},         {'F', false},        {'f', false},
+                 {'N', false}, {'n', false}, {'?', std::nullopt}, {' ', std::nullopt}, {'\0', std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(WithRaw(3, std::string(1, c.raw)).GetBool(3), c.value) << int(c.raw);
+}
+
+TEST_F(DbfRecordTest, ReadsMemoPointersOfEveryWriter) {
+    const struct {
+        std::string raw;
+        uint32_t block;
+    } cases[] = {{"         5", 5}, {"5         ", 5}, {"0000000005", 5}, {"          ", 0},
+                 {std::string(10, '\0'), 0}, {"         0", 0}, {"4294967295", 4294967295u}};
+    for (const auto& c : cases) EXPECT_EQ(WithRaw(5, c.raw).GetMemoBlock(5), c.block) << c.raw;
+    EXPECT_FAILURE(WithRaw(5, "   12a    ").GetMemoBlock(5), "t.dbf: the memo pointer \"12a\" of the column M is damaged");
+    EXPECT_FAILURE(WithRaw(5, "4294967296").GetMemoBlock(5),
+                   "t.dbf: the memo pointer \"4294967296\" of the column M is damaged");
+}
+
+TEST_F(DbfRecordTest, ReadsNumbersAndDates) {
+    EXPECT_EQ(WithRaw(1, "  -42").GetInteger(1), -42);
+    EXPECT_EQ(WithRaw(1, "42   ").GetInteger(1), 42);
+    EXPECT_EQ(WithRaw(1, "     ").GetInteger(1), std::nullopt);
+    EXPECT_EQ(WithRaw(2, "  7.00").GetInteger(2), 7);
+    EXPECT_FAILURE(WithRaw(2, "  7.50").GetInteger(2), "t.dbf: the column N2 holds \"7.50\", which is not a whole number");
+    EXPECT_FAILURE(WithRaw(1, "*****").GetInteger(1), "t.dbf: the column N holds \"*****\", which is not a number");
+    EXPECT_EQ(WithRaw(4, "20030305").GetDate(4), (DbfDate{2003, 3, 5}));
+    EXPECT_TRUE(WithRaw(4, "        ").GetDate(4).IsEmpty());
+    EXPECT_TRUE(WithRaw(4, "00000000").GetDate(4).IsEmpty());
+    EXPECT_FAILURE(WithRaw(4, "20030230").GetDate(4), "t.dbf: the column D holds \"20030230\", which is not a date");
+    EXPECT_EQ(WithRaw(0, std::string("ab\0\0\0", 5)).GetText(0), "ab");
+}
+
+TEST_F(DbfRecordTest, WritingIsStrict) {
+    DbfRecord r = m_table->NewRecord();
+    r.SetText(0, "abcdefgh");
+    EXPECT_EQ(r.GetText(0), "abcde");
+    r.SetText(0, "ab");
+    EXPECT_EQ(r.Bytes().substr(1, 5), "ab   ");
+    r.SetInteger(1, -9999);
+    EXPECT_EQ(r.Bytes().substr(6, 5), "-9999");
+    const std::string before = r.Bytes();
+    EXPECT_FAILURE(r.SetInteger(1, 100000), "t.dbf: the number 100000 does not fit the column N (5 characters)");
+    EXPECT_FAILURE(r.SetInteger(2, 1000), "t.dbf: the number 1000.00 does not fit the column N2 (6 characters)");
+    EXPECT_FAILURE(r.SetText(1, "12x"), "t.dbf: \"12x\" is not a number for the column N");
+    EXPECT_FAILURE(r.SetDate(4, (DbfDate{2023, 2, 29})), "t.dbf: 2023-2-29 is not a valid date for the column D");
+    EXPECT_EQ(r.Bytes(), before);
+    r.SetInteger(2, 12);
+    EXPECT_EQ(r.GetText(2), "12.00");
+    r.SetDate(4, DbfDate{2024, 2, 29});
+    EXPECT_EQ(r.GetText(4), "20240229");
+    r.SetBool(3, false);
+    EXPECT_EQ(r.GetBool(3), false);
+    EXPECT_FAILURE(r.GetInteger(0), "t.dbf: the column C is a character column and cannot be read as a number");
+    EXPECT_FAILURE(r.SetText(5, "x"), "t.dbf: the column M is a memo column and cannot be written as text");
+    EXPECT_FAILURE(r.GetText(6), "t.dbf: there is no column number 6 (the table has 6)");
+}
+
+TEST_F(DbfRecordTest, MemoTextIsStoredAsGiven) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "riadok " + std::to_string(i) + " \x9A\xE8\r\n";  // several blocks
+    for (const std::string& memo : {std::string("x"), std::string(510, 'a'), std::string(511, 'b'), text}) {
+        DbfRecord r = m_table->NewRecord();
+        r.SetMemo(5, memo);
+        const uint32_t recno = m_table->Append(r);
+        EXPECT_EQ(m_table->ReadMemo(m_table->Read(recno).GetMemoBlock(5)), memo);
+    }
+    DbfRecord r = m_table->NewRecord();
+    r.SetMemo(5, std::string("a\x1A" "b"));
+    EXPECT_FAILURE(m_table->Append(r),
+                   "t.dbt: the memo text holds the byte 0x1A, which ends a memo in a dBASE III+ memo file");
+}
+
+// A dBASE IV table made from a new one: version byte 0x8B and a memo file
+// with a 64-byte block size, as dBASE IV writes them.
+TEST(DbfTable, WritesAndReadsDbase4Memos) {
+    for (const uint32_t blockSize : {64u, 512u, 1024u}) {
+        TempDir dir;
+        DbfTable::Create(dir / "main.dbf", CatalogueFields());
+        std::string dbf = ReadBytes(dir / "main.dbf");
+        dbf[0] = char(0x8B);
+        WriteBytes(dir / "main.dbf", dbf);
+        std::string dbt(std::max(512u, blockSize), '\0');
+        format::PutLe32(dbt.data(), (512 + blockSize - 1) / blockSize);
+        format::PutLe16(dbt.data() + 20, uint16_t(blockSize));
+        WriteBytes(dir / "main.dbt", dbt);
+        {
+            auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+            EXPECT_EQ(table->MemoBlockSize(), blockSize);
+            for (int i = 1; i <= 4; ++i) AppendDisc(*table, SampleDisc(i));
+            Disc withEof = SampleDisc(5);
+            withEof.files += "\x1A\x1A end marker bytes are data here";
+            AppendDisc(*table, withEof);
+        }
+        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        EXPECT_EQ(table->VersionByte(), 0x8B);
+        for (int i = 1; i <= 4; ++i) EXPECT_EQ(ReadDisc(*table, uint32_t(i - 1)), SampleDisc(i));
+        EXPECT_EQ(ReadDisc(*table, 4).files, SampleDisc(5).files + "\x1A\x1A end marker bytes are data here");
+        const uint32_t block = table->Read(0).GetMemoBlock(4);
+        const std::string memo = ReadBytes(dir / "main.dbt").substr(size_t(block) * blockSize, 8);
+        EXPECT_EQ(memo.substr(0, 4), std::string("\xFF\xFF\x08\x00", 4));
+        EXPECT_EQ(format::GetLe32(memo.data() + 4), SampleDisc(1).files.size() + 8);
+    }
+}
+
+TEST(DbfSelect, SelectsTheLiveRecordsInStoredOrder) {
+    TempDir dir;
+    MakeCatalogue(dir, 4, "Main.DBF");
+    {
+        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        DbfRecord r = table->Read(1);
+        r.SetDeleted(true);
+        table->Write(1, r);
+    }
+    for (const char* sql : {"select * from main.dbf", "SELECT * FROM MAIN.DBF;", "  select\n*\tfrom  main  ;  ",
+                            "Select*From \"main.dbf\""}) {
+        const SelectResult result = RunSelect(dir.Path(), sql);
+        EXPECT_EQ(result.rows, (std::vector<uint32_t>{0, 2, 3})) << sql;
+        EXPECT_EQ(result.table->DbfPath().filename(), "Main.DBF");
+    }
+}
+
+TEST(DbfSelect, RefusesOtherStatementsAndPaths) {
+    TempDir dir;
+    MakeCatalogue(dir, 1);
+    const struct {
+        const char* sql;
+        const char* failure;
+    } cases[] = {
+        {"select nazov_cd from main.dbf",
+         "SQL: only \"select * from <table>\" is understood, not \"select nazov_cd from main.dbf\""},
+        {"delete from main.dbf", "SQL: only \"select * from <table>\" is understood, not \"delete from main.dbf\""},
+        {"select * from main.dbf where 1", "SQL: only \"select * from <table>\" is understood, not \"select * from main.dbf where 1\""},
+        {"select * from ../main.dbf", "SQL: \"../main.dbf\" is not a table name of the database folder"},
+        {"select * from other.dbf", "other.dbf: the table does not exist"},
+    };
+    for (const auto& c : cases) EXPECT_FAILURE(RunSelect(dir.Path(), c.sql), c.failure);
+}
+
+}  // namespace
