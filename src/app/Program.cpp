@@ -1,0 +1,71 @@
+#include "app/Program.h"
+
+#include <QScreen>
+
+#include "app/Autopilot.h"
+#include "app/MavoraApplication.h"
+#include "app/main_f.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/DataModule2.h"
+#include "shared/Cp1250.h"
+#include "shared/IniFile.h"
+#include "shared/Libr.h"
+#include "shared/ProgramInfo.h"
+#include "shared/Prompts.h"
+#include "shared/ServiceMode.h"
+
+namespace mavora {
+
+bool CheckScreenSize(const QSize& screen)
+{
+    if (screen.width() >= 800 && screen.height() >= 600) {
+        return true;
+    }
+    Prompts::Current().Message(nullptr, QStringLiteral("Chyba"),
+                               QStringLiteral("Program vyžaduje pre svoju prácu rozlíšenie obrazovky\r"
+                                              "minimálne 800 x 600 bodov.\r"
+                                              "Zmeňte prosím rozlíšenie v systéme Windows na požadovanú hodnotu."),
+                               Prompts::Icon::Warning);
+    return false;
+}
+
+std::vector<std::string> ProgramParameters(const QStringList& arguments)
+{
+    std::vector<std::string> parameters;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        parameters.push_back(Utf8ToCp1250(arguments[i].toStdString()));
+    }
+    return parameters;
+}
+
+int RunProgram(int argc, char** argv)
+{
+    MavoraApplication application(argc, argv);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || !CheckScreenSize(screen->size())) {
+        return 1;
+    }
+
+    // The copies lie beside the catalogue in the program's folder, whatever
+    // the working directory is.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    MakeStartupBackups(ProgramFolder());
+    QApplication::restoreOverrideCursor();
+
+    QApplication::setApplicationName(QStringLiteral("Mavora"));
+
+    // The data module is made before the main window only because the
+    // window's grid watches Query1 from its creation on.
+    TDataModule2 dataModule2;
+    const bool serviceMode = ServiceModeRequested(ProgramParameters(QApplication::arguments()), ProgramSettings());
+    TMavoraForm mavoraForm(dataModule2.Query1, serviceMode);
+    SetApplicationMainWindow(&mavoraForm);
+
+    Autopilot autopilot(mavoraForm);
+    mavoraForm.show();
+    const int result = QApplication::exec();
+    SetApplicationMainWindow(nullptr);
+    return result;
+}
+
+}  // namespace mavora

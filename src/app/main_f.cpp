@@ -1,0 +1,614 @@
+#include "app/main_f.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/CatalogueGridModel.h"
+#include "app/FieldBinding.h"
+#include "app/MainLayout.h"
+#include "app/MountWatcher.h"
+#include "app/ShortenPath.h"
+#include "catalogue/FileListLine.h"
+#include "shared/Cp1250.h"
+#include "shared/IniFile.h"
+#include "shared/Libr.h"
+#include "shared/ProgramInfo.h"
+#include "shared/Prompts.h"
+
+namespace mavora {
+
+namespace {
+
+constexpr int kDesignWidth = 800;
+constexpr int kDesignHeight = 559;
+
+const QColor kOlive(128, 128, 0);
+const QColor kMaroon(128, 0, 0);
+const QColor kTeal(0, 128, 128);
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+
+QString FromCp1250(const std::string& text)
+{
+    return QString::fromStdString(Cp1250ToUtf8(text));
+}
+
+QFont SansFont(int pixelSize, bool bold)
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+// The selection keeps its colour when the view loses the focus.
+void KeepSelectionVisible(QWidget* view)
+{
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    view->setPalette(palette);
+}
+
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The answer of the jump-to box as a number: blanks in front, an optional
+// sign and decimal digits; anything else, or a number beyond the integer
+// range, is 0.
+int JumpNumber(const QString& answer)
+{
+    static const QRegularExpression number(QStringLiteral("^ *[+-]?[0-9]+$"));
+    if (!number.match(answer).hasMatch()) {
+        return 0;
+    }
+    bool ok = false;
+    const int value = answer.trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+}  // namespace
+
+TMavoraForm::TMavoraForm(ResultSet& query, bool serviceMode, QWidget* parent)
+    : QMainWindow(parent), m_query(query)
+{
+    setObjectName(QStringLiteral("MavoraForm"));
+    setWindowTitle(QStringLiteral("Mavora"));
+    setFont(SansFont(11, false));
+    setMinimumSize(kDesignWidth, kDesignHeight);
+    resize(kDesignWidth, kDesignHeight);
+
+    CreateControls();
+    CreateMenus();
+    m_servis->menuAction()->setVisible(serviceMode);
+
+    m_mountWatcher = new MountWatcher(this);
+    connect(m_mountWatcher, &MountWatcher::MountsChanged, this, &TMavoraForm::DeviceChanged);
+
+    m_grid->setFocus();
+}
+
+TMavoraForm::~TMavoraForm()
+{
+    FormDestroy();
+    // The bindings and the model observe Query1, which outlives the window.
+    m_checkBoxBinding.reset();
+    m_filesBinding.reset();
+    m_dateBinding.reset();
+    delete m_grid;
+    m_grid = nullptr;
+    delete m_gridModel;
+    m_gridModel = nullptr;
+}
+
+void TMavoraForm::CreateControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client);
+
+    auto makeLabel = [client](const char* name, const QString& text, int x, int y, int pixels, bool bold) {
+        auto* label = new QLabel(text, client);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(SansFont(pixels, bold));
+        label->move(x, y);
+        label->adjustSize();
+        return label;
+    };
+
+    m_label1 = makeLabel("Label1", QStringLiteral("Záznam:"), 9, 5, 13, true);
+    m_label2 = makeLabel("Label2", QStringLiteral("0/0"), 80, 3, 19, true);
+    SetTextColour(m_label2, kBlue);
+    m_label7 = makeLabel("Label7", QStringLiteral("Názov:"), 217, 5, 13, true);
+    m_label8 = makeLabel("Label8", QStringLiteral("0/0"), 280, 3, 19, true);
+    SetTextColour(m_label8, kBlue);
+    m_label10 = makeLabel("Label10", QStringLiteral("POŽIČANÉ"), 688, 3, 16, true);
+    m_label10->resize(92, 20);
+    SetTextColour(m_label10, kRed);
+    m_label10->setVisible(false);
+
+    m_grid = new QTableView(client);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setGeometry(3, 25, 769, 281);
+    m_gridModel = new CatalogueGridModel(m_query);
+    m_grid->setModel(m_gridModel);
+    m_grid->setFont(SansFont(11, true));
+    {
+        QPalette palette = m_grid->palette();
+        palette.setColor(QPalette::Base, kOlive);
+        palette.setColor(QPalette::Text, Qt::black);
+        m_grid->setPalette(palette);
+    }
+    KeepSelectionVisible(m_grid);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setTabKeyNavigation(true);
+    m_grid->setShowGrid(true);
+    m_grid->setWordWrap(false);
+    m_grid->setCornerButtonEnabled(false);
+    m_grid->verticalHeader()->setVisible(false);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(m_grid->font()).height() + 4);
+    QHeaderView* titles = m_grid->horizontalHeader();
+    titles->setFont(SansFont(11, true));
+    SetTextColour(titles, kMaroon);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setHighlightSections(false);
+    titles->setStretchLastSection(false);
+    m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
+    connect(m_gridModel, &CatalogueGridModel::CurrentRowChanged, this, &TMavoraForm::SelectGridRow);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (current.isValid()) {
+                    GridCurrentRowChanged(current.row());
+                }
+            });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+            [this](const QModelIndex&, const QModelIndex&) { DBGrid1ColEnter(); });
+
+    m_listView = new QTreeWidget(client);
+    m_listView->setObjectName(QStringLiteral("ListView1"));
+    m_listView->setGeometry(9, 312, 768, 169);
+    m_listView->setRootIsDecorated(false);
+    m_listView->setItemsExpandable(false);
+    m_listView->setUniformRowHeights(true);
+    m_listView->setAllColumnsShowFocus(true);
+    m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView->setHeaderLabels({QStringLiteral("Názov"), QStringLiteral("Veľkosť (B)"), QStringLiteral("Attr."),
+                                 QStringLiteral("Dátum")});
+    m_listView->header()->setStretchLastSection(false);
+    m_listView->header()->setSectionsMovable(false);
+    m_listView->setColumnWidth(0, 580);
+    m_listView->setColumnWidth(1, 70);
+    m_listView->setColumnWidth(2, 32);
+    m_listView->setColumnWidth(3, 66);
+    {
+        QPalette palette = m_listView->palette();
+        palette.setColor(QPalette::Base, kTeal);
+        m_listView->setPalette(palette);
+    }
+    KeepSelectionVisible(m_listView);
+
+    m_label3 = makeLabel("Label3", QStringLiteral("Súborov:"), 6, 488, 11, true);
+    m_dbText1 = makeLabel("DBText1", QString(), 66, 488, 11, true);
+    m_dbText1->resize(65, 17);
+    SetTextColour(m_dbText1, kRed);
+    m_label9 = makeLabel("Label9", QStringLiteral("Dátum vloženia:"), 152, 488, 11, true);
+    m_dbText2 = makeLabel("DBText2", QString(), 250, 488, 11, true);
+    m_dbText2->resize(65, 17);
+    SetTextColour(m_dbText2, kRed);
+
+    m_dbCheckBox1 = new QCheckBox(QStringLiteral("MPx/WMA"), client);
+    m_dbCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
+    m_dbCheckBox1->setFont(SansFont(11, true));
+    SetTextColour(m_dbCheckBox1, kRed);
+    m_dbCheckBox1->setGeometry(362, 488, 97, 17);
+    // Read-only: it only shows CONT_MP3.
+    m_dbCheckBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dbCheckBox1->setFocusPolicy(Qt::NoFocus);
+
+    m_bitBtn1 = new QPushButton(QStringLiteral("&Zobraz súbory"), client);
+    m_bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_bitBtn1->setGeometry(456, 486, 321, 27);
+    m_bitBtn1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    connect(m_bitBtn1, &QPushButton::clicked, this, &TMavoraForm::BitBtn1Click);
+
+    m_checkBoxBinding = std::make_unique<FieldBinding>(m_query, m_dbCheckBox1);
+    m_filesBinding = std::make_unique<FieldBinding>(m_query, m_dbText1);
+    m_dateBinding = std::make_unique<FieldBinding>(m_query, m_dbText2);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(2600);
+    connect(m_timer1, &QTimer::timeout, this, &TMavoraForm::Timer1Timer);
+}
+
+int TMavoraForm::RecordCountOrZero() const
+{
+    return m_query.IsOpen() ? m_query.RecordCount() : 0;
+}
+
+QString TMavoraForm::CurrentText(const char* column) const
+{
+    return FromCp1250(m_query.GetText(column));
+}
+
+void TMavoraForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_showPending) {
+        // The notice is a modal box: it runs once the window is on screen,
+        // not inside the show event.
+        m_showPending = true;
+        QTimer::singleShot(0, this, &TMavoraForm::FormShow);
+    }
+}
+
+void TMavoraForm::FormShow()
+{
+    const QString version = QString::fromStdString(FileVersionText(ProgramFile()));
+    const QString notice = QStringLiteral("Toto je pracovná a nie úplná verzia programu Mavora (") + version +
+                           QStringLiteral(")") + QStringLiteral(". Niektoré funkcie,\r") +
+                           QStringLiteral("resp. časti programu nemusia fungovať korektne, resp. vôbec.\r") +
+                           QStringLiteral("Autor programu neberie žiadnu zodpovednosť za chyby, alebo škody\r") +
+                           QStringLiteral("spôsobené týmto programom!");
+    Prompts::Current().Message(this, QStringLiteral("POZOR!"), notice, Prompts::Icon::Warning);
+    // Closing the notice makes the main window the active one.
+    FormActivate();
+    if (!m_firstShowDone) {
+        m_firstShowDone = true;
+        Timer1Timer();
+    }
+    ApplyPlacement();
+}
+
+void TMavoraForm::Timer1Timer()
+{
+    m_timer1->stop();
+    if (m_startupLentDisplay) {
+        m_startupLentDisplay();
+    }
+}
+
+void TMavoraForm::ApplyPlacement()
+{
+    try {
+        const IniFile settings = ProgramSettings();
+        if (settings.ReadBool("Main", "Maximized", false)) {
+            setWindowState(windowState() | Qt::WindowMaximized);
+            return;
+        }
+        move(settings.ReadInteger("Main", "PosX", 1), y());
+        move(x(), settings.ReadInteger("Main", "PosY", 1));
+        resize(settings.ReadInteger("Main", "Width", 795), height());
+        resize(width(), settings.ReadInteger("Main", "Height", 559));
+    } catch (const std::exception&) {
+        ReportError(24);
+    }
+}
+
+void TMavoraForm::FormDestroy()
+{
+    try {
+        IniFile settings = ProgramSettings();
+        settings.WriteInteger("Main", "PosX", x());
+        settings.WriteInteger("Main", "PosY", y());
+        settings.WriteInteger("Main", "Width", width());
+        settings.WriteInteger("Main", "Height", height());
+        settings.WriteBool("Main", "Maximized", isMaximized());
+    } catch (const std::exception&) {
+        ReportError(24);
+    }
+}
+
+void TMavoraForm::FormActivate()
+{
+    try {
+        if (!m_query.IsOpen()) {
+            m_query.SetDatabaseDir(ProgramFolder());
+            m_query.SetSql(kCatalogueSql);
+            m_query.Open();
+            m_schema = DetectSchemaLevel(m_query);
+            m_schema.HasLentMedia = m_rebuildLentList ? m_rebuildLentList() : false;
+            SetupGrid();
+        }
+        Databza1Click();
+        Prvok1Click();
+    } catch (const std::exception&) {
+        ReportError(6);
+    }
+}
+
+void TMavoraForm::SetupGrid()
+{
+    if (!m_query.IsOpen()) {
+        m_query.Open();
+    }
+    const int columns = m_gridModel->columnCount();
+    for (int column = 0; column < columns; ++column) {
+        m_grid->setColumnHidden(column, false);
+    }
+    std::vector<int> hidden = {2, 4, 6, 7, 8};
+    if (m_schema.HasMovieFlags) {
+        hidden.push_back(9);
+    }
+    if (m_schema.HasOtherFlag) {
+        hidden.push_back(10);
+    }
+    // The columns are hidden by position, so a table that lacks one of them
+    // cannot be shown.
+    for (int column : hidden) {
+        if (column >= columns) {
+            const std::string table =
+                m_query.Table() != nullptr ? m_query.Table()->DbfPath().filename().string() : kCatalogueTable;
+            throw Failure(table + ": the table has " + std::to_string(columns) +
+                          " columns; the catalogue grid needs at least " + std::to_string(column + 1));
+        }
+        m_grid->setColumnHidden(column, true);
+    }
+    m_gridModel->SetColumnTitle(0, QStringLiteral("Poradie"));
+    m_gridModel->SetColumnTitle(1, QStringLiteral("Názov"));
+    m_grid->setColumnWidth(1, 300);
+    m_gridModel->SetColumnTitle(3, QStringLiteral("Súborov"));
+    m_grid->setColumnWidth(3, 110);
+    m_gridModel->SetColumnTitle(5, QStringLiteral("Poznámka"));
+    m_grid->setColumnWidth(5, 272);
+
+    m_query.ColumnIndex(kCONT_MP3);
+    m_checkBoxBinding->Bind(kCONT_MP3);
+    m_query.ColumnIndex(kSUBOROV_CD);
+    m_filesBinding->Bind(kSUBOROV_CD);
+    m_dateBinding->Bind(m_schema.HasInsertDate ? kIN_DATE_1 : "");
+    SelectGridRow(m_query.Position() - 1);
+}
+
+void TMavoraForm::FormResize()
+{
+    const MainLayout layout = ComputeMainLayout(width(), height());
+    m_grid->resize(layout.gridWidth, layout.gridHeight);
+    m_listView->resize(layout.listWidth, layout.listHeight);
+    m_listView->move(m_listView->x(), layout.listTop);
+    m_label10->move(layout.lentMarkLeft, m_label10->y());
+    for (QWidget* widget : {static_cast<QWidget*>(m_label3), static_cast<QWidget*>(m_dbText1),
+                            static_cast<QWidget*>(m_label9), static_cast<QWidget*>(m_dbText2),
+                            static_cast<QWidget*>(m_dbCheckBox1)}) {
+        widget->move(widget->x(), layout.statusRowTop);
+    }
+    m_bitBtn1->move(layout.buttonLeft, layout.buttonTop);
+    const int gridColumns[] = {0, 1, 3, 5};
+    for (int i = 0; i < 4; ++i) {
+        m_grid->setColumnWidth(gridColumns[i], layout.gridColumns[static_cast<size_t>(i)]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        m_listView->setColumnWidth(i, layout.listColumns[static_cast<size_t>(i)]);
+    }
+}
+
+void TMavoraForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMavoraForm::DBGrid1ColEnter()
+{
+    const int count = RecordCountOrZero();
+    const int position = count > 0 ? m_query.Position() : 0;
+    m_label2->setText(QString::number(position) + QStringLiteral(" / ") + QString::number(count));
+    m_label2->adjustSize();
+    m_label8->setText(position > 0 ? CurrentText(kNAZOV_CD) : QString());
+    m_label8->adjustSize();
+    if (m_schema.HasLending) {
+        m_label10->setVisible(position > 0 && !m_query.GetText(kD_POZIC).empty());
+    }
+}
+
+void TMavoraForm::Refresh1Click()
+{
+    if (m_query.IsOpen() && m_query.Modified()) {
+        return;
+    }
+    m_query.Close();
+    FormActivate();
+    SetupGrid();
+    FormResize();
+}
+
+void TMavoraForm::Skona1Click()
+{
+    const std::optional<QString> answer =
+        Prompts::Current().Input(this, QStringLiteral("poradové číslo: "), QString(), QStringLiteral("1"));
+    const int number = JumpNumber(answer.value_or(QStringLiteral("1")));
+    if (number >= 1 && number <= RecordCountOrZero()) {
+        m_query.Locate(kPORADIE, std::to_string(number));
+    }
+}
+
+void TMavoraForm::BitBtn1Click()
+{
+    bool failed = false;
+    QList<QTreeWidgetItem*> items;
+    {
+        BusyCursor busy;
+        m_listView->setUpdatesEnabled(false);
+        try {
+            m_bitBtn1->setText(QStringLiteral("&Zobraz súbory - disk: ") + CurrentText(kNAZOV_CD));
+            m_listView->clear();
+            const std::vector<std::string> lines = m_query.GetMemoLines(kSUBORY);
+            items.reserve(static_cast<qsizetype>(lines.size()));
+            for (const std::string& line : lines) {
+                FileListEntry entry;
+                const ParseResult result = ParseFileListLine(line, entry);
+                if (result == ParseResult::Empty) {
+                    continue;
+                }
+                auto* item = new QTreeWidgetItem(QStringList{FromCp1250(ShortenPath(entry.path))});
+                items.push_back(item);
+                if (result == ParseResult::Unmapped) {
+                    throw Failure("SUBORY: the file-list line \"" + line + "\" cannot be read");
+                }
+                item->setText(1, FromCp1250(entry.size));
+                item->setText(2, FromCp1250(entry.attributes));
+                item->setText(3, FromCp1250(entry.date));
+            }
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        m_listView->addTopLevelItems(items);
+        m_listView->setUpdatesEnabled(true);
+    }
+    m_listView->setFocus();
+    if (failed) {
+        ReportError(13);
+    }
+}
+
+void TMavoraForm::Nov1Click()
+{
+    if (m_showNewDisc) {
+        m_showNewDisc();
+    }
+    if (m_query.IsOpen() && m_query.Modified()) {
+        m_query.Post();
+    }
+    FormActivate();
+}
+
+void TMavoraForm::Oprograme1Click()
+{
+    if (m_showAbout) {
+        m_showAbout();
+    }
+    FormActivate();
+}
+
+void TMavoraForm::DeviceChanged()
+{
+    if (m_refreshNewDiscAreas) {
+        m_refreshNewDiscAreas();
+    }
+}
+
+void TMavoraForm::SelectGridRow(int row)
+{
+    if (m_syncingGrid || m_grid == nullptr) {
+        return;
+    }
+    m_syncingGrid = true;
+    QItemSelectionModel* selection = m_grid->selectionModel();
+    if (row < 0 || row >= m_gridModel->rowCount()) {
+        selection->clear();
+    } else {
+        int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
+        if (m_grid->isColumnHidden(column)) {
+            column = 0;
+        }
+        const QModelIndex index = m_gridModel->index(row, column);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_grid->scrollTo(index);
+    }
+    m_syncingGrid = false;
+}
+
+void TMavoraForm::GridCurrentRowChanged(int row)
+{
+    if (m_syncingGrid || !m_query.IsOpen() || m_query.ControlsDisabled()) {
+        return;
+    }
+    if (row + 1 == m_query.Position()) {
+        return;
+    }
+    m_syncingGrid = true;
+    try {
+        m_query.MoveTo(row + 1);
+    } catch (...) {
+        m_syncingGrid = false;
+        SelectGridRow(m_query.Position() - 1);
+        throw;
+    }
+    m_syncingGrid = false;
+}
+
+void TMavoraForm::AskDeleteRecord()
+{
+    if (!m_query.IsOpen() || m_query.RecordCount() == 0) {
+        return;
+    }
+    const Prompts::Answer answer = Prompts::Current().Question(this, QStringLiteral("Potvrdenie"),
+                                                               QStringLiteral("Vymazať záznam?"),
+                                                               Prompts::Icon::Question);
+    if (answer == Prompts::Answer::Yes) {
+        m_query.Delete();
+    }
+}
+
+bool TMavoraForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+                AskDeleteRecord();
+                return true;
+            }
+            DBGrid1ColEnter();
+            break;
+        }
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+            DBGrid1ColEnter();
+            break;
+        case QEvent::FocusOut:
+            // A new record left without any change is dropped.
+            if (m_query.IsOpen() && m_query.State() == ResultSetState::Insert && !m_query.Modified()) {
+                m_query.Cancel();
+            }
+            DBGrid1ColEnter();
+            break;
+        default:
+            break;
+        }
+    } else if (m_grid != nullptr && watched == m_grid->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
+            // The view handles the click first, so the fields show the row
+            // just selected.
+            const bool handled = QMainWindow::eventFilter(watched, event);
+            QTimer::singleShot(0, this, &TMavoraForm::DBGrid1ColEnter);
+            return handled;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace mavora

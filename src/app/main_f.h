@@ -1,0 +1,152 @@
+#pragma once
+// TMavoraForm, the main window: the grid of discs over Query1 with its status
+// fields, the file list of the selected disc, and the two menus from which
+// every command starts. It opens the catalogue when it first becomes active,
+// keeps the menus' enabling current, remembers its placement in mavora.ini
+// (section Main) and lays out its controls when resized.
+//
+// Commands that show a modal window of the program call FormActivate when
+// it closes, as the window becoming active again renews the enabling.
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/ResultSet.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QTreeWidget;
+
+namespace mavora {
+
+class CatalogueGridModel;
+class FieldBinding;
+class MountWatcher;
+
+class TMavoraForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // query is Query1 of the data module; it outlives the window. serviceMode
+    // makes the hidden service menu visible.
+    TMavoraForm(ResultSet& query, bool serviceMode, QWidget* parent = nullptr);
+    ~TMavoraForm() override;
+    TMavoraForm(const TMavoraForm&) = delete;
+    TMavoraForm& operator=(const TMavoraForm&) = delete;
+
+    // Opens the catalogue when it is closed (schema level, lent list, grid)
+    // and renews the enabling. A failure reports error 6 and skips the rest.
+    void FormActivate();
+    // Hides and titles the grid columns by position and binds the status
+    // controls. Throws Failure for a table the grid cannot show.
+    void SetupGrid();
+    void FormResize();
+    // The enabling of the items of "&Databáza" and "&Prvok".
+    void Databza1Click();
+    void Prvok1Click();
+    // Position, count, name and the lent mark of the selected record.
+    void DBGrid1ColEnter();
+    void Refresh1Click();
+    void Skona1Click();
+    void BitBtn1Click();
+    void Nov1Click();
+    void Oprograme1Click();
+    void Timer1Timer();
+    // The mount table changed: the area chooser of the new-disc dialog reads
+    // its volumes again.
+    void DeviceChanged();
+
+    ResultSet& Query1() { return m_query; }
+    SchemaFlags& Schema() { return m_schema; }
+    const SchemaFlags& Schema() const { return m_schema; }
+    bool FirstShowDone() const { return m_firstShowDone; }
+    // The one-time steps of the first showing, with the start-up notice. Run
+    // by the first show event; public so that a test can wait for it.
+    void FormShow();
+
+    // Seams to the windows of other subsystems, set by the program entry.
+    // Rebuilds the lent-media list and tells whether any disc is lent.
+    std::function<bool()> m_rebuildLentList;
+    // The once-only start-up display of the lent-media list.
+    std::function<void()> m_startupLentDisplay;
+    // Whether the lent-media list window is visible.
+    std::function<bool()> m_lentListVisible;
+    // Shows the new-disc dialog modally.
+    std::function<void()> m_showNewDisc;
+    // Makes the new-disc dialog's area chooser read its volumes again.
+    std::function<void()> m_refreshNewDiscAreas;
+    // Shows the about box modally.
+    std::function<void()> m_showAbout;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void AddMenuShortcut(QAction* action, const QKeySequence& key, void (TMavoraForm::*enabling)());
+    void ApplyPlacement();
+    void FormDestroy();
+    void SelectGridRow(int row);
+    void GridCurrentRowChanged(int row);
+    void AskDeleteRecord();
+    int RecordCountOrZero() const;
+    QString CurrentText(const char* column) const;
+
+    ResultSet& m_query;
+    SchemaFlags m_schema;
+    bool m_firstShowDone = false;
+    bool m_showPending = false;
+    bool m_syncingGrid = false;
+
+    CatalogueGridModel* m_gridModel = nullptr;
+    std::unique_ptr<FieldBinding> m_checkBoxBinding;
+    std::unique_ptr<FieldBinding> m_filesBinding;
+    std::unique_ptr<FieldBinding> m_dateBinding;
+    MountWatcher* m_mountWatcher = nullptr;
+
+    QLabel* m_label1 = nullptr;
+    QLabel* m_label2 = nullptr;
+    QLabel* m_label7 = nullptr;
+    QLabel* m_label8 = nullptr;
+    QLabel* m_label10 = nullptr;
+    QTableView* m_grid = nullptr;
+    QTreeWidget* m_listView = nullptr;
+    QLabel* m_label3 = nullptr;
+    QLabel* m_dbText1 = nullptr;
+    QLabel* m_label9 = nullptr;
+    QLabel* m_dbText2 = nullptr;
+    QCheckBox* m_dbCheckBox1 = nullptr;
+    QPushButton* m_bitBtn1 = nullptr;
+    QTimer* m_timer1 = nullptr;
+
+    QMenu* m_databaza = nullptr;
+    QMenu* m_prvok = nullptr;
+    QMenu* m_servis = nullptr;
+    QAction* m_refresh1 = nullptr;
+    QAction* m_sqlPrikaz1 = nullptr;
+    QAction* m_reindexacia1 = nullptr;
+    QAction* m_export1 = nullptr;
+    QAction* m_statistika1 = nullptr;
+    QAction* m_oPrograme1 = nullptr;
+    QAction* m_koniec1 = nullptr;
+    QAction* m_novy1 = nullptr;
+    QAction* m_uprav1 = nullptr;
+    QAction* m_vymaz1 = nullptr;
+    QAction* m_hladaj1 = nullptr;
+    QAction* m_hladajSpecialne1 = nullptr;
+    QAction* m_skocNa1 = nullptr;
+    QAction* m_pozicany1 = nullptr;
+    QAction* m_vypisPozicanych1 = nullptr;
+};
+
+}  // namespace mavora
