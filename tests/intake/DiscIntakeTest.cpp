@@ -1,0 +1,211 @@
+#include "intake/DiscIntake.h"
+
+#include <gtest/gtest.h>
+
+#include "../dbase/TempDir.h"
+#include "ScanTree.h"
+#include "catalogue/FileListLine.h"
+#include "lending/MovieFlags.h"
+#include "shared/Cp1250.h"
+
+using namespace mavora;
+using namespace mavora::testing;
+
+namespace {
+
+class ScriptedChoices : public IntakeChoices {
+public:
+    bool store = true;
+    std::optional<std::string> flags;
+    int storeQuestions = 0;
+    int movieQuestions = 0;
+    bool ConfirmStore() override {
+        ++storeQuestions;
+        return store;
+    }
+    std::optional<std::string> ConfirmMovieFlags() override {
+        ++movieQuestions;
+        return flags;
+    }
+};
+
+// A catalogue with the columns up to and including lastColumn.
+class Catalogue {
+public:
+    explicit Catalogue(const std::string& lastColumn = kINE_F) {
+        std::vector<dbase::FieldDef> columns;
+        for (const auto& c : CatalogueColumns()) {
+            columns.push_back(c);
+            if (c.name == lastColumn) break;
+        }
+        dbase::DbfTable::Create(m_dir.Path() / "main.dbf", columns);
+        query.SetDatabaseDir(m_dir.Path());
+        query.SetSql(kCatalogueSql);
+        query.Open();
+        flags = DetectSchemaLevel(query);
+    }
+    ResultSet query;
+    SchemaFlags flags;
+
+private:
+    TempDir m_dir;
+};
+
+const dbase::DbfDate kToday{2026, 12, 15};
+
+}  // namespace
+
+TEST(DiscIntake, RecognizesSmallDiscsWithLowerCaseVideoMarks) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool movie;
+    };
+    const std::vector<std::string> eleven(11, "\\a.txt,----,1.1.2000,1");
+    std::vector<std::string> twelveWithAvi(11, "\\a.txt,----,1.1.2000,1");
+    twelveWithAvi.push_back("\\MOVIE.avi,----,1.1.2000,1");
+    std::vector<std::string> elevenWithAvi = eleven;
+    elevenWithAvi[10] = "\\MOVIE.avi,----,1.1.2000,1";
+    const Case cases[] = {
+        {{"\\MOVIE.avi,A---,1.1.2000,700", "\\README.txt,A---,1.1.2000,10"}, true},
+        {{"\\MOVIE.AVI,A---,1.1.2000,700", "\\README.txt,A---,1.1.2000,10"}, false},
+        {{"\\Navigation,----,1.1.2000,0"}, true},
+        {{"\\x.divx,----,1.1.2000,1"}, true},
+        {{"\\x.3ivx,----,1.1.2000,1"}, true},
+        {{"\\clip.mpe,----,1.1.2000,1"}, true},
+        {{"\\a.asf,----,1.1.2000,1"}, true},
+        {{"\\song.mp3,----,1.1.2000,1"}, false},
+        {{}, false},
+        {elevenWithAvi, true},
+        {twelveWithAvi, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RecognizeMovieDisc(c.lines), c.movie) << (c.lines.empty() ? "" : c.lines.back());
+}
+
+TEST(DiscIntake, MusicFlagComesFromTheLastComponentsExtension) {
+    struct Case {
+        const char* path;
+        bool music;
+    };
+    const Case cases[] = {
+        {"X:\\Music\\a.mp3", true},   {"X:\\Music\\a.Wma", true},     {"X:\\a.MP3", true},
+        {"X:\\a.mp3.txt", false},     {"X:\\a.mp3\\readme", false},   {"X:\\Music.mp3\\b.txt", false},
+        {"X:\\a.mp4", false},         {"X:\\mp3", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsMusicPath(c.path), c.music) << c.path;
+}
+
+TEST(DiscIntake, CollectorCountsEveryEntryButSkipsPathsEndingInADot) {
+    ScanCollector collector;
+    collector.BeginScan();
+    TFileInformations info;
+    info.path = "X:\\";
+    info.creationTime.year = 2003;
+    info.creationTime.month = 3;
+    info.creationTime.day = 5;
+    info.name = "odd.";
+    collector.OnFileFound(info);
+    info.name = "song.mp3";
+    info.size = 4711;
+    info.attributes = kAttrArchive;
+    collector.OnFileFound(info);
+    EXPECT_EQ(collector.EntryCounter(), 2);
+    EXPECT_EQ(collector.Lines(), (std::vector<std::string>{"\\song.mp3,A---,5.3.2003,4711"}));
+    EXPECT_TRUE(collector.HasMusic());
+
+    // The next scan starts without music; the entry counter runs on until reset.
+    collector.BeginScan();
+    info.name = "a.txt";
+    collector.OnFileFound(info);
+    EXPECT_FALSE(collector.HasMusic());
+    EXPECT_EQ(collector.Lines().size(), 1u);
+    EXPECT_EQ(collector.EntryCounter(), 3);
+}
+
+TEST(DiscIntake, StoresAScannedDiscAsOneRecord) {
+    Catalogue cat;
+    const std::vector<std::string> lines{"\\a.mp3,A---,5.3.2003,4711", "\\b.txt,A---,5.3.2003,1"};
+    ScriptedChoices choices;
+    ScannedDisc disc{Utf8ToCp1250("MY DISC, VOL 2"), Utf8ToCp1250("Hudba, živá"), 2, &lines, true};
+    ASSERT_TRUE(StoreScannedDisc(cat.query, cat.flags, disc, kToday, choices));
+    EXPECT_EQ(choices.movieQuestions, 0);
+    ASSERT_EQ(cat.query.RecordCount(), 1);
+    cat.query.First();
+    EXPECT_EQ(cat.query.GetInteger(kPORADIE), 1);
+    EXPECT_EQ(cat.query.GetText(kNAZOV_CD), "MY_DISC@_VOL_2");
+    EXPECT_TRUE(cat.query.GetBool(kCONT_MP3));
+    EXPECT_EQ(cat.query.GetInteger(kSUBOROV_CD), 2);
+    EXPECT_EQ(Cp1250ToUtf8(cat.query.GetText(kPOZNAMKA)), "Hudba, živá");
+    EXPECT_EQ(cat.query.GetDate(kIN_DATE_1), kToday);
+    EXPECT_EQ(cat.query.GetMemoLines(kSUBORY), lines);
+    EXPECT_EQ(cat.query.GetMemoText(kSUBORY), JoinMemoLines(lines));
+    EXPECT_EQ(cat.query.GetText(kMOV_FLAG), "XX_NM");
+    EXPECT_EQ(cat.query.GetText(kINE_F), "");
+
+    // A second disc is number 2; declining stores nothing.
+    ASSERT_TRUE(StoreScannedDisc(cat.query, cat.flags, disc, kToday, choices));
+    EXPECT_EQ(cat.query.GetInteger(kPORADIE), 2);
+    choices.store = false;
+    EXPECT_FALSE(StoreScannedDisc(cat.query, cat.flags, disc, kToday, choices));
+    EXPECT_EQ(cat.query.RecordCount(), 2);
+    EXPECT_FALSE(cat.query.Modified());
+}
+
+TEST(DiscIntake, AMovieDiscTakesTheChosenFlagsOrIsDropped) {
+    const std::vector<std::string> lines{"\\MOVIE.avi,A---,5.3.2003,700", "\\README.txt,A---,5.3.2003,1"};
+    MovieGenres genres;
+    genres[Genre::Other] = true;
+    genres[Genre::SciFi] = true;
+    const std::string result = BuildFlagString(genres, "Dokument", true);
+
+    struct Case {
+        std::string lastColumn;
+        std::string note;
+        std::string expectedNote;
+        std::string expectedIneF;
+    };
+    const Case cases[] = {
+        {kINE_F, "Star Wars", "Star Wars, film", "Dokument"},
+        {kINE_F, "", "film", "Dokument"},
+        {kMOV_FLAG, "", "film", "(no column)"},
+    };
+    for (const auto& c : cases) {
+        Catalogue cat(c.lastColumn);
+        ScriptedChoices choices;
+        choices.flags = result;
+        ASSERT_TRUE(StoreScannedDisc(cat.query, cat.flags, {"FILM", c.note, 2, &lines, false}, kToday, choices));
+        cat.query.First();
+        EXPECT_EQ(cat.query.GetText(kPOZNAMKA), c.expectedNote);
+        EXPECT_EQ(cat.query.GetText(kMOV_FLAG), "MXHNPPAAKDNTIJrS");
+        EXPECT_EQ(cat.query.HasColumn(kINE_F) ? cat.query.GetText(kINE_F) : "(no column)", c.expectedIneF);
+
+        choices.flags.reset();
+        EXPECT_FALSE(StoreScannedDisc(cat.query, cat.flags, {"FILM", c.note, 2, &lines, false}, kToday, choices));
+        EXPECT_EQ(cat.query.RecordCount(), 1);
+        EXPECT_FALSE(cat.query.Modified());
+    }
+}
+
+TEST(DiscIntake, ATableWithoutMovieFlagsFailsWithTheRecordStillPending) {
+    Catalogue cat(kD_POZIC);
+    ScriptedChoices choices;
+    const std::vector<std::string> lines{"\\b.txt,A---,5.3.2003,1"};
+    EXPECT_THROW(StoreScannedDisc(cat.query, cat.flags, {"OLD", "", 1, &lines, false}, kToday, choices), Failure);
+    ASSERT_TRUE(cat.query.Modified());
+    cat.query.Post();
+    EXPECT_EQ(cat.query.RecordCount(), 1);
+    EXPECT_EQ(cat.query.GetText(kNAZOV_CD), "OLD");
+    EXPECT_EQ(cat.query.GetMemoLines(kSUBORY), lines);
+}
+
+TEST(DiscIntake, AnEmptyDiscCanStillBeStoredWithNoLines) {
+    ScanTree tree;
+    const ScanRun run = Scan(tree.Root().string(), tree.MountInfo());
+    ASSERT_FALSE(run.complete);
+    Catalogue cat;
+    ScriptedChoices choices;
+    ASSERT_TRUE(StoreScannedDisc(cat.query, cat.flags, {"EMPTY", "", 0, &run.lines, false}, kToday, choices));
+    cat.query.First();
+    EXPECT_EQ(cat.query.GetInteger(kSUBOROV_CD), 0);
+    EXPECT_TRUE(cat.query.GetMemoLines(kSUBORY).empty());
+}
