@@ -1,0 +1,61 @@
+#include "intake/Volumes.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "../dbase/TempDir.h"
+
+using namespace mavora;
+using namespace mavora::testing;
+
+TEST(MountTable, FindsTheLongestMountPointAboveAPath) {
+    const MountTable table = MountTable::Parse(
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "40 22 11:0 / /media/u/MY\\040DISC ro master:2 - iso9660 /dev/sr0 ro\n"
+        "41 22 0:5 / /media/u/MY rw - tmpfs tmpfs rw\n"
+        "garbage line\n");
+    ASSERT_EQ(table.Entries().size(), 3u);
+    EXPECT_EQ(table.Entries()[1].mountPoint, "/media/u/MY DISC");
+    EXPECT_EQ(table.Entries()[1].fsType, "iso9660");
+    EXPECT_EQ(table.Entries()[1].source, "/dev/sr0");
+    struct Case {
+        const char* path;
+        const char* mountPoint;
+    };
+    const Case cases[] = {
+        {"/media/u/MY DISC/Music", "/media/u/MY DISC"},
+        {"/media/u/MY DISC", "/media/u/MY DISC"},
+        {"/media/u/MY", "/media/u/MY"},
+        {"/media/u/MYX", "/"},
+        {"/home", "/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(table.MountPointOf(c.path), c.mountPoint) << c.path;
+    EXPECT_EQ(MountTable::Parse("").MountPointOf("/x"), "/");
+}
+
+TEST(Volumes, OffersRemovableMountsHomeAndRootWithTheirLabels) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "by-label");
+    WriteBytes(dir / "sdb1", "");
+    WriteBytes(dir / "sr0", "");
+    WriteBytes(dir / "sda1", "");
+    ASSERT_EQ(symlink((dir / "sdb1").c_str(), (dir / "by-label/DATA").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "sr0").c_str(), (dir / "by-label/MY\\x20FILMS").c_str()), 0);
+    const std::string d = dir.Path().string();
+    const MountTable table = MountTable::Parse(
+        "22 1 8:1 / / rw - ext4 " + d + "/sda1 rw\n"
+        "23 22 0:21 / /proc rw - proc proc rw\n"
+        "40 22 8:17 / /media/u/DATA rw - vfat " + d + "/sdb1 rw\n"
+        "41 22 11:0 / /run/media/u/cd ro - iso9660 " + d + "/sr0 ro\n"
+        "42 22 8:33 / /mnt/backup rw - ext4 /dev/none rw\n"
+        "43 22 8:1 / /srv/x rw - ext4 /dev/sr1 rw\n");
+    const auto volumes = ListVolumes(table, (dir / "by-label").string(), "/home/u");
+    std::vector<std::string> shown;
+    for (const auto& v : volumes) shown.push_back(v.shownText);
+    EXPECT_EQ(shown, (std::vector<std::string>{"DATA (/media/u/DATA)", "MY FILMS (/run/media/u/cd)",
+                                               "backup (/mnt/backup)", "x (/srv/x)", "u (/home/u)", "/ (/)"}));
+    for (const auto& v : volumes) EXPECT_EQ(DefaultDiscName(v.shownText, v.path), v.label);
+    EXPECT_EQ(DefaultDiscName("DATA (/media/u/DATA)", "/media/u/DATA"), "DATA");
+    EXPECT_EQ(DefaultDiscName("A (B) (/mnt/a (b))", "/mnt/a (b)"), "A (B)");
+    EXPECT_EQ(DefaultDiscName("plain", "/x"), "plain");
+}
