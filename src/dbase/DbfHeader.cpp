@@ -93,7 +93,9 @@ DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const s
     h.headerLength = GetLe16(b + kOffHeaderLength);
     h.recordLength = GetLe16(b + kOffRecordLength);
 
-    if (h.headerLength < kHeaderSize + kDescriptorSize + 1 || h.headerLength > fileSize)
+    if (h.headerLength < kHeaderSize + kDescriptorSize + 1)
+        io::Fail(file, "the header length " + std::to_string(h.headerLength) + " is too small for a table with columns");
+    if (h.headerLength > fileSize)
         io::Fail(file, "the header length " + std::to_string(h.headerLength) + " does not fit a file of " +
                            std::to_string(fileSize) + " bytes");
     if (prefix.size() < h.headerLength)

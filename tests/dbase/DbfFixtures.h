@@ -46,7 +46,7 @@ struct Disc {
 };
 
 // "Žltý kôň" and friends in CP1250 bytes.
-inline const std::string kSlovakName = "\x8Eltý_kô\xF2_\x9A\xE8ťáž";
+inline const std::string kSlovakName = "\x8Elt\xFD_k\xF4\xF2_\x9A\xE8\x9D\xE1\x9E";
 
 inline Disc SampleDisc(int n) {
     Disc d;

@@ -1,0 +1,133 @@
+// Two processes on one table: shared and exclusive opens, and appends from
+// both at the same moment.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+
+#include "DbfFixtures.h"
+
+using namespace mavora;
+using namespace mavora::dbase;
+using namespace mavora::testing;
+
+namespace {
+
+// Runs body in a child process; the child tells the parent it is ready
+// through a pipe and then waits until the parent closes its end.
+class HoldingChild {
+public:
+    explicit HoldingChild(const std::function<void()>& body) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            int code = 0;
+            try {
+                body();
+            } catch (...) {
+                code = 2;
+            }
+            char c = 'r';
+            if (::write(ready[1], &c, 1) != 1) code = 3;
+            while (::read(release[0], &c, 1) > 0) {
+            }
+            ::_exit(code);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char c;
+        if (::read(ready[0], &c, 1) != 1) throw std::runtime_error("child died");
+        ::close(ready[0]);
+    }
+    // Lets the child end; returns its exit code.
+    int Finish() {
+        ::close(m_release);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+};
+
+TEST(DbfConcurrency, ExclusiveOpenFailsWhileAnotherProcessHasTheTable) {
+    TempDir dir;
+    MakeCatalogue(dir, 2);
+    {
+        std::unique_ptr<DbfTable> held;
+        HoldingChild child([&] { held = DbfTable::Open(dir / "main.dbf", OpenMode::Shared); });
+        EXPECT_FAILURE(DbfTable::Open(dir / "main.dbf", OpenMode::Exclusive),
+                       "main.dbf: the table is open in another program, so it cannot be opened exclusively");
+        auto shared = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);  // sharing is fine
+        EXPECT_EQ(shared->RecordCount(), 2u);
+        EXPECT_EQ(child.Finish(), 0);
+    }
+    {
+        std::unique_ptr<DbfTable> held;
+        HoldingChild child([&] { held = DbfTable::Open(dir / "main.dbf", OpenMode::Exclusive); });
+        EXPECT_FAILURE(DbfTable::Open(dir / "main.dbf", OpenMode::Shared),
+                       "main.dbf: the table is opened exclusively by another program");
+        EXPECT_EQ(child.Finish(), 0);
+    }
+    auto exclusive = DbfTable::Open(dir / "main.dbf", OpenMode::Exclusive);
+    EXPECT_TRUE(exclusive->IsExclusive());
+}
+
+TEST(DbfConcurrency, TwoProcessesAppendingAtOnceNeverOverwriteEachOther) {
+    TempDir dir;
+    MakeCatalogue(dir, 1);
+    constexpr int kPerProcess = 60;
+    pid_t children[2];
+    for (int p = 0; p < 2; ++p) {
+        children[p] = ::fork();
+        if (children[p] == 0) {
+            int code = 0;
+            try {
+                // Each process has its own open table, as two programs would.
+                auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+                for (int i = 0; i < kPerProcess; ++i) {
+                    Disc d = SampleDisc(1 + i % 7);
+                    d.number = (p + 1) * 1000 + i;
+                    d.files = "process " + std::to_string(p) + " disc " + std::to_string(i) + "\r\n" + d.files;
+                    AppendDisc(*table, d);
+                }
+            } catch (...) {
+                code = 1;
+            }
+            ::_exit(code);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    ASSERT_EQ(table->RecordCount(), 1u + 2 * kPerProcess);
+    std::set<int> numbers;
+    std::set<uint32_t> blocks;
+    int next[2] = {0, 0};
+    for (uint32_t r = 1; r < table->RecordCount(); ++r) {
+        const Disc d = ReadDisc(*table, r);
+        const int p = d.number / 1000 - 1;
+        const int i = d.number % 1000;
+        ASSERT_TRUE(p == 0 || p == 1) << d.number;
+        EXPECT_EQ(i, next[p]++) << "each process's records keep their order";
+        EXPECT_EQ(d.files, "process " + std::to_string(p) + " disc " + std::to_string(i) + "\r\n" +
+                               SampleDisc(1 + i % 7).files);
+        EXPECT_TRUE(numbers.insert(d.number).second);
+        EXPECT_TRUE(blocks.insert(table->Read(r).GetMemoBlock(4)).second);
+    }
+    EXPECT_EQ(next[0], kPerProcess);
+    EXPECT_EQ(next[1], kPerProcess);
+}
+
+}  // namespace

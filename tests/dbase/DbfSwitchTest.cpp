@@ -1,0 +1,251 @@
+// Pack and AddColumn, and what a crash or a failure at any step of them (and
+// of an append) leaves behind: the old table or the new one, complete.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "DbfFixtures.h"
+#include "dbase/DbfIo.h"
+
+using namespace mavora;
+using namespace mavora::dbase;
+using namespace mavora::testing;
+
+namespace {
+
+// A table's content independent of where its memos lie: the columns, and per
+// record its bytes with memo pointers blanked plus the memo texts.
+struct Snapshot {
+    std::vector<FieldDef> fields;
+    std::vector<std::string> records;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+Snapshot Take(DbfTable& table) {
+    Snapshot s;
+    s.fields = table.Fields();
+    const uint32_t n = table.RecordCount();
+    for (const DbfRecord& r : table.ReadRange(0, n)) {
+        std::string bytes = r.Bytes();
+        for (size_t f = 0; f < s.fields.size(); ++f) {
+            if (s.fields[f].type != FieldType::Memo) continue;
+            bytes += "|" + table.ReadMemo(r.GetMemoBlock(int(f)));
+        }
+        int offset = 1;
+        for (const FieldDef& f : s.fields) {
+            if (f.type == FieldType::Memo) bytes.replace(size_t(offset), 10, 10, '#');
+            offset += f.length;
+        }
+        s.records.push_back(bytes);
+    }
+    return s;
+}
+
+Snapshot TakeFile(const std::filesystem::path& dbf) {
+    auto table = DbfTable::Open(dbf, OpenMode::Shared);
+    return Take(*table);
+}
+
+const FieldDef kAdded{"ZANER", FieldType::Character, 40, 0};
+
+// Six discs, the second and fifth deleted.
+void MakeTableWithDeletions(const TempDir& dir) {
+    MakeCatalogue(dir, 6);
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    for (uint32_t r : {1u, 4u}) {
+        DbfRecord rec = table->Read(r);
+        rec.SetDeleted(true);
+        table->Write(r, rec);
+    }
+}
+
+void CopyPair(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const char* name : {"main.dbf", "main.dbt"})
+        std::filesystem::copy_file(from / name, to / name, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> Entries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(DbfSwitch, PackRemovesDeletedRecordsAndCompactsTheMemo) {
+    TempDir dir;
+    MakeTableWithDeletions(dir);
+    {
+        // Edited memos leave dead blocks behind; the pack drops them too.
+        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        DbfRecord r = table->Read(0);
+        r.SetMemo(4, "novy zoznam\r\n");
+        table->Write(0, r);
+    }
+    const uintmax_t memoBefore = std::filesystem::file_size(dir / "main.dbt");
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Exclusive);
+    table->Pack();
+    std::vector<Disc> expected = {SampleDisc(1), SampleDisc(3), SampleDisc(4), SampleDisc(6)};
+    expected[0].files = "novy zoznam\r\n";
+    EXPECT_EQ(ReadAllDiscs(*table), expected);
+    EXPECT_EQ(table->VersionByte(), 0x83);
+    table.reset();
+
+    table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    EXPECT_EQ(ReadAllDiscs(*table), expected);
+    // Header block plus the blocks of the four remaining memos, nothing else.
+    uintmax_t blocks = 1;
+    for (const Disc& d : expected) blocks += (d.files.size() + 2 + 511) / 512;
+    EXPECT_LT(std::filesystem::file_size(dir / "main.dbt"), memoBefore);
+    EXPECT_EQ(std::filesystem::file_size(dir / "main.dbt"), blocks * 512);
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"main.dbf", "main.dbt"}));
+}
+
+TEST(DbfSwitch, AddColumnKeepsEveryRecordAndAppendsAnEmptyColumn) {
+    TempDir dir;
+    MakeTableWithDeletions(dir);
+    std::vector<std::string> before;
+    {
+        auto shared = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        for (const DbfRecord& r : shared->ReadRange(0, 6)) before.push_back(r.Bytes());
+    }
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Exclusive);
+    table->AddColumn({"d_kontrola", FieldType::Date, 8, 0});
+    table->AddColumn(kAdded);
+    ASSERT_EQ(table->Fields().size(), 13u);
+    EXPECT_EQ(table->Fields()[11], (FieldDef{"D_KONTROLA", FieldType::Date, 8, 0}));
+    EXPECT_EQ(table->Fields()[12], kAdded);
+    ASSERT_EQ(table->RecordCount(), 6u);
+    for (uint32_t r = 0; r < 6; ++r) {
+        const DbfRecord rec = table->Read(r);
+        EXPECT_EQ(rec.GetText(12), "");
+        EXPECT_TRUE(rec.GetDate(11).IsEmpty());
+        EXPECT_EQ(rec.IsDeleted(), r == 1 || r == 4);
+        EXPECT_EQ(rec.Bytes().substr(0, 510), before[r]);  // memo pointers too: the memo file is kept as it is
+    }
+    const Disc third = ReadDisc(*table, 2);
+    EXPECT_EQ(third, SampleDisc(3));
+    DbfRecord r = table->Read(2);
+    r.SetText(12, "Jano");
+    table->Write(2, r);
+    EXPECT_EQ(table->Read(2).GetText(12), "Jano");
+    EXPECT_FAILURE(table->AddColumn(kAdded), "main.dbf: the column ZANER already exists");
+    EXPECT_FAILURE(table->AddColumn({"X", FieldType::Numeric, 30, 0}),
+                   "main.dbf: the column X: a numeric column must be 1 to 20 bytes wide, not 30");
+    table.reset();
+    auto shared = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    EXPECT_FAILURE(shared->AddColumn(kAdded), "main.dbf: the table must be opened exclusively to add a column");
+    EXPECT_FAILURE(shared->Pack(), "main.dbf: the table must be opened exclusively to be packed");
+}
+
+enum class Op { Pack, AddColumn, Append };
+
+void RunOp(Op op, const std::filesystem::path& dbf) {
+    auto table = DbfTable::Open(dbf, op == Op::Append ? OpenMode::Shared : OpenMode::Exclusive);
+    switch (op) {
+        case Op::Pack: table->Pack(); break;
+        case Op::AddColumn: table->AddColumn(kAdded); break;
+        case Op::Append: AppendDisc(*table, SampleDisc(9)); break;
+    }
+}
+
+class DbfCrash : public ::testing::TestWithParam<Op> {};
+
+// Kills a forked writer right before its k-th disk-changing step, for every
+// k, and checks that the table then opens as exactly the old or the new one.
+TEST_P(DbfCrash, AKillAtAnyStepLeavesTheOldOrTheNewTable) {
+    const Op op = GetParam();
+    TempDir pristine, expectedDir;
+    MakeTableWithDeletions(pristine);
+    CopyPair(pristine.Path(), expectedDir.Path());
+    RunOp(op, expectedDir / "main.dbf");
+    const Snapshot before = TakeFile(pristine / "main.dbf");
+    const Snapshot after = TakeFile(expectedDir / "main.dbf");
+    ASSERT_NE(before, after);
+
+    constexpr int kKilled = 42;
+    int sawOld = 0, sawNew = 0;
+    for (int step = 0;; ++step) {
+        ASSERT_LT(step, 1000);
+        TempDir dir;
+        CopyPair(pristine.Path(), dir.Path());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int count = 0;
+            io::SetFaultHook([&](std::string_view) {
+                if (count++ == step) ::_exit(kKilled);
+            });
+            try {
+                RunOp(op, dir / "main.dbf");
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == 0 || code == kKilled) << "step " << step;
+        const Snapshot now = TakeFile(dir / "main.dbf");
+        EXPECT_TRUE(now == before || now == after) << "step " << step;
+        sawOld += now == before;
+        sawNew += now == after;
+        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"main.dbf", "main.dbt"})) << "step " << step;
+        if (code == 0) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+    }
+    EXPECT_GT(sawOld, 1);
+    EXPECT_GT(sawNew, 1);
+}
+
+// The same with a failure (a full disk, an I/O error) instead of a kill: the
+// operation reports it, and the table opens as the old or the new one.
+TEST_P(DbfCrash, AFailureAtAnyStepLeavesTheOldOrTheNewTable) {
+    const Op op = GetParam();
+    TempDir pristine, expectedDir;
+    MakeTableWithDeletions(pristine);
+    CopyPair(pristine.Path(), expectedDir.Path());
+    RunOp(op, expectedDir / "main.dbf");
+    const Snapshot before = TakeFile(pristine / "main.dbf");
+    const Snapshot after = TakeFile(expectedDir / "main.dbf");
+
+    for (int step = 0;; ++step) {
+        ASSERT_LT(step, 1000);
+        TempDir dir;
+        CopyPair(pristine.Path(), dir.Path());
+        int count = 0;
+        io::SetFaultHook([&](std::string_view what) {
+            if (count++ == step) throw Failure("injected failure at " + std::string(what));
+        });
+        bool failed = false;
+        try {
+            RunOp(op, dir / "main.dbf");
+        } catch (const Failure& f) {
+            failed = true;
+            EXPECT_EQ(std::string(f.what()).rfind("injected failure at ", 0), 0u) << f.what();
+        }
+        io::SetFaultHook(nullptr);
+        const Snapshot now = TakeFile(dir / "main.dbf");
+        EXPECT_TRUE(now == before || now == after) << "step " << step;
+        if (!failed) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DbfCrash, ::testing::Values(Op::Pack, Op::AddColumn, Op::Append),
+                         [](const ::testing::TestParamInfo<Op>& param) {
+                             switch (param.param) {
+                                 case Op::Pack: return std::string("Pack");
+                                 case Op::AddColumn: return std::string("AddColumn");
+                                 case Op::Append: return std::string("Append");
+                             }
+                             return std::string();
+                         });
+
+}  // namespace
