@@ -1,0 +1,526 @@
+// The main window driven as the user meets it: start-up, the grid and its
+// status fields, the enabling of the menus, jump-to, refresh, layout,
+// shortcuts, the service menu, placement and the opening failures.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "CatalogueFixture.h"
+#include "MainWindowHarness.h"
+#include "app/MainLayout.h"
+#include "app/MountWatcher.h"
+#include "app/Program.h"
+#include "shared/IniFile.h"
+#include "shared/ServiceMode.h"
+
+namespace mavora::test {
+namespace {
+
+const std::vector<Disc> kThreeDiscs = {
+    {"Hudba 2003", "mp3 zo stužkovej", {"\\Hudba,----,5.3.2003,0", "\\Hudba\\Pieseň.mp3,A---,5.3.2003,4711"}, true,
+     {2004, 3, 1}, {}, 0},
+    {"Filmy", "film", {"\\Film.avi,A---,1.2.2004,700000000"}, false, {2004, 3, 2}, {2004, 3, 3}, 0},
+    {"Záloha účtov", "", {}, false, {2004, 3, 5}, {}, 0},
+};
+
+class MainWindowTest : public testing::Test {
+protected:
+    ProgramFolderFixture m_folder;
+};
+
+TEST_F(MainWindowTest, EmptyCatalogueOpensWithCommandsThatNeedRecordsDisabled)
+{
+    m_folder.CreateCatalogue();
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+    ASSERT_EQ(harness.Prompts().ShownPrompts().size(), 1U);
+    const auto& notice = harness.Prompts().ShownPrompts()[0];
+    EXPECT_EQ(notice.owner, &form);
+    EXPECT_EQ(notice.icon, Prompts::Icon::Warning);
+    EXPECT_TRUE(notice.text.startsWith(QStringLiteral("Toto je pracovná a nie úplná verzia programu Mavora (")));
+    EXPECT_TRUE(notice.text.endsWith(QStringLiteral(
+        "). Niektoré funkcie,\rresp. časti programu nemusia fungovať korektne, resp. vôbec.\r"
+        "Autor programu neberie žiadnu zodpovednosť za chyby, alebo škody\rspôsobené týmto programom!")));
+
+    EXPECT_TRUE(harness.Query().IsOpen());
+    EXPECT_EQ(form.Schema().Level(), 4);
+    for (const char* name : {"Uprav1", "Vyma1", "Hada1", "Export1", "tatistika1", "SQLprkaz1"}) {
+        EXPECT_FALSE(harness.Action(name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(harness.Find<QPushButton>("BitBtn1")->isEnabled());
+    for (const char* name : {"Nov1", "Refresh1", "Skona1", "Oprograme1", "Koniec1", "Poian1", "Vpispoianch1",
+                             "Hadapecilne1", "Reindexcia1"}) {
+        EXPECT_TRUE(harness.Action(name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(harness.Find<QMenu>("SERVIS1")->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, FilledCatalogueShowsTheVisibleColumnsAndTheStatusOfTheSelectedDisc)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    ASSERT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+
+    auto* grid = harness.Find<QTableView>("DBGrid1");
+    const QStringList titles = {"Poradie", "Názov", "", "Súborov", "", "Poznámka"};
+    for (int column = 0; column < 11; ++column) {
+        const bool visible = column == 0 || column == 1 || column == 3 || column == 5;
+        EXPECT_EQ(grid->isColumnHidden(column), !visible) << column;
+        if (visible) {
+            EXPECT_EQ(grid->model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
+        }
+    }
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->model()->index(1, 1).data().toString(), QStringLiteral("Filmy"));
+    EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("Záloha účtov"));
+    for (const char* name : {"Uprav1", "Vyma1", "Hada1", "Export1", "tatistika1", "SQLprkaz1"}) {
+        EXPECT_TRUE(harness.Action(name)->isEnabled()) << name;
+    }
+
+    // The grid has the focus from the start, which filled the fields.
+    EXPECT_EQ(harness.LabelText("Label2"), QStringLiteral("1 / 3"));
+    EXPECT_EQ(harness.LabelText("Label8"), QStringLiteral("Hudba 2003"));
+    EXPECT_FALSE(harness.Find<QLabel>("Label10")->isVisibleTo(&form));
+    EXPECT_EQ(harness.LabelText("DBText1"), QStringLiteral("2"));
+    EXPECT_EQ(harness.LabelText("DBText2"), QStringLiteral("1.3.2004"));
+    EXPECT_TRUE(harness.Find<QCheckBox>("DBCheckBox1")->isChecked());
+
+    // Selecting the lent disc in the grid moves Query1; the key release of
+    // the grid brings the fields up to date.
+    grid->setFocus();
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(1, 1),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(harness.Query().Position(), 2);
+    EXPECT_EQ(harness.LabelText("DBText1"), QStringLiteral("1"));
+    EXPECT_FALSE(harness.Find<QCheckBox>("DBCheckBox1")->isChecked());
+    QTest::keyRelease(grid, Qt::Key_Shift);
+    EXPECT_EQ(harness.LabelText("Label2"), QStringLiteral("2 / 3"));
+    EXPECT_EQ(harness.LabelText("Label8"), QStringLiteral("Filmy"));
+    EXPECT_TRUE(harness.Find<QLabel>("Label10")->isVisibleTo(&form));
+
+    // A move of the set is followed by the grid's selection.
+    harness.Query().MoveTo(3);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(harness.LabelText("Label2"), QStringLiteral("2 / 3"));
+}
+
+TEST_F(MainWindowTest, BoundControlsStandStillWhileSuspended)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    MainWindowHarness harness;
+    harness.Start();
+    auto* grid = harness.Find<QTableView>("DBGrid1");
+
+    harness.Query().DisableControls();
+    harness.Query().MoveTo(2);
+    EXPECT_EQ(harness.LabelText("DBText1"), QStringLiteral("2"));
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    harness.Query().EnableControls();
+    EXPECT_EQ(harness.LabelText("DBText1"), QStringLiteral("1"));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+}
+
+TEST_F(MainWindowTest, SqlCommandNeedsTheWindowAtTheTopOfTheScreen)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    QAction* sql = harness.Action("SQLprkaz1");
+
+    const int screenTop = form.screen()->geometry().top();
+    for (const auto& [top, enabled] : std::vector<std::pair<int, bool>>{{29, true}, {30, false}, {0, true}}) {
+        form.move(form.x(), screenTop + top);
+        form.Databza1Click();
+        EXPECT_EQ(sql->isEnabled(), enabled) << top;
+    }
+}
+
+TEST_F(MainWindowTest, JumpToSelectsTheFirstDiscWithTheNumberAndIgnoresOddAnswers)
+{
+    m_folder.CreateCatalogue();
+    std::vector<Disc> discs = kThreeDiscs;
+    discs[2].number = 1;  // numbers 1, 2, 1: the first record with 1 wins
+    m_folder.AddDiscs(discs);
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+
+    struct Case {
+        std::optional<QString> answer;
+        int start;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("2"), 1, 2},  {QStringLiteral("1"), 3, 1},   {QStringLiteral("0"), 3, 3},
+        {QStringLiteral("-3"), 3, 3}, {QStringLiteral("abc"), 3, 3}, {QStringLiteral("4"), 3, 3},
+        {QStringLiteral("3"), 2, 2},  {std::nullopt, 3, 1},          {QStringLiteral(" 2"), 1, 2},
+    };
+    for (const Case& c : cases) {
+        harness.Query().MoveTo(c.start);
+        harness.Prompts().ExpectInput(QStringLiteral("poradové číslo: "), c.answer);
+        form.Skona1Click();
+        EXPECT_EQ(harness.Query().Position(), c.expected) << c.answer.value_or("cancel").toStdString();
+    }
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+    const auto& shown = harness.Prompts().ShownPrompts().back();
+    EXPECT_TRUE(shown.text.isEmpty());
+    EXPECT_EQ(shown.defaultText, QStringLiteral("1"));
+}
+
+TEST_F(MainWindowTest, RefreshLeavesARecordInEditingAloneAndOtherwiseReopens)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    auto* grid = harness.Find<QTableView>("DBGrid1");
+
+    harness.Query().MoveTo(2);
+    harness.Query().SetText(kPOZNAMKA, "zmenen\xE9");
+    form.Refresh1Click();
+    EXPECT_EQ(harness.Query().State(), ResultSetState::Edit);
+    EXPECT_EQ(harness.Query().GetText(kPOZNAMKA), "zmenen\xE9");
+    harness.Query().Cancel();
+
+    // Without pending changes the catalogue is read again: a disc added
+    // meanwhile appears.
+    m_folder.AddDiscs({{"Nový disk", "", {}, false, {2005, 1, 1}, {}, 0}});
+    form.Refresh1Click();
+    EXPECT_TRUE(harness.Query().IsOpen());
+    EXPECT_EQ(harness.Query().RecordCount(), 4);
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_TRUE(grid->isColumnHidden(4));
+    EXPECT_EQ(grid->columnWidth(1), ComputeMainLayout(form.width(), form.height()).gridColumns[1]);
+}
+
+TEST_F(MainWindowTest, ResizeLaysTheControlsOutByTheWindowSize)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    form.resize(1000, 700);
+    form.FormResize();
+
+    auto* grid = harness.Find<QTableView>("DBGrid1");
+    auto* list = harness.Find<QTreeWidget>("ListView1");
+    EXPECT_EQ(grid->size(), QSize(977, 422));
+    EXPECT_EQ(list->geometry(), QRect(9, 454, 977, 168));
+    EXPECT_EQ(harness.Find<QLabel>("Label10")->x(), 896);
+    for (const char* name : {"Label3", "DBText1", "Label9", "DBText2", "DBCheckBox1"}) {
+        EXPECT_EQ(harness.Find<QWidget>(name)->y(), 629) << name;
+    }
+    EXPECT_EQ(harness.Find<QPushButton>("BitBtn1")->pos(), QPoint(664, 626));
+    // d = 937: 87.57, 374.8, 137.79, 347.04; f = 897: 747.5 (to even), 84.62, 38.5 (to even), 79.38
+    EXPECT_EQ(grid->columnWidth(0), 88);
+    EXPECT_EQ(grid->columnWidth(1), 375);
+    EXPECT_EQ(grid->columnWidth(3), 138);
+    EXPECT_EQ(grid->columnWidth(5), 347);
+    EXPECT_EQ(list->columnWidth(0), 748);
+    EXPECT_EQ(list->columnWidth(1), 85);
+    EXPECT_EQ(list->columnWidth(2), 38);
+    EXPECT_EQ(list->columnWidth(3), 79);
+}
+
+TEST_F(MainWindowTest, ShortcutsRunTheEnablingFirstAndCtrlYBelongsToTheMenuTitle)
+{
+    m_folder.CreateCatalogue();
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    QSignalSpy reindex(harness.Action("Reindexcia1"), &QAction::triggered);
+    QSignalSpy edit(harness.Action("Uprav1"), &QAction::triggered);
+    QSignalSpy jump(harness.Action("Skona1"), &QAction::triggered);
+
+    // A disc added behind the window's back: Ctrl+Y renews the enabling of
+    // "&Databáza" and runs nothing.
+    m_folder.AddDiscs(kThreeDiscs);
+    harness.Query().Close();
+    harness.Query().Open();
+    EXPECT_FALSE(harness.Action("Export1")->isEnabled());
+    QTest::keyClick(&form, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(harness.Action("Export1")->isEnabled());
+    EXPECT_EQ(reindex.count(), 0);
+
+    // Ctrl+E: "&Prvok"'s enabling enables "&Uprav..." first, so it runs.
+    EXPECT_FALSE(harness.Action("Uprav1")->isEnabled());
+    QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(edit.count(), 1);
+
+    harness.Prompts().ExpectInput(QStringLiteral("poradové číslo: "), QStringLiteral("2"));
+    QTest::keyClick(&form, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(jump.count(), 1);
+    EXPECT_EQ(harness.Query().Position(), 2);
+
+    // An item its enabling leaves disabled is not run.
+    harness.Query().Close();
+    QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(edit.count(), 1);
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+}
+
+TEST_F(MainWindowTest, CtrlDeleteInTheGridAsksBeforeDeleting)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    MainWindowHarness harness;
+    harness.Start();
+    auto* grid = harness.Find<QTableView>("DBGrid1");
+
+    harness.Prompts().ExpectQuestion(QStringLiteral("Vymazať záznam?"), Prompts::Answer::No);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(harness.Query().RecordCount(), 3);
+    harness.Prompts().ExpectQuestion(QStringLiteral("Vymazať záznam?"), Prompts::Answer::Yes);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(harness.Query().RecordCount(), 2);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+}
+
+TEST_F(MainWindowTest, ServiceMenuAppearsForTheAccessCodeAsAWholeParameter)
+{
+    m_folder.CreateCatalogue();
+    struct Case {
+        QStringList arguments;
+        bool service;
+    };
+    const std::vector<Case> cases = {
+        {{"mavora"}, false},
+        {{"mavora", "opn_mntc_yes_q93bkw"}, true},
+        {{"mavora", "-x", "foo", "OPN_MNTC_Yes_Q93BKW"}, true},
+        {{"mavora", "xopn_mntc_yes_q93bkw"}, false},
+        {{"mavora", "opn_mntc_yes_q93bkw2"}, false},
+    };
+    for (const Case& c : cases) {
+        const bool service = ServiceModeRequested(ProgramParameters(c.arguments), ProgramSettings());
+        EXPECT_EQ(service, c.service) << c.arguments.join(' ').toStdString();
+        MainWindowHarness harness(service);
+        EXPECT_EQ(harness.Find<QMenu>("SERVIS1")->menuAction()->isVisible(), c.service);
+    }
+    // The code is a setting.
+    IniFile settings = ProgramSettings();
+    settings.WriteString("Main", "ServiceCode", "druhy_kod");
+    EXPECT_TRUE(ServiceModeRequested(ProgramParameters({"mavora", "DRUHY_KOD"}), ProgramSettings()));
+    EXPECT_FALSE(ServiceModeRequested(ProgramParameters({"mavora", "opn_mntc_yes_q93bkw"}), ProgramSettings()));
+}
+
+struct OpeningFailure {
+    const char* what;
+    std::function<void(ProgramFolderFixture&)> prepare;
+};
+
+void PrintTo(const OpeningFailure& failure, std::ostream* out)
+{
+    *out << failure.what;
+}
+
+class OpeningFailureTest : public testing::TestWithParam<OpeningFailure> {
+protected:
+    ProgramFolderFixture m_folder;
+};
+
+TEST_P(OpeningFailureTest, ReportsError6AndKeepsTheServiceMenuUsable)
+{
+    GetParam().prepare(m_folder);
+    MainWindowHarness harness(true);
+    harness.Prompts().ExpectMessage(QStringLiteral("Chyba č. 6"));
+    TMavoraForm& form = harness.Start();
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+    EXPECT_TRUE(harness.Prompts().ShownPrompts().back().text.startsWith(
+        QStringLiteral("Chyba pri inicializácii database engine!")));
+    EXPECT_TRUE(form.FirstShowDone());
+    EXPECT_TRUE(form.isVisible());
+    QMenu* service = harness.Find<QMenu>("SERVIS1");
+    EXPECT_TRUE(service->menuAction()->isVisible());
+    for (QAction* item : service->actions()) {
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, OpeningFailureTest,
+    testing::Values(
+        OpeningFailure{"missing", [](ProgramFolderFixture&) {}},
+        OpeningFailure{"damaged",
+                       [](ProgramFolderFixture& folder) {
+                           folder.WriteFile("main.dbf", std::string("\x03\x7f\x01", 3) + "not a table");
+                           folder.WriteFile("main.dbt", std::string(512, '\0'));
+                       }},
+        OpeningFailure{"eight columns",
+                       [](ProgramFolderFixture& folder) {
+                           std::vector<dbase::FieldDef> columns = CatalogueColumns();
+                           columns.resize(8);
+                           dbase::DbfTable::Create(folder.Folder() / "main.dbf", columns);
+                       }}),
+    [](const testing::TestParamInfo<OpeningFailure>& param) {
+        std::string name = param.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST_F(MainWindowTest, TableWithEightColumnsIsHalfSetUpWhenTheGridFails)
+{
+    std::vector<dbase::FieldDef> columns = CatalogueColumns();
+    columns.resize(8);
+    dbase::DbfTable::Create(m_folder.Folder() / "main.dbf", columns);
+    MainWindowHarness harness;
+    harness.Prompts().ExpectMessage(QStringLiteral("Chyba č. 6"));
+    harness.Start();
+    auto* grid = harness.Find<QTableView>("DBGrid1");
+    EXPECT_TRUE(harness.Query().IsOpen());
+    EXPECT_TRUE(grid->isColumnHidden(2));
+    EXPECT_TRUE(grid->isColumnHidden(7));
+    // The titles come after the hiding, which failed at column 8.
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAZOV_CD"));
+}
+
+TEST_F(MainWindowTest, PlacementDefaultsWithoutSettingsAndRoundTrips)
+{
+    m_folder.CreateCatalogue();
+    {
+        MainWindowHarness harness;
+        TMavoraForm& form = harness.Start();
+        EXPECT_EQ(form.pos(), QPoint(1, 1));
+        EXPECT_EQ(form.size(), QSize(800, 559));
+        form.move(40, 25);
+        form.resize(900, 640);
+    }
+    const IniFile settings = ProgramSettings();
+    EXPECT_EQ(settings.ReadInteger("Main", "PosX", -1), 40);
+    EXPECT_EQ(settings.ReadInteger("Main", "PosY", -1), 25);
+    EXPECT_EQ(settings.ReadInteger("Main", "Width", -1), 900);
+    EXPECT_EQ(settings.ReadInteger("Main", "Height", -1), 640);
+    EXPECT_FALSE(settings.ReadBool("Main", "Maximized", true));
+    {
+        MainWindowHarness harness;
+        TMavoraForm& form = harness.Start();
+        EXPECT_EQ(form.pos(), QPoint(40, 25));
+        EXPECT_EQ(form.size(), QSize(900, 640));
+    }
+    IniFile(ProgramSettings()).WriteBool("Main", "Maximized", true);
+    {
+        MainWindowHarness harness;
+        TMavoraForm& form = harness.Start();
+        EXPECT_TRUE(form.isMaximized());
+    }
+    EXPECT_TRUE(ProgramSettings().ReadBool("Main", "Maximized", false));
+}
+
+TEST_F(MainWindowTest, PlacementThatCannotBeWrittenReportsError24)
+{
+    m_folder.CreateCatalogue();
+    MainWindowHarness harness;
+    harness.Start();
+    // A folder in place of the settings file cannot be written.
+    std::filesystem::create_directory(m_folder.Folder() / "mavora.ini");
+    harness.Prompts().ExpectMessage(QStringLiteral("Chyba č. 24"));
+    harness.Close();
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+}
+
+TEST_F(MainWindowTest, LentListHooksDecideTheLentMediaAndTheListItem)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Form();
+    int startups = 0;
+    bool listVisible = true;
+    form.m_rebuildLentList = [] { return true; };
+    form.m_startupLentDisplay = [&startups, &form] {
+        EXPECT_TRUE(form.Query1().IsOpen());
+        ++startups;
+    };
+    form.m_lentListVisible = [&listVisible] { return listVisible; };
+    harness.Start();
+    EXPECT_TRUE(form.Schema().HasLentMedia);
+    EXPECT_EQ(startups, 1);
+    EXPECT_FALSE(harness.Action("Vpispoianch1")->isEnabled());
+    listVisible = false;
+    form.Prvok1Click();
+    EXPECT_TRUE(harness.Action("Vpispoianch1")->isEnabled());
+}
+
+TEST_F(MainWindowTest, MountTableChangeRefreshesTheNewDiscAreas)
+{
+    m_folder.CreateCatalogue();
+    MainWindowHarness harness;
+    int refreshes = 0;
+    harness.Form().m_refreshNewDiscAreas = [&refreshes] { ++refreshes; };
+    auto* watcher = harness.Form().findChild<MountWatcher*>();
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_TRUE(watcher->IsWatching());
+    emit watcher->MountsChanged();
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(MainWindowTest, NewDiscPostsWhatTheDialogLeftPending)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    form.m_showNewDisc = [&form] {
+        form.Query1().Insert();
+        form.Query1().SetInteger(kPORADIE, 4);
+        form.Query1().SetText(kNAZOV_CD, "NOVY");
+    };
+    form.Nov1Click();
+    EXPECT_EQ(harness.Query().State(), ResultSetState::Browse);
+    EXPECT_EQ(harness.Query().RecordCount(), 4);
+    EXPECT_EQ(harness.Find<QTableView>("DBGrid1")->model()->rowCount(), 4);
+}
+
+class Thrower : public QObject {
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User) {
+            throw Failure("main.dbf: the record is gone");
+        }
+        return QObject::event(event);
+    }
+};
+
+TEST_F(MainWindowTest, GeneralHandlerShowsTheFailureTextAndTheProgramGoesOn)
+{
+    m_folder.CreateCatalogue();
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    harness.Prompts().ExpectMessage(QStringLiteral("main.dbf: the record is gone"));
+    Thrower thrower;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+    EXPECT_EQ(harness.Prompts().ShownPrompts().back().icon, Prompts::Icon::Critical);
+}
+
+TEST(ScreenSizeTest, SmallScreensAreRefusedWithAMessageWithoutOwner)
+{
+    for (const auto& [size, fits] : std::vector<std::pair<QSize, bool>>{
+             {{1024, 480}, false}, {{799, 600}, false}, {{800, 600}, true}, {{1920, 1080}, true}}) {
+        ScriptedPrompts prompts;
+        if (!fits) {
+            prompts.ExpectMessage(QStringLiteral("minimálne 800 x 600 bodov"));
+        }
+        EXPECT_EQ(CheckScreenSize(size), fits);
+        EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+        if (!fits) {
+            EXPECT_EQ(prompts.ShownPrompts()[0].caption, QStringLiteral("Chyba"));
+            EXPECT_EQ(prompts.ShownPrompts()[0].owner, nullptr);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mavora::test
