@@ -1,0 +1,208 @@
+// mavora-cli as a user runs it: the built binary on catalogues made here,
+// checking stdout, stderr and the exit code.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "../catalogue/CatalogueFixture.h"
+
+using namespace mavora;
+using namespace mavora::testing;
+
+namespace {
+
+struct RunResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& arg) {
+    std::string quoted = "'";
+    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+RunResult RunCli(const std::vector<std::string>& args, const TempDir& scratch) {
+    std::string command = Quote(std::string(MAVORA_BIN_DIR) + "/mavora-cli");
+    for (const auto& arg : args) command += " " + Quote(arg);
+    const std::string outPath = (scratch.Path() / "stdout").string();
+    const std::string errPath = (scratch.Path() / "stderr").string();
+    command += " >" + Quote(outPath) + " 2>" + Quote(errPath);
+    const int status = std::system(command.c_str());
+    RunResult result;
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFileBytes(outPath);
+    result.err = ReadFileBytes(errPath);
+    return result;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    std::string Dir() const { return m_dir.Path().string(); }
+    RunResult Run(const std::vector<std::string>& args) { return RunCli(args, m_scratch); }
+
+    TempDir m_dir;
+    TempDir m_scratch;
+};
+
+const char* const kHeader =
+    "PORADIE,NAZOV_CD,CONT_MP3,SUBOROV_CD,SUBORY,POZNAMKA,IN_DATE_1,POZIC,D_POZIC,MOV_FLAG,INE_F\r\n";
+
+TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string errFragment;
+    };
+    const std::vector<Case> cases = {
+        {{}, "usage: mavora-cli create DIR"},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"create"}, "usage: mavora-cli create DIR"},
+        {{"list", "a", "b"}, "usage: mavora-cli list DIR"},
+        {{"files", "a"}, "usage: mavora-cli files DIR N"},
+        {{"files", "a", "7x"}, "N must be a whole number"},
+        {{"files", "a", ""}, "usage: mavora-cli files DIR N"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = Run(c.args);
+        const std::string label = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(r.code, 2) << label;
+        EXPECT_EQ(r.out, "") << label;
+        EXPECT_NE(r.err.find(c.errFragment), std::string::npos) << label << ": " << r.err;
+    }
+}
+
+TEST_F(CliTest, CreateMakesAnEmptyCatalogueAndRefusesToOverwrite) {
+    RunResult r = Run({"create", Dir()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::exists(m_dir.Path() / "main.dbf"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir.Path() / "main.dbt"));
+
+    r = Run({"list", Dir()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, kHeader);
+
+    const std::string dbf = ReadFileBytes(m_dir.Path() / "main.dbf");
+    r = Run({"create", Dir()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("main."), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(m_dir.Path() / "main.dbf"), dbf);
+}
+
+TEST_F(CliTest, CreateRefusesWhenEitherFileExistsInAnyLetterCase) {
+    for (const char* existing : {"MAIN.DBT", "Main.dbf", "main.dbt"}) {
+        TempDir dir;
+        WriteFileBytes(dir.Path() / existing, "keep");
+        RunResult r = Run({"create", dir.Path().string()});
+        EXPECT_EQ(r.code, 1) << existing;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(ReadFileBytes(dir.Path() / existing), "keep") << existing;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << existing;
+    }
+}
+
+TEST_F(CliTest, ListWritesEveryRecordAsCsvInUtf8) {
+    MakeCatalogue(m_dir.Path(), {
+                                    {"\x8Elt\x9D_k\xF4\xF2", "plain", {"\\a,A---,1.1.2001,1"}, true, {2003, 3, 5}},
+                                    {"A@B", "say \"hi\", ok", {}, false, {}},
+                                });
+    const std::string dbf = ReadFileBytes(m_dir.Path() / "main.dbf");
+    const std::string dbt = ReadFileBytes(m_dir.Path() / "main.dbt");
+    RunResult r = Run({"list", Dir()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, std::string(kHeader) +
+                         "1,\xC5\xBDlt\xC5\xA5_k\xC3\xB4\xC5\x88,True,1,\"\\a,A---,1.1.2001,1\r\n\",plain,"
+                         "2003-03-05,,,,\r\n"
+                         "2,A@B,False,0,,\"say \"\"hi\"\", ok\",,,,,\r\n");
+    // Reading writes nothing.
+    EXPECT_EQ(ReadFileBytes(m_dir.Path() / "main.dbf"), dbf);
+    EXPECT_EQ(ReadFileBytes(m_dir.Path() / "main.dbt"), dbt);
+}
+
+TEST_F(CliTest, ListOfALevelTwoTableHasItsOwnColumns) {
+    std::vector<dbase::FieldDef> columns = CatalogueColumns();
+    columns.resize(9);
+    dbase::DbfTable::Create(m_dir.Path() / "main.dbf", columns);
+    RunResult r = Run({"list", Dir()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "PORADIE,NAZOV_CD,CONT_MP3,SUBOROV_CD,SUBORY,POZNAMKA,IN_DATE_1,POZIC,D_POZIC\r\n");
+}
+
+TEST_F(CliTest, FilesListsTheEntriesOfTheFirstRecordWithThatNumber) {
+    MakeCatalogue(m_dir.Path(), {
+                                    {"ONE", "", {"\\x,----,1.1.2000,0"}},
+                                    {"TWO", "",
+                                     {"\\Music", "", "\\Music\\My_Song.mp3,A-A-,5.3.2003,4711",
+                                      "\\Old,A---,5. 3. 2003,12", "\\big.iso,----,1.6.2020,5000000000",
+                                      "\\\xE8\x9A,----,2.2.2002,1"}},
+                                });
+    // Make the first line a folder line; the second, empty, is skipped.
+    {
+        ResultSet query;
+        OpenCatalogue(query, m_dir.Path());
+        query.MoveTo(2);
+        std::vector<std::string> lines = query.GetMemoLines(kSUBORY);
+        lines[0] = "\\Music,----,5.3.2003,0";
+        query.SetMemoLines(kSUBORY, lines);
+        query.Post();
+    }
+    RunResult r = Run({"files", Dir(), "2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "path,attributes,date,size\r\n"
+              "\\Music,----,5.3.2003,0\r\n"
+              "\\Music\\My_Song.mp3,A-A-,5.3.2003,4711\r\n"
+              "\\Old,A---,5.3.2003,12\r\n"
+              "\\big.iso,----,1.6.2020,5000000000\r\n"
+              "\\\xC4\x8D\xC5\xA1,----,2.2.2002,1\r\n");
+
+    r = Run({"files", Dir(), "1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "path,attributes,date,size\r\n\\x,----,1.1.2000,0\r\n");
+}
+
+TEST_F(CliTest, FilesFailuresNameTheFileAndTheProblem) {
+    MakeCatalogue(m_dir.Path(), {
+                                    {"A", "", {}},
+                                    {"B", "", {}},
+                                    {"C", "", {"\\ok,----,1.1.2000,0", "", "\\bad,----,1.1.2000"}},
+                                });
+    {
+        ResultSet query;
+        OpenCatalogue(query, m_dir.Path());
+        query.MoveTo(3);
+        query.SetInteger(kPORADIE, 7);
+        query.Post();
+    }
+    const std::string missingDir = (m_dir.Path() / "nowhere").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"files", Dir(), "7"}, "mavora-cli: main.dbt: record 3 (PORADIE 7), file list line 3 cannot be read\n"},
+        {{"files", Dir(), "3"}, "mavora-cli: main.dbf: no record has PORADIE 3\n"},
+        {{"files", Dir(), "-1"}, "mavora-cli: main.dbf: no record has PORADIE -1\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = Run(c.args);
+        EXPECT_EQ(r.code, 1) << c.args[2];
+        EXPECT_EQ(r.out, "") << c.args[2];
+        EXPECT_EQ(r.err, c.err);
+    }
+    for (const std::string& command : std::vector<std::string>{"list", "files"}) {
+        std::vector<std::string> args = {command, missingDir};
+        if (command == "files") args.push_back("1");
+        RunResult r = Run(args);
+        EXPECT_EQ(r.code, 1) << command;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("main.dbf"), std::string::npos) << r.err;
+    }
+    // A record with an empty list gives the header only.
+    RunResult r = Run({"files", Dir(), "2"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "path,attributes,date,size\r\n");
+}
+
+}  // namespace
