@@ -203,7 +203,11 @@ void Save(const std::filesystem::path& path, const std::string& bytes) {
         auto resolved = std::filesystem::canonical(path, ec);
         if (!ec) target = resolved;
     }
-    mode_t mode = 0644;
+    // A new file gets what the user's umask allows, an existing one keeps its
+    // own permissions; a file we may not write stays as it is.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_t mode = 0666 & ~mask;
     struct stat st{};
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) throw Failure(failure);

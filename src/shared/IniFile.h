@@ -14,6 +14,15 @@
 // - A missing file, section or key gives the default. Writing one key
 //   creates the file, section and key as needed and keeps every other line.
 // - A write that fails throws Failure "Unable to write to <path>".
+//
+// Beyond what the system does, so that no write damages the file:
+// - A write replaces the file by a complete new one written beside it and
+//   synced (through a symlink: its target), so a crash leaves the old or the
+//   new file; an existing file keeps its permissions.
+// - A line break in a written value becomes a blank, and text after a NUL is
+//   dropped: a value cannot add lines, keys or sections of its own.
+// - Values are read as written: surrounding quotes are not taken away.
+// - A counted list reads at most 65535 entries, whatever Items says.
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -6,7 +6,8 @@
 namespace mavora {
 
 // The folder of the running executable (/proc/self/exe), where main.dbf,
-// main.dbt and mavora.ini live. Tests may override it.
+// main.dbt and mavora.ini live. Tests may override it. Both throw Failure when
+// /proc/self/exe cannot be read.
 std::filesystem::path ProgramFolder();
 void OverrideProgramFolder(const std::filesystem::path& folder);  // empty: back to the real one
 std::filesystem::path ProgramFile();

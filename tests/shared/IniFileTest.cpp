@@ -224,6 +224,13 @@ TEST_F(IniFileTest, WriteKeepsThePermissionsAndLeavesNoTemporaryFile) {
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir)) ++files;
     EXPECT_EQ(files, 1);
+
+    // A new file: what the umask allows, not the private mode of a temporary.
+    mode_t old = ::umask(027);
+    IniFile(m_dir / "new.ini").WriteInteger("Main", "PosX", 2);
+    ::umask(old);
+    EXPECT_EQ(fs::status(m_dir / "new.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(IniFileTest, WritingThroughASymlinkUpdatesItsTarget) {
