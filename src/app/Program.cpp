@@ -7,12 +7,14 @@
 #include "app/main_f.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DataModule2.h"
+#include "lending/MovFlag.h"
 #include "shared/Cp1250.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
 #include "shared/Prompts.h"
 #include "shared/ServiceMode.h"
+#include "shared/about_f.h"
 
 namespace mavora {
 
@@ -60,6 +62,12 @@ int RunProgram(int argc, char** argv)
     const bool serviceMode = ServiceModeRequested(ProgramParameters(QApplication::arguments()), ProgramSettings());
     TMavoraForm mavoraForm(dataModule2.Query1, serviceMode);
     SetApplicationMainWindow(&mavoraForm);
+    // The other windows, created once and hidden between uses, in the order
+    // of the original program; they are destroyed before the main window.
+    TAboutBox aboutBox(&mavoraForm);
+    mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
+    TMovFlagF movFlagF(&mavoraForm);
+    movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
 
     Autopilot autopilot(mavoraForm);
     mavoraForm.show();
