@@ -145,7 +145,8 @@ void TMovFlagF::LoadFlagString(std::string_view movFlag) {
 
 int TMovFlagF::Execute(const QString& message, const QString& confirmCaption, const QString& cancelCaption,
                        bool confirmEnabled, bool cancelEnabled) {
-    Label1->setText(message);
+    // A carriage return breaks the line, as in the message boxes.
+    Label1->setText(QString(message).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     BitBtn1->setText(confirmCaption);
     BitBtn2->setText(cancelCaption);
     BitBtn1->setEnabled(confirmEnabled);

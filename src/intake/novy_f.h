@@ -1,0 +1,109 @@
+#pragma once
+// TNovyF: the new-disc dialog. The user picks an area (a mounted volume, the
+// home folder or "/") or a folder, types a name and a note, and the scan
+// turns the tree into one catalogue record (intake/DiscIntake.h).
+//
+// Use: create once, hand it the catalogue with SetCatalogue (the data
+// module's Query1 and the schema flags of the open catalogue, both owned by
+// the creator and outliving the dialog) and the program's movie-flags dialog
+// with SetMovieFlagsDialog, then show it with exec() for each "&Nový...".
+// Closing only hides it, so name, note and area stay filled in. Call
+// RefreshAreas() when the mount table changes.
+//
+// When storing fails after the insert began, the filled record is left
+// pending in the result set; the caller posts it when exec() returns.
+#include <QDialog>
+#include <QElapsedTimer>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/ResultSet.h"
+#include "intake/DiscIntake.h"
+#include "intake/Volumes.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace mavora {
+
+class PieGauge;
+class SearchAnimation;
+class TMovFlagF;
+
+class TNovyF : public QDialog, private ScanStepHook, private IntakeChoices {
+    Q_OBJECT
+public:
+    explicit TNovyF(QWidget* parent = nullptr);
+    ~TNovyF() override;
+
+    void SetCatalogue(ResultSet* query, const SchemaFlags* flags);
+    // Not owned; without one the dialog makes its own.
+    void SetMovieFlagsDialog(TMovFlagF* dialog);
+    // Seams for tests: where the areas come from, and today's date.
+    void SetAreaSource(std::function<std::vector<Volume>()> source);
+    void SetToday(std::function<dbase::DbfDate()> today);
+
+    // Reads the areas anew, keeping the chosen one when it is still there.
+    void RefreshAreas();
+
+    QLabel* Label1;
+    QComboBox* ShellComboBox1;
+    QLabel* Label2;
+    QLineEdit* Edit1;
+    QCheckBox* CheckBox1;
+    QLabel* Label3;
+    QLineEdit* Edit2;
+    QLabel* Label4;
+    PieGauge* Gauge1;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Panel1;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+    SearchAnimation* Animate1;
+
+    void ShellComboBox1Change();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void CheckBox1Click();
+
+    // Scans path (UTF-8) and offers the result for storing.
+    void ScanArea(const std::string& path);
+    bool AddScannedDisc(int64_t entryCount, const std::vector<std::string>& scanList, bool music);
+    static bool RecognizeMovieDisc(const std::vector<std::string>& scanList);
+
+    const ScanCollector& ScanState() const { return m_collector; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void EntryReported(const TFileInformations& info, int64_t entryCounter) override;
+    bool ConfirmStore() override;
+    std::optional<std::string> ConfirmMovieFlags() override;
+    void SetControlsEnabled(bool enabled);
+    void SetEdit1Text(const QString& text);
+    void Edit1Edited(const QString& text);
+    TMovFlagF* MovieFlags();
+
+    ResultSet* m_query = nullptr;
+    const SchemaFlags* m_flags = nullptr;
+    TMovFlagF* m_movFlag = nullptr;
+    TMovFlagF* m_ownMovFlag = nullptr;
+    std::function<std::vector<Volume>()> m_areaSource;
+    std::function<dbase::DbfDate()> m_today;
+    ScanCollector m_collector;
+    QElapsedTimer m_sinceUpdate;
+    bool m_upperCaseEntry = true;  // switched by each click of CheckBox1
+    QString m_edit1Before;  // Edit1 before the last edit, to find typed characters
+};
+
+}  // namespace mavora

@@ -1,0 +1,295 @@
+#include "intake/novy_f.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "ScanTree.h"
+#include "catalogue/FileListLine.h"
+#include "intake/PieGauge.h"
+#include "intake/SearchAnimation.h"
+#include "lending/MovFlag.h"
+#include "shared/Cp1250.h"
+#include "shared/ProgramInfo.h"
+#include "shared/ScriptedPrompts.h"
+
+using namespace mavora;
+using namespace mavora::testing;
+using Answer = Prompts::Answer;
+
+namespace {
+
+const dbase::DbfDate kToday{2026, 12, 15};
+
+// Types text into a widget key by key, letters outside ASCII included.
+void Type(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+// Runs action once dialog is showing (its own event loop runs by then).
+void WhenShown(QDialog* dialog, std::function<void()> action) {
+    auto* timer = new QTimer(dialog);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, action] {
+        if (!dialog->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
+}
+
+class NovyFFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OverrideProgramFolder(m_program.Path());
+        OpenCatalogue(kINE_F);
+    }
+    void TearDown() override { OverrideProgramFolder({}); }
+
+    void OpenCatalogue(const std::string& lastColumn) {
+        query.Close();
+        std::error_code ec;
+        std::filesystem::remove(m_program.Path() / "main.dbf", ec);
+        std::filesystem::remove(m_program.Path() / "main.dbt", ec);
+        std::vector<dbase::FieldDef> columns;
+        for (const auto& c : CatalogueColumns()) {
+            columns.push_back(c);
+            if (c.name == lastColumn) break;
+        }
+        dbase::DbfTable::Create(m_program.Path() / "main.dbf", columns);
+        query.SetDatabaseDir(m_program.Path());
+        query.SetSql(kCatalogueSql);
+        query.Open();
+        flags = DetectSchemaLevel(query);
+    }
+
+    // A dialog whose chooser offers the tree root as "DATA" and a second area.
+    std::unique_ptr<TNovyF> MakeDialog(const std::string& areaPath) {
+        auto dialog = std::make_unique<TNovyF>();
+        dialog->SetCatalogue(&query, &flags);
+        movFlag.SetCatalogue(&query, &flags);
+        dialog->SetMovieFlagsDialog(&movFlag);
+        dialog->SetToday([] { return kToday; });
+        dialog->SetAreaSource([areaPath] {
+            return std::vector<Volume>{{"DATA", areaPath, "DATA (" + areaPath + ")"}, {"u", "/home/u", "u (/home/u)"}};
+        });
+        dialog->Edit1->setText("MY DISC, VOL 2");
+        return dialog;
+    }
+
+    // Presses Start in a shown dialog and waits until it is closed again.
+    void Start(TNovyF& dialog) {
+        dialog.show();
+        dialog.BitBtn1->click();
+    }
+
+    TempDir m_program;
+    ResultSet query;
+    SchemaFlags flags;
+    TMovFlagF movFlag;
+};
+
+}  // namespace
+
+TEST_F(NovyFFixture, HasItsControlsAndOffersTheLabelAsDefaultName) {
+    ScanTree tree;
+    auto dialog = MakeDialog(tree.Root().string());
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Pridanie nového prvku do databázy"));
+    EXPECT_EQ(dialog->size(), QSize(514, 264));
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "ShellComboBox1", "Edit1",
+                             "CheckBox1", "Edit2", "Gauge1", "Panel1", "BitBtn1", "BitBtn2", "BitBtn3", "Animate1"})
+        EXPECT_NE(dialog->findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(dialog->BitBtn1->text(), QString::fromUtf8("Št&art !"));
+    EXPECT_TRUE(dialog->BitBtn1->isDefault());
+    EXPECT_EQ(dialog->Gauge1->size(), QSize(136, 136));
+
+    ASSERT_EQ(dialog->ShellComboBox1->count(), 2);
+    dialog->ShellComboBox1->setCurrentIndex(1);
+    emit dialog->ShellComboBox1->activated(1);
+    EXPECT_EQ(dialog->Edit1->text(), "u");
+    dialog->ShellComboBox1->setCurrentIndex(0);
+    emit dialog->ShellComboBox1->activated(0);
+    EXPECT_EQ(dialog->Edit1->text(), "DATA");
+
+    // Typing into the chooser is dropped; the name is typed in capitals until
+    // the check box is clicked.
+    QTest::keyClick(dialog->ShellComboBox1, Qt::Key_Down);
+    EXPECT_EQ(dialog->ShellComboBox1->currentIndex(), 0);
+    dialog->Edit1->clear();
+    Type(dialog->Edit1, QString::fromUtf8("abč"));
+    EXPECT_EQ(dialog->Edit1->text(), QString::fromUtf8("ABČ"));
+    dialog->CheckBox1->click();
+    Type(dialog->Edit1, "d");
+    EXPECT_EQ(dialog->Edit1->text(), QString::fromUtf8("ABČd"));
+    Type(dialog->Edit1, QString(40, 'x'));
+    EXPECT_EQ(dialog->Edit1->text().size(), 32);
+}
+
+TEST_F(NovyFFixture, YesStoresTheDiscAndNoStoresNothing) {
+    ScanTree tree;
+    tree.Folder("Music");
+    tree.File("Music/My Song.mp3", "12345");
+    tree.File("README.txt", "12");
+    auto dialog = MakeDialog(tree.Root().string());
+    dialog->Edit2->setText(QString::fromUtf8("hudba, živá"));
+    {
+        ScriptedPrompts prompts;
+        prompts.ExpectQuestion("Chcete prečítaný obsah disku pridať do databázy?", Answer::Yes)
+            .ExpectMessage(QString::fromUtf8("Záznam bol úspešne pridaný do databázy."));
+        Start(*dialog);
+        EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+        EXPECT_EQ(prompts.ShownPrompts()[0].icon, Prompts::Icon::Question);
+        EXPECT_EQ(prompts.ShownPrompts()[1].caption, "Info");
+    }
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->BitBtn1->isEnabled());
+    EXPECT_TRUE(dialog->Edit1->isEnabled());
+    EXPECT_TRUE(dialog->Label6->text().isEmpty());
+    EXPECT_EQ(dialog->Gauge1->Progress(), 0);
+    EXPECT_EQ(dialog->Gauge1->MaxValue(), 2);  // files of this scan, for the next one
+    EXPECT_EQ(dialog->Animate1->CurrentMode(), SearchAnimation::Mode::aviFindFolder);
+    EXPECT_FALSE(dialog->Animate1->Active());
+
+    ASSERT_EQ(query.RecordCount(), 1);
+    query.First();
+    EXPECT_EQ(query.GetText(kNAZOV_CD), "MY_DISC@_VOL_2");
+    EXPECT_EQ(Cp1250ToUtf8(query.GetText(kPOZNAMKA)), "hudba, živá");
+    EXPECT_TRUE(query.GetBool(kCONT_MP3));
+    EXPECT_EQ(query.GetInteger(kSUBOROV_CD), 3);
+    EXPECT_EQ(query.GetDate(kIN_DATE_1), kToday);
+    EXPECT_EQ(query.GetText(kMOV_FLAG), "XX_NM");
+    const auto lines = query.GetMemoLines(kSUBORY);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("\\root\\Music\\My_Song.mp3,"), std::string::npos) << lines[2];
+
+    // The next scan, without music, stores CONT_MP3 false; No stores nothing.
+    std::filesystem::remove(tree.Root() / "Music/My Song.mp3");
+    {
+        ScriptedPrompts prompts;
+        prompts.ExpectQuestion("Chcete", Answer::Yes).ExpectMessage("Záznam");
+        Start(*dialog);
+        EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    }
+    ASSERT_EQ(query.RecordCount(), 2);
+    EXPECT_FALSE(query.GetBool(kCONT_MP3));
+    EXPECT_EQ(query.GetInteger(kPORADIE), 2);
+    {
+        ScriptedPrompts prompts;
+        prompts.ExpectQuestion("Chcete", Answer::No);
+        Start(*dialog);
+        EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    }
+    EXPECT_EQ(query.RecordCount(), 2);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(NovyFFixture, AMovieDiscIsConfirmedInTheFlagsDialogOrDropped) {
+    ScanTree tree;
+    tree.File("MOVIE.avi", "1234");
+    tree.File("README.txt", "1");
+    auto dialog = MakeDialog(tree.Root().string());
+    dialog->Edit2->setText("Star Wars");
+    {
+        ScriptedPrompts prompts;
+        prompts.ExpectQuestion("Chcete", Answer::Yes).ExpectMessage("Záznam bol úspešne");
+        WhenShown(&movFlag, [this] {
+            EXPECT_EQ(movFlag.Label1->text(), QString::fromUtf8("Váš skúmaný disk bol rozpoznaný ako filmový.\n"
+                                                                "Stlačením \"Ok\" potvrďte správnosť údajov."));
+            EXPECT_EQ(movFlag.BitBtn1->text(), "Ok");
+            EXPECT_EQ(movFlag.BitBtn2->text(), "Storno");
+            movFlag.CheckBox1->click();
+            movFlag.CheckBox7->click();
+            movFlag.ComboBox1->setEditText("Dokument");
+            movFlag.BitBtn1->click();
+        });
+        Start(*dialog);
+        EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    }
+    ASSERT_EQ(query.RecordCount(), 1);
+    query.First();
+    EXPECT_EQ(query.GetText(kPOZNAMKA), "Star Wars, film");
+    EXPECT_EQ(query.GetText(kMOV_FLAG), "MXHNPPAAKDNTIJrS");
+    EXPECT_EQ(query.GetText(kINE_F), "Dokument");
+
+    {
+        ScriptedPrompts prompts;
+        prompts.ExpectQuestion("Chcete", Answer::Yes);
+        WhenShown(&movFlag, [this] { movFlag.BitBtn2->click(); });
+        Start(*dialog);
+        EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    }
+    EXPECT_EQ(query.RecordCount(), 1);
+    EXPECT_FALSE(query.Modified());
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(NovyFFixture, AWalkThatStopsEarlyStillOffersWhatWasCollected) {
+    TempDir nowhere;
+    auto dialog = MakeDialog((nowhere.Path() / "no medium").string());
+    ScriptedPrompts prompts;
+    prompts.ExpectMessage(QString::fromUtf8("Chyba pri zisťovaní obsahu média!"))
+        .ExpectQuestion("Chcete", Answer::Yes)
+        .ExpectMessage("Záznam bol úspešne");
+    Start(*dialog);
+    EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    EXPECT_EQ(prompts.ShownPrompts()[0].caption, "");
+    EXPECT_EQ(prompts.ShownPrompts()[0].icon, Prompts::Icon::Warning);
+    ASSERT_EQ(query.RecordCount(), 1);
+    query.First();
+    EXPECT_EQ(query.GetInteger(kSUBOROV_CD), 0);
+    EXPECT_TRUE(query.GetMemoLines(kSUBORY).empty());
+}
+
+TEST_F(NovyFFixture, ManualScanTakesTheChosenFolderAsName) {
+    ScanTree tree;
+    tree.Folder("A Folder, long enough to pass thirty-two characters");
+    tree.File("x.txt");
+    const QString folder = QString::fromStdString(tree.Root().string());
+    auto dialog = MakeDialog("/nonexistent");
+    {
+        ScriptedPrompts prompts;
+        prompts.ExpectChooseFolder(QString::fromUtf8("Zvoľte adresár"), folder)
+            .ExpectQuestion("Chcete", Answer::Yes)
+            .ExpectMessage("Záznam");
+        dialog->BitBtn3->click();
+        EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    }
+    EXPECT_EQ(dialog->Edit1->text(), folder);
+    ASSERT_EQ(query.RecordCount(), 1);
+    query.First();
+    EXPECT_EQ(query.GetText(kNAZOV_CD), MaskSeparators(folder.toStdString()));
+    EXPECT_EQ(query.GetInteger(kSUBOROV_CD), 2);
+    {
+        ScriptedPrompts prompts;
+        prompts.ExpectChooseFolder("", QString());
+        dialog->BitBtn3->click();
+        EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    }
+    EXPECT_EQ(query.RecordCount(), 1);
+}
+
+TEST_F(NovyFFixture, AFailureWhileStoringIsReportedAndLeavesTheRecordPending) {
+    OpenCatalogue(kD_POZIC);  // no MOV_FLAG yet
+    ScanTree tree;
+    tree.File("a.txt");
+    auto dialog = MakeDialog(tree.Root().string());
+    ScriptedPrompts prompts;
+    prompts.ExpectQuestion("Chcete", Answer::Yes)
+        .ExpectMessage(QString::fromUtf8("Došlo k chybe pri pridávaní nového záznamu!"));
+    Start(*dialog);
+    EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->BitBtn1->isEnabled());
+    EXPECT_TRUE(query.Modified());
+}
