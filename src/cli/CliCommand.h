@@ -30,5 +30,6 @@ const std::vector<CliCommand>& Commands();
 int RunCreate(const CliArgs& args, std::ostream& out);
 int RunList(const CliArgs& args, std::ostream& out);
 int RunFiles(const CliArgs& args, std::ostream& out);
+int RunScan(const CliArgs& args, std::ostream& out);
 
 }  // namespace mavora::cli

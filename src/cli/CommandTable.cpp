@@ -7,6 +7,7 @@ const std::vector<CliCommand>& Commands() {
         {"create", "DIR", RunCreate},
         {"list", "DIR", RunList},
         {"files", "DIR N", RunFiles},
+        {"scan", "DIR PATH --name NAME [--note NOTE] [--flags FLAGS [--other TEXT]]", RunScan},
     };
     return kCommands;
 }
