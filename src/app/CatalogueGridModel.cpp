@@ -1,17 +1,8 @@
 #include "app/CatalogueGridModel.h"
 
-#include "shared/Cp1250.h"
+#include "shared/QtText.h"
 
 namespace mavora {
-
-namespace {
-
-QString FromCp1250(const std::string& text)
-{
-    return QString::fromStdString(Cp1250ToUtf8(text));
-}
-
-}  // namespace
 
 CatalogueGridModel::CatalogueGridModel(ResultSet& query, QObject* parent)
     : QAbstractTableModel(parent), m_query(query)
@@ -48,9 +39,9 @@ QVariant CatalogueGridModel::data(const QModelIndex& index, int role) const
     }
     if (row == m_insertRow) {
         // The new record exists only in the set's edit buffer.
-        return FromCp1250(m_query.GetText(m_columnNames[column].toStdString()));
+        return ToQString(m_query.GetText(m_columnNames[column].toStdString()));
     }
-    return FromCp1250(m_query.GetTextAt(row, column));
+    return ToQString(m_query.GetTextAt(row, column));
 }
 
 QVariant CatalogueGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 
-#include "shared/Cp1250.h"
+#include "shared/QtText.h"
 
 namespace mavora {
 
@@ -45,7 +45,7 @@ QString FieldBinding::CurrentText() const
     } else {
         text = m_query.GetTextAt(position - 1, m_query.ColumnIndex(m_column));
     }
-    return QString::fromStdString(Cp1250ToUtf8(text));
+    return ToQString(text);
 }
 
 bool FieldBinding::CurrentBool() const

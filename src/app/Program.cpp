@@ -8,11 +8,11 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/DataModule2.h"
 #include "lending/MovFlag.h"
-#include "shared/Cp1250.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
 #include "shared/Prompts.h"
+#include "shared/QtText.h"
 #include "shared/ServiceMode.h"
 #include "shared/about_f.h"
 
@@ -35,7 +35,7 @@ std::vector<std::string> ProgramParameters(const QStringList& arguments)
 {
     std::vector<std::string> parameters;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        parameters.push_back(Utf8ToCp1250(arguments[i].toStdString()));
+        parameters.push_back(FromQString(arguments[i]));
     }
     return parameters;
 }

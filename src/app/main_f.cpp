@@ -1,5 +1,7 @@
 #include "app/main_f.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -19,7 +21,7 @@
 #include "app/MountWatcher.h"
 #include "app/ShortenPath.h"
 #include "catalogue/FileListLine.h"
-#include "shared/Cp1250.h"
+#include "shared/QtText.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -37,20 +39,6 @@ const QColor kMaroon(128, 0, 0);
 const QColor kTeal(0, 128, 128);
 const QColor kBlue(0, 0, 255);
 const QColor kRed(255, 0, 0);
-
-QString FromCp1250(const std::string& text)
-{
-    return QString::fromStdString(Cp1250ToUtf8(text));
-}
-
-QFont SansFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 void SetTextColour(QWidget* widget, const QColor& colour)
 {
@@ -100,7 +88,7 @@ TMavoraForm::TMavoraForm(ResultSet& query, bool serviceMode, QWidget* parent)
 {
     setObjectName(QStringLiteral("MavoraForm"));
     setWindowTitle(QStringLiteral("Mavora"));
-    setFont(SansFont(11, false));
+    setFont(SansSerifFont(11, false));
     setMinimumSize(kDesignWidth, kDesignHeight);
     resize(kDesignWidth, kDesignHeight);
 
@@ -136,7 +124,7 @@ void TMavoraForm::CreateControls()
     auto makeLabel = [client](const char* name, const QString& text, int x, int y, int pixels, bool bold) {
         auto* label = new QLabel(text, client);
         label->setObjectName(QString::fromLatin1(name));
-        label->setFont(SansFont(pixels, bold));
+        label->setFont(SansSerifFont(pixels, bold));
         label->move(x, y);
         label->adjustSize();
         return label;
@@ -158,7 +146,7 @@ void TMavoraForm::CreateControls()
     m_grid->setGeometry(3, 25, 769, 281);
     m_gridModel = new CatalogueGridModel(m_query);
     m_grid->setModel(m_gridModel);
-    m_grid->setFont(SansFont(11, true));
+    m_grid->setFont(SansSerifFont(11, true));
     {
         QPalette palette = m_grid->palette();
         palette.setColor(QPalette::Base, kOlive);
@@ -177,7 +165,7 @@ void TMavoraForm::CreateControls()
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(m_grid->font()).height() + 4);
     QHeaderView* titles = m_grid->horizontalHeader();
-    titles->setFont(SansFont(11, true));
+    titles->setFont(SansSerifFont(11, true));
     SetTextColour(titles, kMaroon);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     titles->setHighlightSections(false);
@@ -228,9 +216,14 @@ void TMavoraForm::CreateControls()
     m_dbText2->resize(65, 17);
     SetTextColour(m_dbText2, kRed);
 
+    // The system font may be wider than the one the window was drawn with: a
+    // value never starts inside its caption.
+    m_dbText1->move(std::max(m_dbText1->x(), m_label3->geometry().right() + 4), m_dbText1->y());
+    m_dbText2->move(std::max(m_dbText2->x(), m_label9->geometry().right() + 4), m_dbText2->y());
+
     m_dbCheckBox1 = new QCheckBox(QStringLiteral("MPx/WMA"), client);
     m_dbCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
-    m_dbCheckBox1->setFont(SansFont(11, true));
+    m_dbCheckBox1->setFont(SansSerifFont(11, true));
     SetTextColour(m_dbCheckBox1, kRed);
     m_dbCheckBox1->setGeometry(362, 488, 97, 17);
     // Read-only: it only shows CONT_MP3.
@@ -260,7 +253,7 @@ int TMavoraForm::RecordCountOrZero() const
 
 QString TMavoraForm::CurrentText(const char* column) const
 {
-    return FromCp1250(m_query.GetText(column));
+    return ToQString(m_query.GetText(column));
 }
 
 void TMavoraForm::showEvent(QShowEvent* event)
@@ -306,15 +299,18 @@ void TMavoraForm::ApplyPlacement()
         const IniFile settings = ProgramSettings();
         if (settings.ReadBool("Main", "Maximized", false)) {
             setWindowState(windowState() | Qt::WindowMaximized);
-            return;
+        } else {
+            move(settings.ReadInteger("Main", "PosX", 1), y());
+            move(x(), settings.ReadInteger("Main", "PosY", 1));
+            resize(settings.ReadInteger("Main", "Width", 795), height());
+            resize(width(), settings.ReadInteger("Main", "Height", 559));
         }
-        move(settings.ReadInteger("Main", "PosX", 1), y());
-        move(x(), settings.ReadInteger("Main", "PosY", 1));
-        resize(settings.ReadInteger("Main", "Width", 795), height());
-        resize(width(), settings.ReadInteger("Main", "Height", 559));
     } catch (const std::exception&) {
         ReportError(24);
     }
+    // The placement may leave the size as it was; the columns set up when
+    // the catalogue was opened still take the layout's widths.
+    FormResize();
 }
 
 void TMavoraForm::FormDestroy()
@@ -472,14 +468,14 @@ void TMavoraForm::BitBtn1Click()
                 if (result == ParseResult::Empty) {
                     continue;
                 }
-                auto* item = new QTreeWidgetItem(QStringList{FromCp1250(ShortenPath(entry.path))});
+                auto* item = new QTreeWidgetItem(QStringList{ToQString(ShortenPath(entry.path))});
                 items.push_back(item);
                 if (result == ParseResult::Unmapped) {
                     throw Failure("SUBORY: the file-list line \"" + line + "\" cannot be read");
                 }
-                item->setText(1, FromCp1250(entry.size));
-                item->setText(2, FromCp1250(entry.attributes));
-                item->setText(3, FromCp1250(entry.date));
+                item->setText(1, ToQString(entry.size));
+                item->setText(2, ToQString(entry.attributes));
+                item->setText(3, ToQString(entry.date));
             }
         } catch (const std::exception&) {
             failed = true;
