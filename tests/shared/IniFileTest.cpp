@@ -177,6 +177,16 @@ TEST_F(IniFileTest, WritingOneKeyKeepsEveryOtherByte) {
     EXPECT_EQ(ini.ReadString("SQL", "1", ""), "select * from main.dbf where NAZOV_CD = 'x'");
 }
 
+TEST_F(IniFileTest, LinesEndedByLineFeedAloneReadAndKeepTheirEnds) {
+    Put("[Main]\nPosX=3\n[SQL]\n1=select 1\n");
+    IniFile ini(m_path);
+    EXPECT_EQ(ini.ReadInteger("Main", "PosX", 0), 3);
+    EXPECT_EQ(ini.ReadString("SQL", "1", ""), "select 1");
+    ini.WriteInteger("Main", "PosX", 4);
+    ini.WriteInteger("Main", "PosY", 5);
+    EXPECT_EQ(Get(), "[Main]\nPosX=4\nPosY=5\r\n[SQL]\n1=select 1\n");
+}
+
 TEST_F(IniFileTest, StringsAreCutOnReadAndKeptOnOneLine) {
     IniFile ini(m_path);
     std::string longText(3000, 'a');

@@ -136,6 +136,7 @@ TEST(Board, ShowsEmptyTakesTextAndHides) {
     EXPECT_EQ(board->Label1->geometry(), board->rect());  // fills the board at its fixed size
     EXPECT_EQ(board->size(), QSize(376, 48));
     EXPECT_GT(board->Label1->fontMetrics().horizontalAdvance(longText), 376);  // so it needs its lines
+    EXPECT_GE(board->Label1->heightForWidth(376), 2 * board->Label1->fontMetrics().height());
 
     ShowBoard();  // every showing starts empty
     EXPECT_TRUE(board->Label1->text().isEmpty());
