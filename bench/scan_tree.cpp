@@ -1,0 +1,148 @@
+// Scanning speed of the new-disc walk against find(1) on the same tree.
+//
+//   scan_tree [ENTRIES] [FOLDER]
+//
+// Makes a tree of about ENTRIES entries (200000) in FOLDER (a new folder
+// under /tmp), warms the cache with one pass of each, then times several
+// runs of
+//   - the scanner with the collector that builds the file-list lines (what
+//     the new-disc dialog does per entry, minus the window),
+//   - the scanner with events that do nothing,
+//   - find DIR -printf '%p,%s,%T@\n' > /dev/null,
+// and prints the medians and their ratios. A ratio below 1 is faster than
+// find. A tree made here is removed afterwards; a FOLDER that already holds
+// entries is scanned as it is and kept.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "intake/DiscIntake.h"
+#include "intake/Scanner.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 7;
+
+class NullEvents : public mavora::ScanEvents {
+public:
+    int64_t entries = 0;
+    void OnFileFound(const mavora::TFileInformations&) override { ++entries; }
+    void OnStatistics(const mavora::TStatistics&) override {}
+};
+
+// Folders of 99 files each (names with blanks and dots like real discs), two
+// levels deep, until about `entries` entries exist.
+int64_t MakeTree(const std::filesystem::path& root, int64_t entries) {
+    const int filesPerFolder = 99;
+    const int64_t leaves = std::max<int64_t>(1, entries / (filesPerFolder + 1));
+    const int64_t tops = std::max<int64_t>(1, leaves / 50);
+    int64_t made = 0;
+    for (int64_t t = 0; t < tops; ++t) {
+        const auto top = root / ("Disk " + std::to_string(t));
+        std::filesystem::create_directory(top);
+        ++made;
+        for (int64_t l = 0; l < leaves / tops; ++l) {
+            const auto leaf = top / ("Album_" + std::to_string(l));
+            std::filesystem::create_directory(leaf);
+            ++made;
+            for (int f = 0; f < filesPerFolder; ++f) {
+                const auto file = leaf / ("Track " + std::to_string(f) + (f % 3 ? ".mp3" : ".txt"));
+                const int fd = open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    if (f % 10 == 0 && write(fd, "abcdefgh", 8) < 0) std::perror("write");
+                    close(fd);
+                }
+                ++made;
+            }
+        }
+    }
+    return made;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename F>
+double TimeMs(F&& f) {
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int64_t wanted = argc > 1 ? std::atoll(argv[1]) : 200000;
+    std::filesystem::path root;
+    bool ownRoot = false;
+    if (argc > 2) {
+        root = argv[2];
+        std::filesystem::create_directories(root);
+    } else {
+        std::string pattern = "/tmp/mavora-scan-bench-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        root = pattern;
+        ownRoot = true;
+    }
+    int64_t made = 0;
+    if (ownRoot || std::filesystem::is_empty(root)) {
+        std::printf("making a tree of about %lld entries in %s ...\n", static_cast<long long>(wanted), root.c_str());
+        made = MakeTree(root, wanted);
+    }
+
+    const std::string find = "find '" + root.string() + "' -printf '%p,%s,%T@\\n' > /dev/null";
+    auto runFind = [&] {
+        if (std::system(find.c_str()) != 0) std::fprintf(stderr, "find failed\n");
+    };
+    int64_t lines = 0;
+    auto runCollector = [&] {
+        mavora::Scanner scanner;
+        scanner.SetRootPath(root.string());
+        mavora::ScanCollector collector;
+        collector.BeginScan();
+        scanner.Execute(collector);
+        lines = static_cast<int64_t>(collector.Lines().size());
+    };
+    int64_t reported = 0;
+    auto runNull = [&] {
+        mavora::Scanner scanner;
+        scanner.SetRootPath(root.string());
+        NullEvents events;
+        scanner.Execute(events);
+        reported = events.entries;
+    };
+
+    runFind();  // warm the cache for both
+    runCollector();
+    std::vector<double> findMs, collectorMs, nullMs;
+    for (int i = 0; i < kRuns; ++i) {
+        findMs.push_back(TimeMs(runFind));
+        collectorMs.push_back(TimeMs(runCollector));
+        nullMs.push_back(TimeMs(runNull));
+    }
+    const double f = Median(findMs), c = Median(collectorMs), n = Median(nullMs);
+    std::printf("entries made %lld, reported %lld, lines %lld; median of %d runs\n", static_cast<long long>(made),
+                static_cast<long long>(reported), static_cast<long long>(lines), kRuns);
+    std::printf("find -printf            %8.1f ms\n", f);
+    std::printf("scanner + file-list     %8.1f ms   ratio to find %.2f\n", c, c / f);
+    std::printf("scanner, no-op events   %8.1f ms   ratio to find %.2f\n", n, n / f);
+
+    if (ownRoot) {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    return 0;
+}
