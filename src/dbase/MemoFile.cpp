@@ -1,5 +1,6 @@
 #include "dbase/MemoFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dbase/DbfFormat.h"
@@ -75,11 +76,14 @@ std::string MemoFile::Read(uint32_t block) const {
         return text;
     }
 
-    // dBASE III+: the text runs to the first 0x1A (the writer puts two).
-    // Read in growing chunks straight into the result, so a long memo costs
-    // one copy.
+    // dBASE III+: the text runs to the first 0x1A (the writer puts two), so
+    // its length is known only when the marker is found. Read straight into
+    // the result, first as much as the previous memo needed (memos of one
+    // table tend to be alike, and a walk then reads each byte about once),
+    // then in growing chunks.
     std::string text;
-    size_t chunk = 64 * 1024;
+    const size_t hinted = (m_lengthHint + 2 + m_blockSize - 1) / m_blockSize * m_blockSize;
+    size_t chunk = std::min<size_t>(hinted, 16u << 20);
     uint64_t at = offset;
     while (true) {
         const size_t old = text.size();
@@ -92,10 +96,12 @@ std::string MemoFile::Read(uint32_t block) const {
         const void* end = std::memchr(text.data() + old, kEndOfFile, got);
         if (end) {
             text.resize(size_t(static_cast<const char*>(end) - text.data()));
+            m_lengthHint = text.size();
             return text;
         }
         text.resize(old + got);
         at += got;
+        chunk = std::max<size_t>(chunk, 64 * 1024);
         if (chunk < 4 * 1024 * 1024) chunk *= 2;
     }
 }
@@ -108,11 +114,11 @@ void MemoFile::CheckStorable(std::string_view text) const {
 std::vector<uint32_t> MemoFile::Append(const std::vector<std::string_view>& texts, bool sync) {
     const int fd = m_file.Get();
     unsigned char head[4];
-    io::ReadAt(fd, m_path, head, sizeof head, kMemoOffNextFree);
     const uint64_t fileSize = io::FileSize(fd, m_path);
-    uint64_t next = GetLe32(head);
-    const uint64_t endBlock = (fileSize + m_blockSize - 1) / m_blockSize;
-    if (next < endBlock) next = endBlock;
+    // New memos go after the last byte the file holds. The header's
+    // next-free number is not trusted: one below the end would overwrite
+    // memos, one far beyond it (a damaged header) would leave a huge hole.
+    uint64_t next = (fileSize + m_blockSize - 1) / m_blockSize;
     if (next < FirstDataBlock()) next = FirstDataBlock();
 
     std::vector<uint32_t> blocks;

@@ -1,9 +1,9 @@
 #pragma once
 // The memo file (.dbt) of a table, dBASE III+ or dBASE IV (layout in
 // DbfFormat.h). New memos are only ever appended after everything the file
-// holds: the next-free number of the header is a hint, never a licence to
-// write over bytes that are already there, so a crash or another writer that
-// did not update the header cannot make two memos share blocks.
+// holds; the next-free number of the header is kept up to date for other
+// programs but never decides where we write, so a crash, a damaged header or
+// another writer that did not update it cannot make two memos share blocks.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -48,6 +48,7 @@ private:
     io::FileHandle m_file;
     uint32_t m_blockSize = 512;
     bool m_dbase4 = false;
+    mutable size_t m_lengthHint = 0;  // length of the last dBASE III+ memo read
 };
 
 }  // namespace mavora::dbase

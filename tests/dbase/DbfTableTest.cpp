@@ -243,6 +243,25 @@ TEST_F(DbfRecordTest, MemoTextIsStoredAsGiven) {
                    "t.dbt: the memo text holds the byte 0x1A, which ends a memo in a dBASE III+ memo file");
 }
 
+// Where a new memo goes must not depend on the memo header's next-free
+// number: a stale one would overwrite memos, a damaged one leave a huge hole.
+TEST(DbfTable, NewMemosGoAfterTheEndWhateverTheHeaderSays) {
+    for (const uint32_t nextFree : {0u, 1u, 2u, 0x7FFFFFFFu}) {
+        TempDir dir;
+        MakeCatalogue(dir, 3);
+        std::string dbt = ReadBytes(dir / "main.dbt");
+        const size_t sizeBefore = dbt.size();
+        format::PutLe32(dbt.data(), nextFree);
+        WriteBytes(dir / "main.dbt", dbt);
+        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        AppendDisc(*table, SampleDisc(4));
+        for (int i = 1; i <= 4; ++i) EXPECT_EQ(ReadDisc(*table, uint32_t(i - 1)), SampleDisc(i)) << nextFree;
+        const std::string after = ReadBytes(dir / "main.dbt");
+        EXPECT_EQ(after.size(), sizeBefore + (SampleDisc(4).files.size() + 2 + 511) / 512 * 512) << nextFree;
+        EXPECT_EQ(format::GetLe32(after.data()), after.size() / 512) << nextFree;
+    }
+}
+
 // A dBASE IV table made from a new one: version byte 0x8B and a memo file
 // with a 64-byte block size, as dBASE IV writes them.
 TEST(DbfTable, WritesAndReadsDbase4Memos) {
