@@ -6,6 +6,7 @@
 // another writer that did not update it cannot make two memos share blocks.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,11 @@ private:
     io::FileHandle m_file;
     uint32_t m_blockSize = 512;
     bool m_dbase4 = false;
-    mutable size_t m_lengthHint = 0;  // length of the last dBASE III+ memo read
+    // Read buffer, kept between reads of a walk; see Read.
+    char* Buffer(size_t size, size_t keep) const;
+    mutable std::unique_ptr<char[]> m_buffer;
+    mutable size_t m_bufferSize = 0;
+    mutable size_t m_lengthHint = 0;  // length of the last memo read
 };
 
 }  // namespace mavora::dbase
