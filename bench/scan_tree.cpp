@@ -5,8 +5,9 @@
 // Makes a tree of about ENTRIES entries (200000) in FOLDER (a new folder
 // under /tmp), warms the cache with one pass of each, then times several
 // runs of
-//   - the scanner with the collector that builds the file-list lines (what
-//     the new-disc dialog does per entry, minus the window),
+//   - the scanner with a new collector building the file-list lines (what
+//     mavora-cli scan does), and with one collector kept from scan to scan
+//     (the new-disc dialog keeps its own for the program's life),
 //   - the scanner with events that do nothing,
 //   - find DIR -printf '%p,%s,%T@\n' > /dev/null,
 // and prints the medians and their ratios. A ratio below 1 is faster than
@@ -116,6 +117,13 @@ int main(int argc, char** argv) {
         scanner.Execute(collector);
         lines = static_cast<int64_t>(collector.Lines().size());
     };
+    mavora::ScanCollector kept;
+    auto runKept = [&] {
+        mavora::Scanner scanner;
+        scanner.SetRootPath(root.string());
+        kept.BeginScan();
+        scanner.Execute(kept);
+    };
     int64_t reported = 0;
     auto runNull = [&] {
         mavora::Scanner scanner;
@@ -127,17 +135,20 @@ int main(int argc, char** argv) {
 
     runFind();  // warm the cache for both
     runCollector();
-    std::vector<double> findMs, collectorMs, nullMs;
+    runKept();
+    std::vector<double> findMs, collectorMs, keptMs, nullMs;
     for (int i = 0; i < kRuns; ++i) {
         findMs.push_back(TimeMs(runFind));
         collectorMs.push_back(TimeMs(runCollector));
+        keptMs.push_back(TimeMs(runKept));
         nullMs.push_back(TimeMs(runNull));
     }
-    const double f = Median(findMs), c = Median(collectorMs), n = Median(nullMs);
+    const double f = Median(findMs), c = Median(collectorMs), k = Median(keptMs), n = Median(nullMs);
     std::printf("entries made %lld, reported %lld, lines %lld; median of %d runs\n", static_cast<long long>(made),
                 static_cast<long long>(reported), static_cast<long long>(lines), kRuns);
     std::printf("find -printf            %8.1f ms\n", f);
     std::printf("scanner + file-list     %8.1f ms   ratio to find %.2f\n", c, c / f);
+    std::printf("scanner + kept lines    %8.1f ms   ratio to find %.2f\n", k, k / f);
     std::printf("scanner, no-op events   %8.1f ms   ratio to find %.2f\n", n, n / f);
 
     if (ownRoot) {

@@ -209,3 +209,35 @@ TEST(DiscIntake, AnEmptyDiscCanStillBeStoredWithNoLines) {
     EXPECT_EQ(cat.query.GetInteger(kSUBOROV_CD), 0);
     EXPECT_TRUE(cat.query.GetMemoLines(kSUBORY).empty());
 }
+
+TEST(DiscIntake, CollectorLinesAreTheFileListLineFormat) {
+    struct Case {
+        const char* path;
+        const char* name;
+        uint32_t attributes;
+        int64_t size;
+        int year, month, day;
+    };
+    const Case cases[] = {
+        {"X:\\Music\\", "My Song, live.mp3", kAttrArchive | kAttrReadOnly, 4711, 2003, 3, 5},
+        {"X:\\", "Folder, 2", kAttrDirectory | kAttrHidden | kAttrSystem, 999, 1999, 12, 31},
+        {"X:\\a b\\", "big.iso", 0, 3221225472LL, 2026, 1, 1},
+        {"X:\\", "empty.txt", kAttrArchive | kAttrHidden | kAttrReadOnly | kAttrSystem, 0, 1980, 1, 1},
+    };
+    for (const auto& c : cases) {
+        ScanCollector collector;
+        collector.BeginScan();
+        TFileInformations info;
+        info.path = c.path;
+        info.name = c.name;
+        info.attributes = c.attributes;
+        info.size = c.size;
+        info.creationTime.year = c.year;
+        info.creationTime.month = c.month;
+        info.creationTime.day = c.day;
+        collector.OnFileFound(info);
+        ASSERT_EQ(collector.Lines().size(), 1u);
+        EXPECT_EQ(collector.Lines()[0],
+                  FormatFileListLine(std::string(c.path) + c.name, c.attributes, c.size, c.year, c.month, c.day));
+    }
+}
