@@ -55,10 +55,12 @@ uint64_t EngineWalk(const std::filesystem::path& dbf) {
     const int memoField = table->FieldIndex("SUBORY");
     const uint32_t count = table->RecordCount();
     uint64_t bytes = 0;
+    std::string memo;
     for (uint32_t first = 0; first < count; first += 1024) {
         for (const dbase::DbfRecord& r : table->ReadRange(first, std::min<uint32_t>(1024, count - first))) {
             bytes += r.Bytes().size();
-            bytes += table->ReadMemo(r.GetMemoBlock(memoField)).size();
+            table->ReadMemo(r.GetMemoBlock(memoField), memo);
+            bytes += memo.size();
         }
     }
     return bytes;

@@ -279,6 +279,15 @@ std::string DbfTable::ReadMemo(uint32_t block) {
     return m_impl->memo.Read(block);
 }
 
+void DbfTable::ReadMemo(uint32_t block, std::string& text) {
+    if (block == 0) {
+        text.clear();
+        return;
+    }
+    if (!m_impl->memo.IsOpen()) io::Fail(m_impl->dbfPath, "the table has no memo file");
+    m_impl->memo.ReadInto(block, text);
+}
+
 // ---- Writing -------------------------------------------------------------
 
 void DbfTable::Write(uint32_t recno, DbfRecord& record) {

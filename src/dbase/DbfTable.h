@@ -89,6 +89,9 @@ public:
 
     // Character: cut to the column width, padded with blanks. Numeric: right
     // aligned; a value that does not fit the width throws and changes nothing.
+    // SetText also takes the text form of the other kinds (a number; T F Y N
+    // ? or blank; YYYYMMDD or blank) and throws for anything else; memo
+    // columns take SetMemo.
     void SetText(int field, std::string_view text);
     void SetInteger(int field, int64_t value);
     void SetBool(int field, bool value);
@@ -129,8 +132,8 @@ public:
 
     ~DbfTable();
     DbfTable(const DbfTable&) = delete;
-    struct Impl;  // the engine's own state, defined in its sources
     DbfTable& operator=(const DbfTable&) = delete;
+    struct Impl;  // the engine's own state, defined in its sources
 
     const std::filesystem::path& DbfPath() const;
     const std::filesystem::path& MemoPath() const;  // empty when the table has no memo file
@@ -165,6 +168,9 @@ public:
     // gives empty text. Throws for a block beyond the end of the memo file or
     // a damaged block header.
     std::string ReadMemo(uint32_t block);
+    // The same into text, replacing its content. A walk that passes the same
+    // string for every memo reads each memo with no extra copy.
+    void ReadMemo(uint32_t block, std::string& text);
 
     // Exclusive tables only. Pack removes deleted records, compacts the memo
     // file and rewrites the pointers. AddColumn appends a column, empty in

@@ -52,74 +52,63 @@ MemoFile MemoFile::Create(const std::filesystem::path& path, uint32_t blockSize,
 
 uint32_t MemoFile::FirstDataBlock() const { return (kMemoHeaderSize + m_blockSize - 1) / m_blockSize; }
 
-char* MemoFile::Buffer(size_t size, size_t keep) const {
-    if (size > m_bufferSize) {
-        const size_t grown = std::max(size, m_bufferSize * 2);
-        std::unique_ptr<char[]> bigger(new char[grown]);
-        if (keep) std::memcpy(bigger.get(), m_buffer.get(), keep);
-        m_buffer = std::move(bigger);
-        m_bufferSize = grown;
-    }
-    return m_buffer.get();
+std::string MemoFile::Read(uint32_t block) const {
+    std::string text;
+    ReadInto(block, text);
+    return text;
 }
 
-std::string MemoFile::Read(uint32_t block) const {
-    if (block == 0) return {};
+void MemoFile::ReadInto(uint32_t block, std::string& text) const {
+    if (block == 0) {
+        text.clear();
+        return;
+    }
     const int fd = m_file.Get();
-    const std::string where = "memo block " + std::to_string(block);
-    if (block < FirstDataBlock()) io::Fail(m_path, where + " lies inside the header of the memo file");
+    const auto where = [block]() { return "memo block " + std::to_string(block); };
+    if (block < FirstDataBlock()) io::Fail(m_path, where() + " lies inside the header of the memo file");
     const uint64_t offset = uint64_t(block) * m_blockSize;
 
-    // Memos are read into a buffer kept between calls and copied out once,
-    // first as much as the previous memo needed plus an eighth (memos of one
-    // table tend to be alike, so a walk reads each byte about once), then in
-    // growing steps. A very large buffer is not kept.
-    const size_t first = std::min<size_t>(m_lengthHint + m_lengthHint / 8 + 2 * m_blockSize, 16u << 20);
-    std::string text;
+    // The text is read straight into the caller's string: a string reused
+    // over a walk only grows, so no byte is filled or copied twice.
     if (m_dbase4) {
-        char* buffer = Buffer(first, 0);
-        const size_t got = io::ReadSomeAt(fd, m_path, buffer, first, offset);
-        if (got == 0) io::Fail(m_path, where + " lies beyond the end of the file");
-        if (got < kMemoDbase4BlockHeader) io::Fail(m_path, where + " runs past the end of the file");
-        if (std::memcmp(buffer, kMemoDbase4Signature, 4) != 0)
-            io::Fail(m_path, where + " is damaged: it does not start with a memo block header");
-        const uint32_t length = GetLe32(buffer + 4);
+        unsigned char head[kMemoDbase4BlockHeader];
+        const size_t got = io::ReadSomeAt(fd, m_path, head, sizeof head, offset);
+        if (got == 0) io::Fail(m_path, where() + " lies beyond the end of the file");
+        if (got < sizeof head) io::Fail(m_path, where() + " runs past the end of the file");
+        if (std::memcmp(head, kMemoDbase4Signature, 4) != 0)
+            io::Fail(m_path, where() + " is damaged: it does not start with a memo block header");
+        const uint32_t length = GetLe32(head + 4);
         if (length < kMemoDbase4BlockHeader)
-            io::Fail(m_path, where + " is damaged: its length " + std::to_string(length) + " is too small");
-        if (length <= got) {
-            text.assign(buffer + kMemoDbase4BlockHeader, length - kMemoDbase4BlockHeader);
-        } else {
-            const uint64_t fileSize = io::FileSize(fd, m_path);
-            if (offset + length > fileSize) io::Fail(m_path, where + " runs past the end of the file");
-            buffer = Buffer(length, got);
-            io::ReadAt(fd, m_path, buffer + got, length - got, offset + got);
-            text.assign(buffer + kMemoDbase4BlockHeader, length - kMemoDbase4BlockHeader);
-        }
-    } else {
-        // dBASE III+: the text runs to the first 0x1A (the writer puts two).
-        size_t have = 0;
-        size_t want = first;
-        while (true) {
-            char* buffer = Buffer(have + want, have);
-            const size_t got = io::ReadSomeAt(fd, m_path, buffer + have, want, offset + have);
-            if (got == 0) {
-                if (have == 0) io::Fail(m_path, where + " lies beyond the end of the file");
-                io::Fail(m_path, where + " has no end marker before the end of the file");
-            }
-            if (const void* end = std::memchr(buffer + have, kEndOfFile, got)) {
-                text.assign(buffer, size_t(static_cast<const char*>(end) - buffer));
-                break;
-            }
-            have += got;
-            want = std::max<size_t>(have, 64 * 1024);
-        }
+            io::Fail(m_path, where() + " is damaged: its length " + std::to_string(length) + " is too small");
+        if (offset + length > io::FileSize(fd, m_path)) io::Fail(m_path, where() + " runs past the end of the file");
+        text.resize(length - kMemoDbase4BlockHeader);
+        io::ReadAt(fd, m_path, text.data(), text.size(), offset + kMemoDbase4BlockHeader);
+        return;
     }
-    m_lengthHint = text.size();
-    if (m_bufferSize > (32u << 20)) {
-        m_buffer.reset();
-        m_bufferSize = 0;
+
+    // dBASE III+: the text runs to the first 0x1A (the writer puts two), so
+    // its length shows only when the marker is found. The first read asks
+    // for what the previous memo needed plus an eighth (memos of one table
+    // tend to be alike, so a walk reads each byte about once), later ones
+    // for growing amounts.
+    size_t have = 0;
+    size_t want = std::min<size_t>(m_lengthHint + m_lengthHint / 8 + 2 * m_blockSize, 16u << 20);
+    while (true) {
+        if (text.size() < have + want) text.resize(have + want);
+        const size_t got = io::ReadSomeAt(fd, m_path, text.data() + have, want, offset + have);
+        if (got == 0) {
+            text.clear();
+            if (have == 0) io::Fail(m_path, where() + " lies beyond the end of the file");
+            io::Fail(m_path, where() + " has no end marker before the end of the file");
+        }
+        if (const void* end = std::memchr(text.data() + have, kEndOfFile, got)) {
+            text.resize(size_t(static_cast<const char*>(end) - text.data()));
+            m_lengthHint = text.size();
+            return;
+        }
+        have += got;
+        want = std::max<size_t>(have, 64 * 1024);
     }
-    return text;
 }
 
 void MemoFile::CheckStorable(std::string_view text) const {

@@ -32,6 +32,9 @@ public:
 
     // The text of the memo starting at block (0 gives empty text).
     std::string Read(uint32_t block) const;
+    // The same into text, whose earlier content is replaced; on failure text
+    // is left empty or with undefined content.
+    void ReadInto(uint32_t block, std::string& text) const;
 
     // Fails when text cannot be stored in this kind of memo file.
     void CheckStorable(std::string_view text) const;
@@ -49,11 +52,7 @@ private:
     io::FileHandle m_file;
     uint32_t m_blockSize = 512;
     bool m_dbase4 = false;
-    // Read buffer, kept between reads of a walk; see Read.
-    char* Buffer(size_t size, size_t keep) const;
-    mutable std::unique_ptr<char[]> m_buffer;
-    mutable size_t m_bufferSize = 0;
-    mutable size_t m_lengthHint = 0;  // length of the last memo read
+    mutable size_t m_lengthHint = 0;  // length of the last dBASE III+ memo read
 };
 
 }  // namespace mavora::dbase

@@ -231,12 +231,24 @@ TEST_F(DbfRecordTest, WritingIsStrict) {
 TEST_F(DbfRecordTest, MemoTextIsStoredAsGiven) {
     std::string text;
     for (int i = 0; i < 300; ++i) text += "riadok " + std::to_string(i) + " \x9A\xE8\r\n";  // several blocks
-    for (const std::string& memo : {std::string("x"), std::string(510, 'a'), std::string(511, 'b'), text}) {
+    const std::vector<std::string> memos = {std::string("x"), std::string(510, 'a'), std::string(511, 'b'), text,
+                                            std::string(70000, 'c'), "y"};
+    std::vector<uint32_t> blocks;
+    for (const std::string& memo : memos) {
         DbfRecord r = m_table->NewRecord();
         r.SetMemo(5, memo);
         const uint32_t recno = m_table->Append(r);
-        EXPECT_EQ(m_table->ReadMemo(m_table->Read(recno).GetMemoBlock(5)), memo);
+        blocks.push_back(m_table->Read(recno).GetMemoBlock(5));
+        EXPECT_EQ(m_table->ReadMemo(blocks.back()), memo);
     }
+    // One string reused for memos longer and shorter than the one before.
+    std::string reused = "left over";
+    for (size_t i : {0, 3, 1, 4, 5, 2, 4, 0}) {
+        m_table->ReadMemo(blocks[i], reused);
+        EXPECT_EQ(reused, memos[i]) << i;
+    }
+    m_table->ReadMemo(0, reused);
+    EXPECT_EQ(reused, "");
     DbfRecord r = m_table->NewRecord();
     r.SetMemo(5, std::string("a\x1A" "b"));
     EXPECT_FAILURE(m_table->Append(r),
