@@ -109,6 +109,9 @@ TMavoraForm::~TMavoraForm()
     m_checkBoxBinding.reset();
     m_filesBinding.reset();
     m_dateBinding.reset();
+    m_grid->removeEventFilter(this);
+    m_gridViewport->removeEventFilter(this);
+    m_gridViewport = nullptr;
     delete m_grid;
     m_grid = nullptr;
     delete m_gridModel;
@@ -171,7 +174,8 @@ void TMavoraForm::CreateControls()
     titles->setHighlightSections(false);
     titles->setStretchLastSection(false);
     m_grid->installEventFilter(this);
-    m_grid->viewport()->installEventFilter(this);
+    m_gridViewport = m_grid->viewport();
+    m_gridViewport->installEventFilter(this);
     connect(m_gridModel, &CatalogueGridModel::CurrentRowChanged, this, &TMavoraForm::SelectGridRow);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
@@ -595,7 +599,7 @@ bool TMavoraForm::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (m_grid != nullptr && watched == m_grid->viewport()) {
+    } else if (m_gridViewport != nullptr && watched == m_gridViewport) {
         if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
             // The view handles the click first, so the fields show the row
             // just selected.

@@ -120,6 +120,7 @@ private:
     QLabel* m_label8 = nullptr;
     QLabel* m_label10 = nullptr;
     QTableView* m_grid = nullptr;
+    QWidget* m_gridViewport = nullptr;
     QTreeWidget* m_listView = nullptr;
     QLabel* m_label3 = nullptr;
     QLabel* m_dbText1 = nullptr;
