@@ -139,6 +139,41 @@ TEST(DbfSwitch, AddColumnKeepsEveryRecordAndAppendsAnEmptyColumn) {
     EXPECT_FAILURE(shared->Pack(), "main.dbf: the table must be opened exclusively to be packed");
 }
 
+// A dBASE III table without memo file (version 0x03), as other programs
+// write them: a memo column added to it brings a memo file and 0x83.
+TEST(DbfSwitch, AddingAMemoColumnToATableWithoutMemoFileCreatesOne) {
+    TempDir dir;
+    DbfTable::Create(dir / "plain.dbf", {{"MENO", FieldType::Character, 10, 0}});
+    {
+        auto table = DbfTable::Open(dir / "plain.dbf", OpenMode::Shared);
+        for (const char* name : {"Jano", "Fero", "Mi\x9Eo"}) {
+            DbfRecord r = table->NewRecord();
+            r.SetText(0, name);
+            table->Append(r);
+        }
+    }
+    std::filesystem::remove(dir / "plain.dbt");
+    std::string dbf = ReadBytes(dir / "plain.dbf");
+    dbf[0] = 0x03;
+    WriteBytes(dir / "plain.dbf", dbf);
+    {
+        auto table = DbfTable::Open(dir / "plain.dbf", OpenMode::Exclusive);
+        EXPECT_TRUE(table->MemoPath().empty());
+        table->Pack();
+        table->AddColumn({"POZNAMKY", FieldType::Memo, 10, 0});
+        EXPECT_EQ(table->VersionByte(), 0x83);
+        EXPECT_EQ(table->MemoPath().filename(), "plain.dbt");
+        DbfRecord r = table->Read(2);
+        r.SetMemo(1, "prv\xFD\r\ndruh\xFD\r\n");
+        table->Write(2, r);
+    }
+    auto table = DbfTable::Open(dir / "plain.dbf", OpenMode::Shared);
+    ASSERT_EQ(table->RecordCount(), 3u);
+    EXPECT_EQ(table->Read(2).GetText(0), "Mi\x9Eo");
+    EXPECT_EQ(table->ReadMemo(table->Read(2).GetMemoBlock(1)), "prv\xFD\r\ndruh\xFD\r\n");
+    EXPECT_EQ(table->Read(0).GetMemoBlock(1), 0u);
+}
+
 enum class Op { Pack, AddColumn, Append };
 
 void RunOp(Op op, const std::filesystem::path& dbf) {
