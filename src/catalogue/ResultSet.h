@@ -70,7 +70,7 @@ public:
     void First();
     void Next();
     bool Eof() const;        // true after Next past the last row, or when empty
-    void MoveTo(int position);
+    void MoveTo(int position);  // clamped to 1..RecordCount; no move when empty
     bool Locate(std::string_view column, std::string_view value);  // exact text match
     Bookmark GetBookmark() const;
     bool GotoBookmark(Bookmark bookmark);  // false when the record is gone
@@ -103,8 +103,10 @@ public:
     //              short date; the empty date gives ""
     //   memo       "(MEMO)" when the record has a memo, "(memo)" when not;
     //              the memo itself is never read here
-    // Records are read in blocks and kept in a bounded cache, so showing a
-    // screenful of a large catalogue reads a few kilobytes.
+    // While a new record is being inserted, row RecordCount() is that record;
+    // the row in Edit shows its changed values. Records are read in blocks and
+    // kept in a bounded cache, so showing a screenful of a large catalogue
+    // reads a few kilobytes. Throws Failure for a row or column out of range.
     std::string GetTextAt(int row, int columnIndex) const;
 
     // Writing puts a browsing record into Edit first.
@@ -115,10 +117,15 @@ public:
     void SetMemoLines(std::string_view column, const std::vector<std::string>& lines);
 
     void Insert();  // a new blank record, current, appended after the last row
-    void Edit();
+    void Edit();    // throws when there is no record
+    // Writes the record (an Edit without changes writes nothing). When the
+    // engine fails the record stays in Edit or Insert with its changes.
     void Post();
-    void Cancel();
-    void Delete();  // marks the record deleted in the file and drops its row
+    void Cancel();  // a cancelled insert returns to the record selected before
+    // Marks the record deleted in the file and drops its row; the next row
+    // (or the new last one) becomes current. In Insert it only drops the new
+    // record; in Edit the changes are thrown away first.
+    void Delete();
     bool Modified() const;
 
     dbase::DbfTable* Table() const;
