@@ -17,7 +17,7 @@ using dbase::FieldType;
 // CP1250 bytes.
 const std::vector<std::string> kWords = {
     "Hudba", "Filmy", "Fotky", "Dovolenka", "\x8Eilina", "Ko\x9Aice", "Bratislava", "\x8Alabik\xE1r",
-    "Pesni\xE8ky", "R\xF4zne", "Z\xE1lohy", "Dokumenty", "Leto_2004", "Vianoce", "\x8Datie",
+    "Pesni\xE8ky", "R\xF4zne", "Z\xE1lohy", "Dokumenty", "Leto_2004", "Vianoce", "\x8D" "atie",
     "Kr\xE1\xBEovn\xE1", "U\xE8ite\xBE", "Projekt", "Star\xE9", "Nov\xE9"};
 const std::vector<std::string> kExtensions = {".mp3", ".jpg", ".avi", ".doc", ".txt", ".wma", ".exe", ".zip"};
 
