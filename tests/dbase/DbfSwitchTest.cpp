@@ -1,5 +1,6 @@
 // Pack and AddColumn, and what a crash or a failure at any step of them (and
-// of an append) leaves behind: the old table or the new one, complete.
+// of an append or an edit) leaves behind: the old table or the new one,
+// complete.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,14 +175,22 @@ TEST(DbfSwitch, AddingAMemoColumnToATableWithoutMemoFileCreatesOne) {
     EXPECT_EQ(table->Read(0).GetMemoBlock(1), 0u);
 }
 
-enum class Op { Pack, AddColumn, Append };
+enum class Op { Pack, AddColumn, Append, Edit };
 
 void RunOp(Op op, const std::filesystem::path& dbf) {
-    auto table = DbfTable::Open(dbf, op == Op::Append ? OpenMode::Shared : OpenMode::Exclusive);
+    const bool shared = op == Op::Append || op == Op::Edit;
+    auto table = DbfTable::Open(dbf, shared ? OpenMode::Shared : OpenMode::Exclusive);
     switch (op) {
         case Op::Pack: table->Pack(); break;
         case Op::AddColumn: table->AddColumn(kAdded); break;
         case Op::Append: AppendDisc(*table, SampleDisc(9)); break;
+        case Op::Edit: {
+            DbfRecord r = table->Read(2);
+            r.SetText(1, "NOVY NAZOV");
+            r.SetMemo(4, "\\novy\\zoznam.txt,A---,1.1.2020,10\r\n");
+            table->Write(2, r);
+            break;
+        }
     }
 }
 
@@ -273,12 +282,13 @@ TEST_P(DbfCrash, AFailureAtAnyStepLeavesTheOldOrTheNewTable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, DbfCrash, ::testing::Values(Op::Pack, Op::AddColumn, Op::Append),
+INSTANTIATE_TEST_SUITE_P(Steps, DbfCrash, ::testing::Values(Op::Pack, Op::AddColumn, Op::Append, Op::Edit),
                          [](const ::testing::TestParamInfo<Op>& param) {
                              switch (param.param) {
                                  case Op::Pack: return std::string("Pack");
                                  case Op::AddColumn: return std::string("AddColumn");
                                  case Op::Append: return std::string("Append");
+                                 case Op::Edit: return std::string("Edit");
                              }
                              return std::string();
                          });
