@@ -32,6 +32,7 @@ void CopyFileBytes(int fromFd, const std::filesystem::path& from, int toFd, cons
 void DbfTable::Rebuild(const std::optional<FieldDef>& added) {
     DbfTable& table = *this;
     Impl& impl = *m_impl;
+    impl.RequireWritable();
     const std::filesystem::path dir = impl.dbfPath.parent_path();
     DbfHeader header = impl.header;
     if (added) {
@@ -63,6 +64,7 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added) {
     TableSwitch::Recover(impl.dbfPath);
 
     io::FileHandle newDbf;
+    bool committing = false;
     try {
         newDbf = io::CreateFile(newDbfPath);
         // Locked before it becomes the table, so no other program can open
@@ -121,12 +123,17 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added) {
         if (newMemo.IsOpen()) io::SyncData(newMemo.Fd(), newMemoPath);
         io::SyncData(newDbf.Get(), newDbfPath);
 
+        committing = true;
         TableSwitch::Commit(impl.dbfPath, memoPath);
     } catch (...) {
         // Before the commit point the old table is whole: drop the new files.
         // After it, the next open finishes the switch from the journal.
-        if (!TableSwitch::IsCommitted(impl.dbfPath)) {
-            std::error_code ec;
+        std::error_code ec;
+        if (committing && (TableSwitch::IsCommitted(impl.dbfPath) || !std::filesystem::exists(newDbfPath, ec))) {
+            // This object still holds the old files, which the next open
+            // replaces: nothing may be written into them any more.
+            impl.needsReopen = true;
+        } else {
             newDbf.Close();
             std::filesystem::remove(newDbfPath, ec);
             if (!newMemoPath.empty()) std::filesystem::remove(newMemoPath, ec);

@@ -87,6 +87,8 @@ uint32_t DbfTable::Impl::CountNow() {
 
 void DbfTable::Impl::RequireWritable() const {
     if (!writable) io::Fail(dbfPath, "the table is open for reading only");
+    if (needsReopen)
+        io::Fail(dbfPath, "an interrupted pack or column addition must be finished first: close the table and open it again");
 }
 
 void DbfTable::Impl::CheckLayout(const DbfRecord& record) const {

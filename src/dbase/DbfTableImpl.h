@@ -19,6 +19,7 @@ struct DbfTable::Impl {
     MemoFile memo;
     OpenMode mode = OpenMode::Shared;
     bool writable = true;
+    bool needsReopen = false;  // a switch failed after its commit point
     DbfHeader header;
     std::shared_ptr<const std::vector<FieldDef>> fields;
     std::shared_ptr<const std::vector<int>> offsets;

@@ -177,22 +177,27 @@ TEST(DbfSwitch, AddingAMemoColumnToATableWithoutMemoFileCreatesOne) {
 
 enum class Op { Pack, AddColumn, Append, Edit };
 
-void RunOp(Op op, const std::filesystem::path& dbf) {
+std::unique_ptr<DbfTable> OpenFor(Op op, const std::filesystem::path& dbf) {
     const bool shared = op == Op::Append || op == Op::Edit;
-    auto table = DbfTable::Open(dbf, shared ? OpenMode::Shared : OpenMode::Exclusive);
+    return DbfTable::Open(dbf, shared ? OpenMode::Shared : OpenMode::Exclusive);
+}
+
+void Apply(Op op, DbfTable& table) {
     switch (op) {
-        case Op::Pack: table->Pack(); break;
-        case Op::AddColumn: table->AddColumn(kAdded); break;
-        case Op::Append: AppendDisc(*table, SampleDisc(9)); break;
+        case Op::Pack: table.Pack(); break;
+        case Op::AddColumn: table.AddColumn(kAdded); break;
+        case Op::Append: AppendDisc(table, SampleDisc(9)); break;
         case Op::Edit: {
-            DbfRecord r = table->Read(2);
+            DbfRecord r = table.Read(2);
             r.SetText(1, "NOVY NAZOV");
             r.SetMemo(4, "\\novy\\zoznam.txt,A---,1.1.2020,10\r\n");
-            table->Write(2, r);
+            table.Write(2, r);
             break;
         }
     }
 }
+
+void RunOp(Op op, const std::filesystem::path& dbf) { Apply(op, *OpenFor(op, dbf)); }
 
 class DbfCrash : public ::testing::TestWithParam<Op> {};
 
@@ -266,14 +271,38 @@ TEST_P(DbfCrash, AFailureAtAnyStepLeavesTheOldOrTheNewTable) {
             if (count++ == step) throw Failure("injected failure at " + std::string(what));
         });
         bool failed = false;
-        try {
-            RunOp(op, dir / "main.dbf");
-        } catch (const Failure& f) {
-            failed = true;
-            EXPECT_EQ(std::string(f.what()).rfind("injected failure at ", 0), 0u) << f.what();
+        bool wroteAfterwards = false;
+        {
+            std::unique_ptr<DbfTable> table;
+            try {
+                table = OpenFor(op, dir / "main.dbf");
+                Apply(op, *table);
+            } catch (const Failure& f) {
+                failed = true;
+                EXPECT_EQ(std::string(f.what()).rfind("injected failure at ", 0), 0u) << f.what();
+            }
+            io::SetFaultHook(nullptr);
+            // Whatever the object holds after the failure, a write through
+            // it is either refused or kept: never written into files that
+            // the next open replaces.
+            if (failed && table) {
+                try {
+                    AppendDisc(*table, SampleDisc(8));
+                    wroteAfterwards = true;
+                } catch (const Failure& f) {
+                    EXPECT_EQ(std::string(f.what()),
+                              "main.dbf: an interrupted pack or column addition must be finished first: close the "
+                              "table and open it again")
+                        << "step " << step;
+                }
+            }
         }
-        io::SetFaultHook(nullptr);
-        const Snapshot now = TakeFile(dir / "main.dbf");
+        Snapshot now = TakeFile(dir / "main.dbf");
+        if (wroteAfterwards) {
+            ASSERT_FALSE(now.records.empty());
+            EXPECT_EQ(now.records.back().substr(1, 6), "     8") << "step " << step;
+            now.records.pop_back();
+        }
         EXPECT_TRUE(now == before || now == after) << "step " << step;
         if (!failed) {
             EXPECT_EQ(now, after);
