@@ -219,7 +219,7 @@ void TNovyF::Edit1Edited(const QString& text) {
     Edit1->setCursorPosition(cursor);
 }
 
-void TNovyF::CheckBox1Click() { m_upperCaseEntry = !m_upperCaseEntry; }
+void TNovyF::CheckBox1Click() { m_upperCaseEntry = CheckBox1->isChecked(); }
 
 void TNovyF::SetControlsEnabled(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{ShellComboBox1, Edit1, Edit2, BitBtn1, BitBtn2})

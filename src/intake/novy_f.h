@@ -102,7 +102,7 @@ private:
     std::function<dbase::DbfDate()> m_today;
     ScanCollector m_collector;
     QElapsedTimer m_sinceUpdate;
-    bool m_upperCaseEntry = true;  // switched by each click of CheckBox1
+    bool m_upperCaseEntry = true;  // follows CheckBox1 at each click
     QString m_edit1Before;  // Edit1 before the last edit, to find typed characters
 };
 
