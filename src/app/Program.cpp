@@ -7,6 +7,7 @@
 #include "app/main_f.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DataModule2.h"
+#include "intake/novy_f.h"
 #include "lending/MovFlag.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
@@ -64,10 +65,15 @@ int RunProgram(int argc, char** argv)
     SetApplicationMainWindow(&mavoraForm);
     // The other windows, created once and hidden between uses, in the order
     // of the original program; they are destroyed before the main window.
+    TNovyF novyF(&mavoraForm);
+    novyF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
+    mavoraForm.m_showNewDisc = [&novyF] { novyF.exec(); };
+    mavoraForm.m_refreshNewDiscAreas = [&novyF] { novyF.RefreshAreas(); };
     TAboutBox aboutBox(&mavoraForm);
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
+    novyF.SetMovieFlagsDialog(&movFlagF);
 
     Autopilot autopilot(mavoraForm);
     mavoraForm.show();
