@@ -286,6 +286,46 @@ TEST_F(MainWindowTest, CtrlDeleteInTheGridAsksBeforeDeleting)
     EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
 }
 
+TEST_F(MainWindowTest, UntouchedNewRecordIsDroppedWhenTheGridLosesTheFocus)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    auto* grid = harness.Find<QTableView>("DBGrid1");
+    auto* list = harness.Find<QTreeWidget>("ListView1");
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    grid->setFocus();
+    harness.Query().Insert();
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    list->setFocus();
+    EXPECT_EQ(harness.Query().State(), ResultSetState::Browse);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+
+    // A new record with a change stays for the user to post.
+    grid->setFocus();
+    harness.Query().Insert();
+    harness.Query().SetText(kNAZOV_CD, "NOVY");
+    EXPECT_EQ(grid->model()->index(3, 1).data().toString(), QStringLiteral("NOVY"));
+    list->setFocus();
+    EXPECT_EQ(harness.Query().State(), ResultSetState::Insert);
+}
+
+TEST_F(MainWindowTest, AboutAndEndItemsDoTheirCommand)
+{
+    m_folder.CreateCatalogue();
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    int abouts = 0;
+    form.m_showAbout = [&abouts] { ++abouts; };
+    harness.Action("Oprograme1")->trigger();
+    EXPECT_EQ(abouts, 1);
+    harness.Action("Koniec1")->trigger();
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(MainWindowTest, ServiceMenuAppearsForTheAccessCodeAsAWholeParameter)
 {
     m_folder.CreateCatalogue();
