@@ -16,6 +16,7 @@
 #include "shared/QtText.h"
 #include "shared/ServiceMode.h"
 #include "shared/about_f.h"
+#include "shared/board_f.h"
 
 namespace mavora {
 
@@ -71,6 +72,7 @@ int RunProgram(int argc, char** argv)
     mavoraForm.m_refreshNewDiscAreas = [&novyF] { novyF.RefreshAreas(); };
     TAboutBox aboutBox(&mavoraForm);
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
+    TBoardForm boardForm(&mavoraForm);
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
     novyF.SetMovieFlagsDialog(&movFlagF);
