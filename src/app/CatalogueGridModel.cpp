@@ -29,7 +29,8 @@ int CatalogueGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant CatalogueGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole || m_suspended || !m_query.IsOpen()) {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || m_suspended ||
+        !m_query.IsOpen()) {
         return {};
     }
     const int row = index.row();
@@ -37,11 +38,16 @@ QVariant CatalogueGridModel::data(const QModelIndex& index, int role) const
     if (row >= m_rows || column >= m_columnNames.size()) {
         return {};
     }
-    if (row == m_insertRow) {
+    // Painting must not raise: a record that cannot be read shows an empty
+    // cell whose tool tip says why.
+    try {
         // The new record exists only in the set's edit buffer.
-        return ToQString(m_query.GetText(m_columnNames[column].toStdString()));
+        const std::string text = row == m_insertRow ? m_query.GetText(m_columnNames[column].toStdString())
+                                                    : m_query.GetTextAt(row, column);
+        return role == Qt::DisplayRole ? QVariant(ToQString(text)) : QVariant();
+    } catch (const std::exception& failure) {
+        return role == Qt::ToolTipRole ? QVariant(QString::fromUtf8(failure.what())) : QVariant(QString());
     }
-    return ToQString(m_query.GetTextAt(row, column));
 }
 
 QVariant CatalogueGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -61,11 +61,23 @@ void FieldBinding::Refresh()
     if (m_suspended) {
         return;
     }
-    if (m_label) {
-        m_label->setText(CurrentText());
-    }
-    if (m_checkBox) {
-        m_checkBox->setChecked(CurrentBool());
+    // Called from inside the result set's notifications, so a record that
+    // cannot be read leaves the control empty instead of raising there.
+    try {
+        if (m_label) {
+            m_label->setText(CurrentText());
+        }
+        if (m_checkBox) {
+            m_checkBox->setChecked(CurrentBool());
+        }
+    } catch (const std::exception& failure) {
+        if (m_label) {
+            m_label->clear();
+            m_label->setToolTip(QString::fromUtf8(failure.what()));
+        }
+        if (m_checkBox) {
+            m_checkBox->setChecked(false);
+        }
     }
 }
 
