@@ -7,10 +7,11 @@
 //    of main.dbf and main.dbt from start to end in 1 MiB steps. The page
 //    cache is warmed by one reference read first; then reference and walk
 //    alternate three times and the best of each is compared.
-// 2. The open alone, for three catalogue sizes: its time and its peak
-//    memory growth (VmHWM after the open minus VmRSS before it, measured in
-//    a forked child whose peak was reset), to show that the open reads no
-//    memo and that its memory follows the records, not the file-list lines.
+// 2. The open alone and "select * from main" (open plus the list of live
+//    rows), for three catalogue sizes: time and peak memory growth (VmHWM
+//    after minus VmRSS before, measured in a forked child whose peak was
+//    reset), to show that opening reads no memo and that memory follows the
+//    records, not the file-list lines.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,7 +81,9 @@ struct OpenFigures {
 };
 
 // In a child process, so that earlier allocations do not hide the peak.
-OpenFigures MeasureOpen(const std::filesystem::path& dbf) {
+// With select, the measured step is "select * from main" (open plus the
+// list of live rows) instead of the bare open.
+OpenFigures MeasureOpen(const std::filesystem::path& dbf, bool select) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe");
     const pid_t child = ::fork();
@@ -89,8 +92,16 @@ OpenFigures MeasureOpen(const std::filesystem::path& dbf) {
         std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current RSS
         const long before = StatusKb("VmRSS:");
         const auto start = Clock::now();
-        auto table = dbase::DbfTable::Open(dbf, dbase::OpenMode::Shared);
-        const uint32_t count = table->RecordCount();
+        uint32_t count = 0;
+        dbase::SelectResult result;
+        std::unique_ptr<dbase::DbfTable> table;
+        if (select) {
+            result = dbase::RunSelect(dbf.parent_path(), "select * from main");
+            count = uint32_t(result.rows.size());
+        } else {
+            table = dbase::DbfTable::Open(dbf, dbase::OpenMode::Shared);
+            count = table->RecordCount();
+        }
         OpenFigures f;
         f.seconds = Seconds(start);
         f.growthKb = StatusKb("VmHWM:") - before;
@@ -145,15 +156,17 @@ int main(int argc, char** argv) {
         for (const bench::CatalogueSize size : {big, bench::CatalogueSize{big.discs, big.linesPerDisc / 10},
                                                 bench::CatalogueSize{big.discs / 10, big.linesPerDisc}}) {
             const std::filesystem::path path = bench::CachedCatalogue(size);
-            OpenFigures best{1e9, 0};
-            for (int run = 0; run < 3; ++run) {
-                const OpenFigures f = MeasureOpen(path);
-                if (f.seconds < best.seconds) best = f;
+            for (const bool select : {false, true}) {
+                OpenFigures best{1e9, 0};
+                for (int run = 0; run < 3; ++run) {
+                    const OpenFigures f = MeasureOpen(path, select);
+                    if (f.seconds < best.seconds) best = f;
+                }
+                std::printf("%s of %5d discs x %4d lines (memo %7.1f MB): %.3f ms, peak memory growth %ld kB\n",
+                            select ? "select" : "open  ", size.discs, size.linesPerDisc,
+                            double(std::filesystem::file_size(path.parent_path() / "main.dbt")) / 1e6,
+                            best.seconds * 1e3, best.growthKb);
             }
-            std::printf("open of %5d discs x %4d lines (memo %7.1f MB): %.3f ms, peak memory growth %ld kB\n",
-                        size.discs, size.linesPerDisc,
-                        double(std::filesystem::file_size(path.parent_path() / "main.dbt")) / 1e6,
-                        best.seconds * 1e3, best.growthKb);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

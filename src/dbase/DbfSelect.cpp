@@ -57,7 +57,7 @@ SelectResult RunSelect(const std::filesystem::path& dir, std::string_view sql) {
     SelectResult result;
     result.table = DbfTable::Open(dir / name, OpenMode::Shared);
     const uint32_t count = result.table->RecordCount();
-    constexpr uint32_t kChunk = 4096;
+    constexpr uint32_t kChunk = 512;  // records in memory at once
     for (uint32_t first = 0; first < count; first += kChunk) {
         const uint32_t n = std::min(kChunk, count - first);
         const std::vector<DbfRecord> records = result.table->ReadRange(first, n);
