@@ -224,6 +224,8 @@ void TMavoraForm::CreateControls()
     // value never starts inside its caption.
     m_dbText1->move(std::max(m_dbText1->x(), m_label3->geometry().right() + 4), m_dbText1->y());
     m_dbText2->move(std::max(m_dbText2->x(), m_label9->geometry().right() + 4), m_dbText2->y());
+    // A whole date (15.12.2026) fits up to the music check box.
+    m_dbText2->resize(std::max(65, 362 - 2 - m_dbText2->x()), m_dbText2->height());
 
     m_dbCheckBox1 = new QCheckBox(QStringLiteral("MPx/WMA"), client);
     m_dbCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));

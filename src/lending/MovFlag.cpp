@@ -69,7 +69,11 @@ TMovFlagF::TMovFlagF(QWidget* parent) : QDialog(parent) {
     Label1->setObjectName("Label1");
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setWordWrap(true);
-    Label1->setGeometry(8, 62, 216, 41);
+    // The system sans-serif is wider than the font this box was drawn for:
+    // a slightly smaller face and the room down to the bottom edge keep the
+    // two-line confirmation text whole.
+    Label1->setFont(SansSerifFont(10));
+    Label1->setGeometry(4, 58, 224, 50);
 
     for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7, CheckBox8})
         connect(box, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
