@@ -1,9 +1,17 @@
 #include "catalogue/FileListLine.h"
 
+#include <charconv>
+
 namespace mavora {
 namespace {
 
 bool IsBlankOrControl(unsigned char c) { return c <= ' '; }
+
+void AppendNumber(std::string& out, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
 
 }  // namespace
 
@@ -18,23 +26,26 @@ std::string MaskSeparators(std::string_view text) {
     return out;
 }
 
+// One allocation per line: a scan builds hundreds of thousands of them.
 std::string FormatFileListLine(std::string_view fullPath, uint32_t attributes, int64_t size, int year, int month,
                                int day) {
-    std::string_view path = fullPath.size() >= 2 ? fullPath.substr(2) : std::string_view{};
-    std::string line = MaskSeparators(path);
+    std::string_view path = fullPath.size() >= 2 ? fullPath.substr(2) : fullPath;
+    std::string line;
+    line.reserve(path.size() + 48);
+    for (char c : path) line += c == ' ' ? '_' : c == ',' ? '@' : c;
     line += ',';
     line += (attributes & kAttrArchive) ? 'A' : '-';
     line += (attributes & kAttrHidden) ? 'A' : '-';
     line += (attributes & kAttrReadOnly) ? 'A' : '-';
     line += (attributes & kAttrSystem) ? 'A' : '-';
     line += ',';
-    line += std::to_string(day);
+    AppendNumber(line, day);
     line += '.';
-    line += std::to_string(month);
+    AppendNumber(line, month);
     line += '.';
-    line += std::to_string(year);
+    AppendNumber(line, year);
     line += ',';
-    line += std::to_string((attributes & kAttrDirectory) ? 0 : size);
+    AppendNumber(line, (attributes & kAttrDirectory) ? 0 : size);
     return line;
 }
 

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace mavora {
+class ResultSet;
+}
+
 namespace mavora::cli {
 
 using CliArgs = std::vector<std::string>;  // the arguments after the command name
@@ -31,5 +35,10 @@ int RunCreate(const CliArgs& args, std::ostream& out);
 int RunList(const CliArgs& args, std::ostream& out);
 int RunFiles(const CliArgs& args, std::ostream& out);
 int RunScan(const CliArgs& args, std::ostream& out);
+
+// The header row and the current record's row of `list`: dates as
+// YYYY-MM-DD, logical as True/False, memo as its stored text.
+std::vector<std::string> ListHeader(const ResultSet& query);
+std::vector<std::string> ListRow(const ResultSet& query);
 
 }  // namespace mavora::cli

@@ -17,6 +17,30 @@ std::string IsoDate(const dbase::DbfDate& date) {
 
 }  // namespace
 
+std::vector<std::string> ListHeader(const ResultSet& query) {
+    std::vector<std::string> row;
+    for (const auto& column : query.Columns()) row.push_back(Cp1250ToUtf8(column.name));
+    return row;
+}
+
+std::vector<std::string> ListRow(const ResultSet& query) {
+    std::vector<std::string> row;
+    for (const auto& column : query.Columns()) {
+        switch (column.type) {
+        case dbase::FieldType::Date:
+            row.push_back(IsoDate(query.GetDate(column.name)));
+            break;
+        case dbase::FieldType::Memo:
+            row.push_back(Cp1250ToUtf8(query.GetMemoText(column.name)));
+            break;
+        default:  // character as stored; numeric unpadded; logical True/False
+            row.push_back(Cp1250ToUtf8(query.GetText(column.name)));
+            break;
+        }
+    }
+    return row;
+}
+
 // Every record of the catalogue as the main window's result set holds them,
 // in stored order, one CSV row each. Reads only: the set is never edited.
 int RunList(const CliArgs& args, std::ostream& out) {
@@ -26,29 +50,9 @@ int RunList(const CliArgs& args, std::ostream& out) {
     query.SetSql(kCatalogueSql);
     query.Open();
 
-    const std::vector<dbase::FieldDef>& columns = query.Columns();
     CsvWriter csv(out);
-    std::vector<std::string> row;
-    for (const auto& column : columns) row.push_back(Cp1250ToUtf8(column.name));
-    csv.WriteRow(row);
-
-    for (query.First(); !query.Eof(); query.Next()) {
-        row.clear();
-        for (const auto& column : columns) {
-            switch (column.type) {
-            case dbase::FieldType::Date:
-                row.push_back(IsoDate(query.GetDate(column.name)));
-                break;
-            case dbase::FieldType::Memo:
-                row.push_back(Cp1250ToUtf8(query.GetMemoText(column.name)));
-                break;
-            default:  // character as stored; numeric unpadded; logical True/False
-                row.push_back(Cp1250ToUtf8(query.GetText(column.name)));
-                break;
-            }
-        }
-        csv.WriteRow(row);
-    }
+    csv.WriteRow(ListHeader(query));
+    for (query.First(); !query.Eof(); query.Next()) csv.WriteRow(ListRow(query));
     return 0;
 }
 

@@ -75,36 +75,6 @@ dbase::DbfDate LocalToday() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-std::string IsoDate(const dbase::DbfDate& date) {
-    if (date.IsEmpty()) return {};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return text;
-}
-
-// The current record as a row of `list`.
-void WriteRecord(const ResultSet& query, std::ostream& out) {
-    CsvWriter csv(out);
-    std::vector<std::string> row;
-    for (const auto& column : query.Columns()) row.push_back(Cp1250ToUtf8(column.name));
-    csv.WriteRow(row);
-    row.clear();
-    for (const auto& column : query.Columns()) {
-        switch (column.type) {
-        case dbase::FieldType::Date:
-            row.push_back(IsoDate(query.GetDate(column.name)));
-            break;
-        case dbase::FieldType::Memo:
-            row.push_back(Cp1250ToUtf8(query.GetMemoText(column.name)));
-            break;
-        default:
-            row.push_back(Cp1250ToUtf8(query.GetText(column.name)));
-            break;
-        }
-    }
-    csv.WriteRow(row);
-}
-
 }  // namespace
 
 // Scans PATH and stores one record in the catalogue of DIR exactly as the
@@ -145,7 +115,9 @@ int RunScan(const CliArgs& args, std::ostream& out) {
         if (query.Modified()) query.Post();
         throw;
     }
-    WriteRecord(query, out);
+    CsvWriter csv(out);
+    csv.WriteRow(ListHeader(query));
+    csv.WriteRow(ListRow(query));
     return complete ? 0 : kExitWalkStopped;
 }
 

@@ -1,45 +1,12 @@
 #include "intake/DiscIntake.h"
 
 #include <array>
-#include <charconv>
 
 #include "catalogue/FileListLine.h"
 #include "lending/MovieFlags.h"
 #include "shared/Cp1250.h"
 
 namespace mavora {
-
-namespace {
-
-void AppendNumber(std::string& out, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
-// FormatFileListLine with one allocation per line: a walk builds hundreds of
-// thousands of them and the allocator showed up first in the profile.
-std::string BuildLine(std::string_view path, uint32_t attributes, int64_t size, const LocalTimeFields& date) {
-    std::string line;
-    line.reserve(path.size() + 48);
-    for (char c : path) line += c == ' ' ? '_' : c == ',' ? '@' : c;
-    line += ',';
-    line += (attributes & kAttrArchive) ? 'A' : '-';
-    line += (attributes & kAttrHidden) ? 'A' : '-';
-    line += (attributes & kAttrReadOnly) ? 'A' : '-';
-    line += (attributes & kAttrSystem) ? 'A' : '-';
-    line += ',';
-    AppendNumber(line, date.day);
-    line += '.';
-    AppendNumber(line, date.month);
-    line += '.';
-    AppendNumber(line, date.year);
-    line += ',';
-    AppendNumber(line, (attributes & kAttrDirectory) ? 0 : size);
-    return line;
-}
-
-}  // namespace
 
 void ScanCollector::BeginScan() {
     m_lines.clear();
@@ -52,9 +19,9 @@ void ScanCollector::OnFileFound(const TFileInformations& info) {
 
     m_joined.assign(info.path);
     m_joined += info.name;
-    const std::string_view path = std::string_view(m_joined).substr(m_joined.size() >= 2 ? 2 : 0);
-    if (!path.empty() && path.back() == '.') return;
-    m_lines.push_back(BuildLine(path, info.attributes, info.size, info.creationTime));
+    if (m_joined.size() > 2 && m_joined.back() == '.') return;
+    const LocalTimeFields& date = info.creationTime;
+    m_lines.push_back(FormatFileListLine(m_joined, info.attributes, info.size, date.year, date.month, date.day));
     if (!m_music) m_music = IsMusicPath(m_joined);
 }
 

@@ -57,8 +57,8 @@ ROWS = [
 
 def write_dbf(folder):
     import dbf
-    spec = "PORADIE N(6,0); NAZOV_CD C(254); CONT_MP3 L; SUBORY M; IN_DATE_1 D; CENA N(8,2)"
-    table = dbf.Table(folder + "/pyt.dbf", spec, dbf_type="db3", codepage="cp1250")
+    layout = "PORADIE N(6,0); NAZOV_CD C(254); CONT_MP3 L; SUBORY M; IN_DATE_1 D; CENA N(8,2)"
+    table = dbf.Table(folder + "/pyt.dbf", layout, dbf_type="db3", codepage="cp1250")
     table.open(dbf.READ_WRITE)
     for row in ROWS:
         table.append(row)

@@ -1,4 +1,5 @@
-// One QApplication for the whole test program.
+// One QApplication for a whole GUI test program, made before the first test
+// and destroyed after the last. Window tests of every subsystem link it.
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ public:
 
 private:
     int m_argc = 1;
-    char m_name[16] = "intake_gui";
+    char m_name[16] = "mavora-tests";
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<QApplication> m_app;
 };
