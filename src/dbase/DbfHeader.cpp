@@ -17,20 +17,9 @@ std::string Hex(uint8_t b) {
     return std::string("0x") + digits[b >> 4] + digits[b & 15];
 }
 
-std::string TypeWord(FieldType type) {
-    switch (type) {
-        case FieldType::Character: return "character";
-        case FieldType::Numeric: return "numeric";
-        case FieldType::Logical: return "logical";
-        case FieldType::Date: return "date";
-        case FieldType::Memo: return "memo";
-    }
-    return "unknown";
-}
-
 // The length rules every reader relies on; an empty string when they hold.
 std::string LengthProblem(FieldType type, int length, int decimals) {
-    const std::string what = TypeWord(type) + " column";
+    const std::string what = std::string(FieldTypeWord(type)) + " column";
     switch (type) {
         case FieldType::Character:
             if (length < 1 || length > 254) return "a " + what + " must be 1 to 254 bytes wide, not " + std::to_string(length);
@@ -67,6 +56,17 @@ std::string Upper(std::string s) {
 }
 
 }  // namespace
+
+const char* FieldTypeWord(FieldType type) {
+    switch (type) {
+        case FieldType::Character: return "character";
+        case FieldType::Numeric: return "numeric";
+        case FieldType::Logical: return "logical";
+        case FieldType::Date: return "date";
+        case FieldType::Memo: return "memo";
+    }
+    return "unknown";
+}
 
 void StampUpdateDate(unsigned char* threeBytes) {
     const std::time_t now = std::time(nullptr);

@@ -49,4 +49,7 @@ struct DbfHeader {
 // Today's date in the three bytes of the last-update field.
 void StampUpdateDate(unsigned char* threeBytes);
 
+// The column type in words, for failure texts ("a memo column").
+const char* FieldTypeWord(FieldType type);
+
 }  // namespace mavora::dbase

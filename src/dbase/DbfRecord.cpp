@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "dbase/DbfFormat.h"
+#include "dbase/DbfHeader.h"
 #include "dbase/DbfTable.h"
 
 namespace mavora::dbase {
@@ -15,17 +16,6 @@ namespace mavora::dbase {
 using namespace format;
 
 namespace {
-
-const char* TypeWord(FieldType type) {
-    switch (type) {
-        case FieldType::Character: return "character";
-        case FieldType::Numeric: return "numeric";
-        case FieldType::Logical: return "logical";
-        case FieldType::Date: return "date";
-        case FieldType::Memo: return "memo";
-    }
-    return "unknown";
-}
 
 bool IsPad(char c) { return c == ' ' || c == '\0'; }
 
@@ -79,7 +69,7 @@ const FieldDef& DbfRecord::Check(int field, const char* use, std::initializer_li
     const FieldDef& def = (*m_fields)[size_t(field)];
     for (FieldType t : types)
         if (t == def.type) return def;
-    throw Failure(name + ": the column " + def.name + " is a " + TypeWord(def.type) + " column and cannot be " + use);
+    throw Failure(name + ": the column " + def.name + " is a " + FieldTypeWord(def.type) + " column and cannot be " + use);
 }
 
 std::string_view DbfRecord::Slice(int field) const {

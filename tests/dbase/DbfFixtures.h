@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dbase/DbfTable.h"
-#include "TempDir.h"
+#include "../support/TempDir.h"
 
 // Runs statement and expects a Failure with exactly this text.
 #define EXPECT_FAILURE(statement, text)                                  \

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../dbase/TempDir.h"
+#include "../support/TempDir.h"
 #include "ScanTree.h"
 #include "catalogue/FileListLine.h"
 #include "lending/MovieFlags.h"

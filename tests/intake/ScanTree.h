@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../dbase/TempDir.h"
+#include "../support/TempDir.h"
 #include "intake/DiscIntake.h"
 #include "intake/Scanner.h"
 

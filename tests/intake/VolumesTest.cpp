@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "../dbase/TempDir.h"
+#include "../support/TempDir.h"
 
 using namespace mavora;
 using namespace mavora::testing;

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "../dbase/TempDir.h"
+#include "../support/TempDir.h"
 #include "shared/Cp1250.h"
 #include "shared/IniFile.h"
 #include "shared/ProgramInfo.h"
