@@ -9,7 +9,10 @@
 #include "catalogue/DataModule2.h"
 #include "intake/novy_f.h"
 #include "lending/MovFlag.h"
+#include "search/SearchCommand.h"
+#include "search/hladaj_f.h"
 #include "search/prog_f.h"
+#include "search/vysledkyhladania_f.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -76,6 +79,10 @@ int RunProgram(int argc, char** argv)
     mavoraForm.m_refreshNewDiscAreas = [&novyF] { novyF.RefreshAreas(); };
     TAboutBox aboutBox(&mavoraForm);
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
+    THladajF hladajF(&mavoraForm);
+    hladajF.SetSchema(&mavoraForm.Schema());
+    TVysledkyHladaniaF vysledkyHladaniaF(&mavoraForm);
+    mavoraForm.m_search = [&] { Hada1Click(hladajF, vysledkyHladaniaF, dataModule2.Query1, progress); };
     TBoardForm boardForm(&mavoraForm);
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());

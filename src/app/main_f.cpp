@@ -514,6 +514,14 @@ void TMavoraForm::Oprograme1Click()
     FormActivate();
 }
 
+void TMavoraForm::Hada1Click()
+{
+    if (m_search) {
+        m_search();
+    }
+    FormActivate();
+}
+
 void TMavoraForm::DeviceChanged()
 {
     if (m_refreshNewDiscAreas) {

@@ -58,6 +58,7 @@ public:
     void BitBtn1Click();
     void Nov1Click();
     void Oprograme1Click();
+    void Hada1Click();
     void Timer1Timer();
     // The mount table changed: the area chooser of the new-disc dialog reads
     // its volumes again.
@@ -84,6 +85,8 @@ public:
     std::function<void()> m_refreshNewDiscAreas;
     // Shows the about box modally.
     std::function<void()> m_showAbout;
+    // The search: dialog, walk and results window.
+    std::function<void()> m_search;
 
 protected:
     void showEvent(QShowEvent* event) override;
