@@ -50,10 +50,13 @@ void TVysledkyHladaniaF::ReportChanged() {
 
 void TVysledkyHladaniaF::FormActivate() {
     if (!m_mainWindow) return;
+    // Edges of the frames, as the user sees them; the frame of this window
+    // is known once it is on screen and corrected on the next activation.
     const QRect owner = m_mainWindow->frameGeometry();
-    const int frameWidth = frameGeometry().width() - width();
-    move(owner.x(), frameGeometry().y());
-    resize(std::max(1, owner.width() - frameWidth), height());
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    setGeometry(owner.x() + (inner.x() - frame.x()), inner.y(),
+                std::max(1, owner.width() - (frame.width() - inner.width())), inner.height());
 }
 
 void TVysledkyHladaniaF::RichEdit1MouseUp(Qt::MouseButton button) {
