@@ -1,5 +1,6 @@
 #include "search/hladaj_f.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
+#include <utility>
 
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
@@ -254,7 +256,17 @@ void THladajF::showEvent(QShowEvent* event) {
 
 void THladajF::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    if (event->type() != QEvent::ActivationChange) return;
+    if (!isActiveWindow()) {
+        // A message box of this dialog (the variations warning) takes the
+        // activation only for a moment: coming back from it is no new
+        // activation of the dialog, and Start keeps what the user's last
+        // touch decided.
+        const QWidget* active = QApplication::activeWindow();
+        m_awayInOwnBox = active != nullptr && active != this && active->parentWidget() == this;
+        return;
+    }
+    if (!std::exchange(m_awayInOwnBox, false)) FormActivate();
 }
 
 void THladajF::keyPressEvent(QKeyEvent* event) {

@@ -187,6 +187,32 @@ TEST_F(HladajFTest, DateCriterionFollowsTheCatalogueOnEachActivation) {
     EXPECT_EQ(dialog.Edit2->text(), "1.3.2004") << "the text stays from one use to the next";
 }
 
+TEST_F(HladajFTest, ComingBackFromItsOwnMessageBoxIsNoNewActivation) {
+    THladajF dialog;
+    Open(dialog);
+    EXPECT_FALSE(dialog.BitBtn1->isEnabled());
+    QTest::keyClicks(dialog.LabeledEdit1, "vlak");
+    ASSERT_TRUE(dialog.BitBtn1->isEnabled()) << "page 0 rule";
+    {
+        QDialog box(&dialog);  // as the warning's message box
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    }
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_TRUE(dialog.BitBtn1->isEnabled()) << "the page 2 rule did not run again";
+
+    // Another window of the program in between: the activation rules run.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_FALSE(dialog.BitBtn1->isEnabled());
+}
+
 TEST_F(HladajFTest, VariationsWarnWhenSwitchedOnAndNoLeavesThemOff) {
     THladajF dialog;
     prompts.ExpectQuestion("Toto nastavenie môže výrazne spomaliť vyhľadávanie!", Prompts::Answer::No);
