@@ -1,6 +1,5 @@
 #include "search/hladaj_f.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -227,9 +226,11 @@ void THladajF::Edit2Change() {
 
 void THladajF::CheckBox6Click() {
     if (!CheckBox6->isChecked()) return;
+    m_inOwnBox = true;
     const Prompts::Answer answer = Prompts::Current().Question(
         this, QStringLiteral("Upozornenie"),
         QStringLiteral("Toto nastavenie môže výrazne spomaliť vyhľadávanie!\nste si istý ?"), Prompts::Icon::Warning);
+    m_inOwnBox = false;
     if (answer != Prompts::Answer::Yes) CheckBox6->setChecked(false);
 }
 
@@ -258,12 +259,10 @@ void THladajF::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() != QEvent::ActivationChange) return;
     if (!isActiveWindow()) {
-        // A message box of this dialog (the variations warning) takes the
-        // activation only for a moment: coming back from it is no new
-        // activation of the dialog, and Start keeps what the user's last
-        // touch decided.
-        const QWidget* active = QApplication::activeWindow();
-        m_awayInOwnBox = active != nullptr && active != this && active->parentWidget() == this;
+        // The variations warning takes the activation only for a moment:
+        // coming back from it is no new activation of the dialog, and Start
+        // keeps what the user's last touch decided.
+        m_awayInOwnBox = m_inOwnBox;
         return;
     }
     if (!std::exchange(m_awayInOwnBox, false)) FormActivate();

@@ -106,6 +106,7 @@ private:
     };
     std::vector<Wiring> m_wiring;
     const SchemaFlags* m_flags = nullptr;
+    bool m_inOwnBox = false;
     bool m_awayInOwnBox = false;
 };
 

@@ -187,23 +187,39 @@ TEST_F(HladajFTest, DateCriterionFollowsTheCatalogueOnEachActivation) {
     EXPECT_EQ(dialog.Edit2->text(), "1.3.2004") << "the text stays from one use to the next";
 }
 
-TEST_F(HladajFTest, ComingBackFromItsOwnMessageBoxIsNoNewActivation) {
+// A prompts double that shows a real window for the question, so the dialog
+// loses and regains the activation as it does with the real message box.
+class WindowedQuestion : public ScriptedPrompts {
+public:
+    Answer Question(QWidget* owner, const QString& caption, const QString& text, Icon icon) override {
+        QDialog box(owner);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        EXPECT_FALSE(owner->isActiveWindow());
+        box.hide();
+        QApplication::setActiveWindow(owner->window());
+        EXPECT_TRUE(owner->isActiveWindow());
+        return ScriptedPrompts::Question(owner, caption, text, icon);
+    }
+};
+
+TEST_F(HladajFTest, ComingBackFromTheWarningIsNoNewActivation) {
+    WindowedQuestion windowed;
     THladajF dialog;
     Open(dialog);
     EXPECT_FALSE(dialog.BitBtn1->isEnabled());
     QTest::keyClicks(dialog.LabeledEdit1, "vlak");
     ASSERT_TRUE(dialog.BitBtn1->isEnabled()) << "page 0 rule";
-    {
-        QDialog box(&dialog);  // as the warning's message box
-        box.show();
-        box.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
-    }
-    dialog.activateWindow();
+    windowed.ExpectQuestion("Toto nastavenie", Prompts::Answer::Yes);
+    dialog.CheckBox6->setFocus();
+    dialog.CheckBox6->click();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.CheckBox6->isChecked());
     EXPECT_TRUE(dialog.BitBtn1->isEnabled()) << "the page 2 rule did not run again";
+    EXPECT_TRUE(windowed.Satisfied()) << windowed.Report().toStdString();
 
-    // Another window of the program in between: the activation rules run.
+    // Another window in between: the activation runs the rules.
     QWidget other;
     other.show();
     other.activateWindow();
