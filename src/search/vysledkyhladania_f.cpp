@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "search/ReportView.h"
 #include "search/RtfWriter.h"
@@ -61,6 +62,14 @@ void TVysledkyHladaniaF::FormActivate() {
 
 void TVysledkyHladaniaF::RichEdit1MouseUp(Qt::MouseButton button) {
     if (button != Qt::RightButton) return;
+    // The question, the save dialog and an error box are this window's own:
+    // coming back from them keeps the place the user gave the window.
+    m_inOwnPrompt = true;
+    AskAndSave();
+    m_inOwnPrompt = false;
+}
+
+void TVysledkyHladaniaF::AskAndSave() {
     Prompts& prompts = Prompts::Current();
     if (prompts.Question(this, QString(), QStringLiteral("Chcete uložiť výsledky do súboru?"),
                          Prompts::Icon::Question) != Prompts::Answer::Yes)
@@ -99,7 +108,12 @@ void TVysledkyHladaniaF::showEvent(QShowEvent* event) {
 
 void TVysledkyHladaniaF::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    if (event->type() != QEvent::ActivationChange) return;
+    if (!isActiveWindow()) {
+        m_awayInOwnPrompt = m_inOwnPrompt;
+        return;
+    }
+    if (!std::exchange(m_awayInOwnPrompt, false)) FormActivate();
 }
 
 }  // namespace mavora

@@ -43,7 +43,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void AskAndSave();
+
     SearchReport m_report;
+    bool m_inOwnPrompt = false;
+    bool m_awayInOwnPrompt = false;
     QPointer<QWidget> m_mainWindow;
 };
 

@@ -111,6 +111,37 @@ TEST_F(VysledkyTest, RightClickYesAndAFileNameSaveTheReportAsRtfEvenUnderTxt) {
     EXPECT_EQ(window.RichEdit1->LineCount(), qsizetype(kReport.size())) << "the report stays";
 }
 
+// Scripted answers behind a real window, so the results window loses and
+// regains the activation as it does with the real question.
+class WindowedPrompts : public ScriptedPrompts {
+public:
+    Answer Question(QWidget* owner, const QString& caption, const QString& text, Icon icon) override {
+        QDialog box(owner);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        box.hide();
+        QApplication::setActiveWindow(owner->window());
+        return ScriptedPrompts::Question(owner, caption, text, icon);
+    }
+};
+
+TEST_F(VysledkyTest, ComingBackFromTheQuestionKeepsWhereTheUserPutTheWindow) {
+    WindowedPrompts windowed;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.setGeometry(300, 200, 500, 300);
+    windowed.ExpectQuestion("Chcete uložiť", Prompts::Answer::No);
+    Release(Qt::RightButton);
+    EXPECT_TRUE(windowed.Satisfied()) << windowed.Report().toStdString();
+    EXPECT_EQ(window.geometry(), QRect(300, 200, 500, 300));
+    // A real activation takes the main window's edge again.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(window.frameGeometry().x(), mainWindow.frameGeometry().x());
+}
+
 TEST_F(VysledkyTest, NoCancelAndOtherButtonsWriteNothing) {
     // No: no dialog. Yes then Cancel: nothing written. Left and middle
     // buttons: nothing asked.
