@@ -180,6 +180,7 @@ SearchFigures Best(ResultSet& query, const SearchRequest& request, int runs) {
 
 int main(int argc, char** argv) {
     try {
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
         const bench::CatalogueSize size{argc > 2 ? std::atoi(argv[1]) : 5000, argc > 2 ? std::atoi(argv[2]) : 2000};
         std::printf("catalogue of %d discs x %d lines (generated on first use) ...\n", size.discs, size.linesPerDisc);
         std::fflush(stdout);
