@@ -1,0 +1,100 @@
+#pragma once
+// The texts one search looks for: the prepared search text alone, or its
+// variation list (MakeVariations), with the Fulltext terms of each entry.
+//
+// The report is written per entry of the list, in list order and with its
+// duplicates, but the catalogue is read once: every entry folds to the same
+// text (FoldText), so one scan for the folded text finds the candidates of
+// all entries, and the exact bytes at each candidate say which entries occur
+// there. Entries with equal bytes behave alike, so the work is done per
+// distinct spelling and spread over the entries at the end.
+//
+// Terms: the blanks, "+", commas and quotes that shape SplitTerms are the
+// same in every entry, only letters differ, so term j of every entry sits at
+// the same positions. Term j of a spelling is known by its own number, and a
+// spelling by the numbers of its terms; a line holds all terms of a spelling
+// exactly when each of those numbers occurs in the line.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "search/FoldedNeedle.h"
+#include "search/Variations.h"
+
+namespace mavora {
+
+class SpellingSet {
+public:
+    // upperWindows: the searched texts are compared upper-cased (everything
+    // but page 0 with "Veľké / malé písmená"); the text was prepared alike.
+    SpellingSet(const std::string& text, bool variations, bool upperWindows);
+
+    size_t EntryCount() const { return m_entryCount; }
+    size_t DistinctCount() const { return m_distinct.size(); }
+    // Entries of one spelling, in list order.
+    const std::vector<uint32_t>& EntriesOf(uint32_t distinct) const { return m_entriesOf[distinct]; }
+
+    // Calls onHit(offset, spelling) for each offset of text at which a
+    // spelling occurs (upper-cased text when so compared). An empty spelling
+    // occurs nowhere. In a memo, a spelling with a line break never lies in a
+    // line: callers check WholeNeedle().CrossesLines() first.
+    template <typename OnHit>
+    void ForEachContained(std::string_view text, OnHit&& onHit) const {
+        FindExact(m_whole, m_wholeIds, text, onHit);
+    }
+    // The spelling that text equals, or -1.
+    int64_t Equal(std::string_view text) const;
+
+    // Fulltext terms, taken from the first entry (all entries split alike).
+    size_t TermCount() const { return m_terms.size(); }
+    // True when some term is empty or can never lie in one line: no
+    // spelling then has all its terms in a line (in a field only the empty
+    // term counts).
+    bool TermsImpossible(bool withinLines) const;
+    template <typename OnHit>
+    void ForEachTerm(size_t term, std::string_view text, OnHit&& onHit) const {
+        FindExact(m_terms[term].needle, m_terms[term].ids, text, onHit);
+    }
+    // Given, for each term, the sorted term numbers found in a text, appends
+    // the spellings whose terms are all among them.
+    void SpellingsWithTerms(const std::vector<std::vector<uint32_t>>& found, std::vector<uint32_t>& out) const;
+
+    const FoldedNeedle& WholeNeedle() const { return m_whole; }
+
+private:
+    struct Term {
+        std::vector<uint32_t> positions;
+        FoldedNeedle needle;
+        std::unordered_map<std::string, uint32_t> ids;  // exact term text -> term number
+    };
+
+    // Calls onHit(offset, id) for each candidate of needle whose exact
+    // window (upper-cased when m_upper) is a key of ids.
+    template <typename OnHit>
+    void FindExact(const FoldedNeedle& needle, const std::unordered_map<std::string, uint32_t>& ids,
+                   std::string_view text, OnHit&& onHit) const {
+        if (needle.Length() == 0) return;
+        m_positions.clear();
+        needle.FindAll(text, m_positions);
+        for (size_t at : m_positions) {
+            const int64_t id = Lookup(ids, text.substr(at, needle.Length()));
+            if (id >= 0) onHit(at, static_cast<uint32_t>(id));
+        }
+    }
+    int64_t Lookup(const std::unordered_map<std::string, uint32_t>& ids, std::string_view window) const;
+
+    bool m_upper;
+    size_t m_entryCount = 0;
+    std::vector<std::string> m_distinct;
+    std::vector<std::vector<uint32_t>> m_entriesOf;
+    FoldedNeedle m_whole;
+    std::unordered_map<std::string, uint32_t> m_wholeIds;
+    std::vector<Term> m_terms;
+    std::unordered_map<std::string, std::vector<uint32_t>> m_byTerms;  // term numbers -> spellings
+    mutable std::vector<size_t> m_positions;
+    mutable std::string m_window;
+};
+
+}  // namespace mavora
