@@ -90,8 +90,6 @@ protected:
         m_folder.AddDiscs(discs);
         m_harness = std::make_unique<MainWindowHarness>();
         TMavoraForm& form = m_harness->Start();
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         m_dialog = std::make_unique<THladajF>(&form);
         m_dialog->SetSchema(&form.Schema());
         m_results = std::make_unique<TVysledkyHladaniaF>(&form);
@@ -120,7 +118,11 @@ protected:
             }
         });
         driver.start(5);
-        QTest::keyClick(&m_harness->Form(), Qt::Key_F, Qt::ControlModifier);
+        TMavoraForm& form = m_harness->Form();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(dialogDone) << "Ctrl+F showed the dialog";
     }
 
     std::vector<std::string> ReportLines() const {
