@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/TempDir.h"
+#include "WindowedQuestion.h"
 #include "shared/Cp1250.h"
 #include "shared/IniFile.h"
 #include "shared/ProgramInfo.h"
@@ -186,22 +187,6 @@ TEST_F(HladajFTest, DateCriterionFollowsTheCatalogueOnEachActivation) {
     EXPECT_TRUE(dialog.Edit2->isEnabled());
     EXPECT_EQ(dialog.Edit2->text(), "1.3.2004") << "the text stays from one use to the next";
 }
-
-// A prompts double that shows a real window for the question, so the dialog
-// loses and regains the activation as it does with the real message box.
-class WindowedQuestion : public ScriptedPrompts {
-public:
-    Answer Question(QWidget* owner, const QString& caption, const QString& text, Icon icon) override {
-        QDialog box(owner);
-        box.show();
-        QApplication::setActiveWindow(&box);
-        EXPECT_FALSE(owner->isActiveWindow());
-        box.hide();
-        QApplication::setActiveWindow(owner->window());
-        EXPECT_TRUE(owner->isActiveWindow());
-        return ScriptedPrompts::Question(owner, caption, text, icon);
-    }
-};
 
 TEST_F(HladajFTest, ComingBackFromTheWarningIsNoNewActivation) {
     WindowedQuestion windowed;

@@ -12,6 +12,7 @@
 
 #include "../support/TempDir.h"
 #include "UnrtfReader.h"
+#include "WindowedQuestion.h"
 #include "search/ReportView.h"
 #include "shared/Cp1250.h"
 #include "shared/ProgramInfo.h"
@@ -111,22 +112,8 @@ TEST_F(VysledkyTest, RightClickYesAndAFileNameSaveTheReportAsRtfEvenUnderTxt) {
     EXPECT_EQ(window.RichEdit1->LineCount(), qsizetype(kReport.size())) << "the report stays";
 }
 
-// Scripted answers behind a real window, so the results window loses and
-// regains the activation as it does with the real question.
-class WindowedPrompts : public ScriptedPrompts {
-public:
-    Answer Question(QWidget* owner, const QString& caption, const QString& text, Icon icon) override {
-        QDialog box(owner);
-        box.show();
-        QApplication::setActiveWindow(&box);
-        box.hide();
-        QApplication::setActiveWindow(owner->window());
-        return ScriptedPrompts::Question(owner, caption, text, icon);
-    }
-};
-
 TEST_F(VysledkyTest, ComingBackFromTheQuestionKeepsWhereTheUserPutTheWindow) {
-    WindowedPrompts windowed;
+    WindowedQuestion windowed;
     window.show();
     QApplication::setActiveWindow(&window);
     window.setGeometry(300, 200, 500, 300);
