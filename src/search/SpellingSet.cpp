@@ -1,5 +1,7 @@
 #include "search/SpellingSet.h"
 
+#include <algorithm>
+
 #include "search/SearchText.h"
 #include "shared/Cp1250.h"
 
@@ -49,6 +51,7 @@ SpellingSet::SpellingSet(const std::string& text, bool variations, bool upperWin
             for (uint32_t p : term.positions) projection += m_distinct[d][p];
             auto it = term.ids.try_emplace(projection, static_cast<uint32_t>(term.ids.size())).first;
             AppendNumber(key, it->second);
+            m_termNumbers.push_back(it->second);
         }
         m_byTerms[key].push_back(d);
     }
@@ -79,19 +82,34 @@ bool SpellingSet::TermsImpossible(bool withinLines) const {
 
 void SpellingSet::SpellingsWithTerms(const std::vector<std::vector<uint32_t>>& found,
                                      std::vector<uint32_t>& out) const {
-    for (const auto& ids : found)
+    double combinations = 1;
+    for (const auto& ids : found) {
         if (ids.empty()) return;
+        combinations *= double(ids.size());
+    }
+    const size_t terms = found.size();
+    if (combinations > double(m_distinct.size())) {
+        // Many short terms in many spellings: asking each spelling is cheaper
+        // than trying every combination.
+        for (uint32_t d = 0; d < m_distinct.size(); ++d) {
+            bool all = true;
+            for (size_t j = 0; j < terms && all; ++j)
+                all = std::binary_search(found[j].begin(), found[j].end(), m_termNumbers[d * terms + j]);
+            if (all) out.push_back(d);
+        }
+        return;
+    }
     // Every combination of the term numbers found (nearly always one).
-    std::vector<size_t> pick(found.size(), 0);
+    std::vector<size_t> pick(terms, 0);
     std::string key;
     while (true) {
         key.clear();
-        for (size_t j = 0; j < found.size(); ++j) AppendNumber(key, found[j][pick[j]]);
+        for (size_t j = 0; j < terms; ++j) AppendNumber(key, found[j][pick[j]]);
         auto it = m_byTerms.find(key);
         if (it != m_byTerms.end()) out.insert(out.end(), it->second.begin(), it->second.end());
         size_t j = 0;
-        while (j < found.size() && ++pick[j] == found[j].size()) pick[j++] = 0;
-        if (j == found.size()) break;
+        while (j < terms && ++pick[j] == found[j].size()) pick[j++] = 0;
+        if (j == terms) break;
     }
 }
 

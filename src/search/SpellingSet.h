@@ -58,7 +58,7 @@ public:
         FindExact(m_terms[term].needle, m_terms[term].ids, text, onHit);
     }
     // Given, for each term, the sorted term numbers found in a text, appends
-    // the spellings whose terms are all among them.
+    // the spellings whose terms are all among them (each once).
     void SpellingsWithTerms(const std::vector<std::vector<uint32_t>>& found, std::vector<uint32_t>& out) const;
 
     const FoldedNeedle& WholeNeedle() const { return m_whole; }
@@ -93,6 +93,7 @@ private:
     std::unordered_map<std::string, uint32_t> m_wholeIds;
     std::vector<Term> m_terms;
     std::unordered_map<std::string, std::vector<uint32_t>> m_byTerms;  // term numbers -> spellings
+    std::vector<uint32_t> m_termNumbers;  // spelling d, term j at d * TermCount() + j
     mutable std::vector<size_t> m_positions;
     mutable std::string m_window;
 };

@@ -29,7 +29,7 @@ struct Run {
     // too slow even for tests.
     struct Cache {
         std::optional<std::string> name, note, count, date, recordLine;
-        std::optional<std::vector<std::string>> lines;
+        std::optional<std::vector<std::string>> lines, upperLines;
     } cache;
 
     const std::string& Get(std::optional<std::string>& slot, const char* column) {
@@ -84,11 +84,16 @@ struct Run {
             return;
         }
         if (r.TabbedNotebook1 != 1 && r.TabbedNotebook1 != 2) return;
-        if (!cache.lines) cache.lines = q.GetMemoLines(kSUBORY);
+        if (!cache.lines) {
+            cache.lines = q.GetMemoLines(kSUBORY);
+            cache.upperLines.emplace();
+            for (const std::string& l : *cache.lines) cache.upperLines->push_back(Cp1250UpperText(l));
+        }
         const std::vector<std::string>& lines = *cache.lines;
         bool headed = false;
-        for (const std::string& l : lines) {
-            const std::string u = Cp1250UpperText(l);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& l = lines[i];
+            const std::string& u = (*cache.upperLines)[i];
             bool listFile = false;
             if (r.TabbedNotebook1 == 1) {
                 const std::string ext5 = Cp1250UpperText(r.Edit5);

@@ -167,7 +167,9 @@ TEST_F(SearchEngineTest, EveryPageAndOptionAgreesWithTheDefinition) {
     add("file fulltext terms", [] { auto r = Page2File(u8"+foto +jpg"); r.CheckBox7 = true; return r; }());
     add("file fulltext quoted blank", [] { auto r = Page2File(u8"\"luč 12\""); r.CheckBox7 = true; return r; }());
     add("file fulltext empty lists every line", [] { auto r = Page2File(u8""); r.CheckBox7 = true; return r; }());
-    add("file fulltext variations terms", [] { auto r = Page2File(u8"zlato +wav"); r.CheckBox7 = r.CheckBox6 = true; return r; }());
+    add("file fulltext variations, more combinations than spellings",
+        [] { auto r = Page2File(u8"a a a a"); r.CheckBox7 = r.CheckBox6 = true; return r; }());
+        add("file fulltext variations terms", [] { auto r = Page2File(u8"zlato +wav"); r.CheckBox7 = r.CheckBox6 = true; return r; }());
 
     auto special = [](bool date, std::string text) {
         SearchRequest r;
@@ -278,6 +280,37 @@ TEST(SearchEngineEdges, DateSearchFailsOnATableWithoutInsertionDateOnlyWhenAReco
     const SearchOutcome o = RunSearch(query, request, progress, FixedClock(), report);
     EXPECT_EQ(o.errorNumber, 10);
     EXPECT_NE(o.failure.find("IN_DATE_1"), std::string::npos) << o.failure;
+}
+
+}  // namespace
+}  // namespace mavora::testing
+
+namespace mavora::testing {
+namespace {
+
+// Page 0 reads the record's fields only: with the memo file cut to its
+// header the name search still runs, while a file-name search fails with its
+// error number.
+TEST(SearchEngineEdges, NameSearchNeverReadsTheMemoFile) {
+    TempDir dir;
+    MakeCatalogue(dir.Path(), SlovakDiscs());
+    const std::string memo = ReadBytes(dir / "main.dbt");
+    WriteBytes(dir / "main.dbt", memo.substr(0, 512));
+    ResultSet query;
+    OpenCatalogue(query, dir.Path());
+    SearchReport report;
+    RecordingProgress progress;
+    SearchRequest byName;
+    byName.TabbedNotebook1 = 0;
+    byName.LabeledEdit1 = "a";
+    const SearchOutcome name = RunSearch(query, byName, progress, FixedClock(), report);
+    EXPECT_EQ(name.errorNumber, 0) << name.failure;
+    EXPECT_EQ(name.found, 3);
+    SearchRequest byFile;
+    byFile.Edit4 = "a";
+    const SearchOutcome file = RunSearch(query, byFile, progress, FixedClock(), report);
+    EXPECT_EQ(file.errorNumber, 10);
+    EXPECT_NE(file.failure.find("main.dbt"), std::string::npos) << file.failure;
 }
 
 }  // namespace

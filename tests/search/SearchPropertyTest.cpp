@@ -128,6 +128,18 @@ TEST(SearchPropertyTest, GeneratedCataloguesAndRequestsGiveTheReportOfTheDefinit
         MakeCatalogue(dir.Path(), discs);
         ResultSet query;
         OpenCatalogue(query, dir.Path());
+        // Some file lists as other programs end their lines: LF, CR, CR CR LF.
+        for (int row = 1; row <= query.RecordCount(); ++row) {
+            const std::vector<std::string>& files = discs[size_t(row - 1)].files;
+            if (files.empty() || gen.Chance(50)) continue;
+            static const char* breaks[] = {"\r\n", "\n", "\r", "\r\r\n"};
+            std::string memo;
+            for (const std::string& line : files) memo += line + breaks[gen.Pick(4)];
+            if (gen.Chance(30)) memo.erase(memo.find_last_not_of("\r\n") + 1);
+            query.MoveTo(row);
+            query.SetText(kSUBORY, memo);
+            query.Post();
+        }
         for (int round = 0; round < 40; ++round) {
             SearchRequest request = gen.Request();
             if (request.CheckBox6 && !SmallList(request)) request.CheckBox6 = false;

@@ -28,7 +28,7 @@ inline std::vector<Disc> SlovakDiscs() {
          true, {0, 0, 0}},
         {Cp(u8"Zlaté_hity"), Cp(u8"zlato, striebro"),
          {Line(u8"\\Staré\\a.mp3", ",A---,5. 3. 2003,12"), "\"\\Hudba\\x,y.mp3\",A---,1.1.2000,5", "",
-          Line(u8"\\Zlato\\ZLATÓ.wma"), Line(u8"\\Zlato\\zlatô_112.wav")},
+          Line(u8"\\Zlato\\ZLATÓ.wma"), Line(u8"\\Zlato\\zlatô_112.wav"), Line(u8"\\Písmená\\a_á_ä_â.txt")},
          false, {2004, 3, 1}},
         {Cp(u8"Prázdny"), "", {}, false, {2004, 3, 1}},
         {Cp(u8"Lúč svetla"), "film", {Line(u8"\\Luc\\luc.mp3"), Line(u8"\\Lúč\\lúč.wma"), Line(u8"\\Lúč\\LUČ 12.mp4")},
