@@ -2,6 +2,7 @@
 // dialog, the walk under the progress window with Stop! after the third
 // record, the results window, right-click and save (read back by unrtf), Esc;
 // and the numbered failures.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,8 +120,13 @@ protected:
         });
         driver.start(5);
         TMavoraForm& form = m_harness->Form();
+        // The shortcut belongs to the active window: wait until the windows
+        // of the previous command have given the activation back in full.
         form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(WaitFor([&] {
+            return QApplication::activeWindow() == &form && QGuiApplication::focusWindow() == form.windowHandle() &&
+                   QApplication::activeModalWidget() == nullptr;
+        }));
         QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(dialogDone) << "Ctrl+F showed the dialog";
     }
