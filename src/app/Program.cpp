@@ -9,6 +9,9 @@
 #include "catalogue/DataModule2.h"
 #include "intake/novy_f.h"
 #include "lending/MovFlag.h"
+#include "lending/pozic_f.h"
+#include "lending/poziclist_f.h"
+#include "search/MovieSearchWindow.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -64,6 +67,16 @@ int RunProgram(int argc, char** argv)
     const bool serviceMode = ServiceModeRequested(ProgramParameters(QApplication::arguments()), ProgramSettings());
     TMavoraForm mavoraForm(dataModule2.Query1, serviceMode);
     SetApplicationMainWindow(&mavoraForm);
+    // The progress display of the walks (lent list, movie search).
+    // TODO(lead): the progress window TProgF goes here once it is in main.
+    Progress* progress = nullptr;
+    TPozicListF pozicListF(&mavoraForm);
+    pozicListF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
+    pozicListF.SetProgress(progress);
+    mavoraForm.m_rebuildLentList = [&pozicListF] { return pozicListF.RebuildLentList(); };
+    mavoraForm.m_startupLentDisplay = [&pozicListF] { pozicListF.StartupStep(); };
+    mavoraForm.m_lentListVisible = [&pozicListF] { return pozicListF.isVisible(); };
+    mavoraForm.m_showLentList = [&pozicListF] { pozicListF.Vpispoianch1Click(); };
     // The other windows, created once and hidden between uses, in the order
     // of the original program; they are destroyed before the main window.
     TNovyF novyF(&mavoraForm);
@@ -73,9 +86,16 @@ int RunProgram(int argc, char** argv)
     TAboutBox aboutBox(&mavoraForm);
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
     TBoardForm boardForm(&mavoraForm);
+    TPozicF pozicF(&mavoraForm);
+    pozicF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
+    pozicF.SetLentListRebuild([&pozicListF] { return pozicListF.RebuildLentList(); });
+    mavoraForm.m_lendOrReturn = [&pozicF] { pozicF.Poian1Click(); };
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
     novyF.SetMovieFlagsDialog(&movFlagF);
+    mavoraForm.m_movieSearch = [&] {
+        Hadapecilne1Click({&movFlagF, &dataModule2.Query1, &mavoraForm.Schema(), progress, &mavoraForm, {}});
+    };
 
     Autopilot autopilot(mavoraForm);
     mavoraForm.show();

@@ -514,6 +514,32 @@ void TMavoraForm::Oprograme1Click()
     FormActivate();
 }
 
+void TMavoraForm::Poian1Click()
+{
+    if (m_lendOrReturn) {
+        m_lendOrReturn();
+    }
+    FormActivate();
+    // The lent mark follows the change at once.
+    DBGrid1ColEnter();
+}
+
+void TMavoraForm::Vpispoianch1Click()
+{
+    if (m_showLentList) {
+        m_showLentList();
+    }
+    FormActivate();
+}
+
+void TMavoraForm::Hadapecilne1Click()
+{
+    if (m_movieSearch) {
+        m_movieSearch();
+    }
+    FormActivate();
+}
+
 void TMavoraForm::DeviceChanged()
 {
     if (m_refreshNewDiscAreas) {
