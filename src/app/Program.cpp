@@ -45,6 +45,24 @@ std::vector<std::string> ProgramParameters(const QStringList& arguments)
     return parameters;
 }
 
+void ConnectLendingWindows(TMavoraForm& form, ResultSet& query, TPozicListF& pozicListF, TPozicF& pozicF,
+                           TMovFlagF& movFlagF, Progress* progress)
+{
+    SchemaFlags& schema = form.Schema();
+    pozicListF.SetCatalogue(&query, &schema);
+    pozicListF.SetProgress(progress);
+    form.m_rebuildLentList = [&pozicListF] { return pozicListF.RebuildLentList(); };
+    form.m_startupLentDisplay = [&pozicListF] { pozicListF.StartupStep(); };
+    form.m_lentListVisible = [&pozicListF] { return pozicListF.isVisible(); };
+    form.m_showLentList = [&pozicListF] { pozicListF.Vpispoianch1Click(); };
+    pozicF.SetCatalogue(&query, &schema);
+    pozicF.SetLentListRebuild([&pozicListF] { return pozicListF.RebuildLentList(); });
+    form.m_lendOrReturn = [&pozicF] { pozicF.Poian1Click(); };
+    form.m_movieSearch = [&form, &query, &movFlagF, progress] {
+        Hadapecilne1Click({&movFlagF, &query, &form.Schema(), progress, &form, {}});
+    };
+}
+
 int RunProgram(int argc, char** argv)
 {
     MavoraApplication application(argc, argv);
@@ -67,16 +85,7 @@ int RunProgram(int argc, char** argv)
     const bool serviceMode = ServiceModeRequested(ProgramParameters(QApplication::arguments()), ProgramSettings());
     TMavoraForm mavoraForm(dataModule2.Query1, serviceMode);
     SetApplicationMainWindow(&mavoraForm);
-    // The progress display of the walks (lent list, movie search).
-    // TODO(lead): the progress window TProgF goes here once it is in main.
-    Progress* progress = nullptr;
     TPozicListF pozicListF(&mavoraForm);
-    pozicListF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
-    pozicListF.SetProgress(progress);
-    mavoraForm.m_rebuildLentList = [&pozicListF] { return pozicListF.RebuildLentList(); };
-    mavoraForm.m_startupLentDisplay = [&pozicListF] { pozicListF.StartupStep(); };
-    mavoraForm.m_lentListVisible = [&pozicListF] { return pozicListF.isVisible(); };
-    mavoraForm.m_showLentList = [&pozicListF] { pozicListF.Vpispoianch1Click(); };
     // The other windows, created once and hidden between uses, in the order
     // of the original program; they are destroyed before the main window.
     TNovyF novyF(&mavoraForm);
@@ -87,15 +96,13 @@ int RunProgram(int argc, char** argv)
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
     TBoardForm boardForm(&mavoraForm);
     TPozicF pozicF(&mavoraForm);
-    pozicF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
-    pozicF.SetLentListRebuild([&pozicListF] { return pozicListF.RebuildLentList(); });
-    mavoraForm.m_lendOrReturn = [&pozicF] { pozicF.Poian1Click(); };
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
     novyF.SetMovieFlagsDialog(&movFlagF);
-    mavoraForm.m_movieSearch = [&] {
-        Hadapecilne1Click({&movFlagF, &dataModule2.Query1, &mavoraForm.Schema(), progress, &mavoraForm, {}});
-    };
+    // The progress display of the walks (lent list, movie search).
+    // TODO(lead): the progress window TProgF goes here once it is in main.
+    Progress* progress = nullptr;
+    ConnectLendingWindows(mavoraForm, dataModule2.Query1, pozicListF, pozicF, movFlagF, progress);
 
     Autopilot autopilot(mavoraForm);
     mavoraForm.show();
