@@ -87,6 +87,9 @@ TPozicListF::TPozicListF(QWidget* parent) : QDialog(parent) {
     ListView1->setFont(SansSerifFont(11, true));
     ListView1->setHeaderLabels(
         {QStringLiteral("Názov"), QStringLiteral("Dátum požičania"), QStringLiteral("Poznámka")});
+    // The headings in the regular face: the system font is wider than the
+    // one the window was drawn for, and "Dátum požičania" must fit its 100 px.
+    ListView1->header()->setFont(SansSerifFont(11));
     ListView1->header()->setStretchLastSection(false);
     ListView1->header()->setSectionsMovable(false);
     ListView1->header()->setSectionsClickable(true);
