@@ -12,6 +12,7 @@
 #include "lending/pozic_f.h"
 #include "lending/poziclist_f.h"
 #include "search/MovieSearchWindow.h"
+#include "search/prog_f.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -85,6 +86,9 @@ int RunProgram(int argc, char** argv)
     const bool serviceMode = ServiceModeRequested(ProgramParameters(QApplication::arguments()), ProgramSettings());
     TMavoraForm mavoraForm(dataModule2.Query1, serviceMode);
     SetApplicationMainWindow(&mavoraForm);
+    // The progress window of every walk over Query1, handed to the windows
+    // that walk; each walk makes its own window.
+    ProgressWindow progress(dataModule2.Query1, &mavoraForm);
     TPozicListF pozicListF(&mavoraForm);
     // The other windows, created once and hidden between uses, in the order
     // of the original program; they are destroyed before the main window.
@@ -99,10 +103,7 @@ int RunProgram(int argc, char** argv)
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
     novyF.SetMovieFlagsDialog(&movFlagF);
-    // The progress display of the walks (lent list, movie search).
-    // TODO(lead): the progress window TProgF goes here once it is in main.
-    Progress* progress = nullptr;
-    ConnectLendingWindows(mavoraForm, dataModule2.Query1, pozicListF, pozicF, movFlagF, progress);
+    ConnectLendingWindows(mavoraForm, dataModule2.Query1, pozicListF, pozicF, movFlagF, &progress);
 
     Autopilot autopilot(mavoraForm);
     mavoraForm.show();
