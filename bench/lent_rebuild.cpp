@@ -10,6 +10,11 @@
 // the open itself ("select * from main.dbf") is reported on its own. The
 // bytes the process read during a rebuild (rchar of /proc/self/io) show that
 // no memo was read: about the size of main.dbf, nothing of main.dbt.
+//
+// A second reference is the engine's own reading of main.dbf once: every
+// record through DbfTable::ReadRange in blocks of 256, as the result set's
+// record cache reads them. The rebuild against it shows what the result set
+// and the list add on top of the engine.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -62,7 +67,7 @@ int main(int argc, char** argv) {
                     double(std::filesystem::file_size(dir / "main.dbt")) / 1e6, Seconds(start));
 
         PlainRead(dbf);
-        double bestRead = 1e9, bestRebuild = 1e9, bestOpen = 1e9;
+        double bestRead = 1e9, bestRebuild = 1e9, bestOpen = 1e9, bestEngine = 1e9;
         uint64_t rebuildChars = 0;
         size_t lent = 0;
         for (int run = 1; run <= 5; ++run) {
@@ -88,6 +93,14 @@ int main(int argc, char** argv) {
             std::printf("run %d: read main.dbf %.1f ms (%.0f MB/s), open %.1f ms, rebuild %.1f ms, "
                         "rebuild/read %.2f\n",
                         run, read * 1e3, double(bytes) / read / 1e6, open * 1e3, rebuild * 1e3, rebuild / read);
+            {
+                auto table = dbase::DbfTable::Open(dbf, dbase::OpenMode::Shared);
+                start = Clock::now();
+                const uint32_t count = table->RecordCount();
+                for (uint32_t first = 0; first < count; first += 256)
+                    table->ReadRange(first, std::min<uint32_t>(256, count - first));
+                bestEngine = std::min(bestEngine, Seconds(start));
+            }
             bestRead = std::min(bestRead, read);
             bestRebuild = std::min(bestRebuild, rebuild);
             bestOpen = std::min(bestOpen, open);
@@ -96,6 +109,8 @@ int main(int argc, char** argv) {
                     double(rebuildChars) / 1e6, double(std::filesystem::file_size(dbf)) / 1e6);
         std::printf("best rebuild / best read of main.dbf = %.2f (goal: at most 2); open / read = %.2f\n",
                     bestRebuild / bestRead, bestOpen / bestRead);
+        std::printf("engine reading every record once / read = %.2f; best rebuild / engine reading = %.2f\n",
+                    bestEngine / bestRead, bestRebuild / bestEngine);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
