@@ -1,6 +1,7 @@
 #include "lending/pozic_f.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
@@ -65,6 +66,10 @@ TPozicF::TPozicF(QWidget* parent) : QDialog(parent), m_today(SystemToday) {
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    // The note is stored as typed: with a completer that ignores letter
+    // case, the box would swap a typed "SUSEDIA" for the history's "susedia"
+    // when the focus leaves it.
+    ComboBox1->completer()->setCaseSensitivity(Qt::CaseSensitive);
     ComboBox1->setGeometry(126, 68, 256, 21);
 
     Label2 = MakeLabel(this, "Label2", "Zapíš ako", 12, 97);

@@ -178,6 +178,8 @@ TEST_F(LendingWindowTest, NotesAreStoredCutToTheColumnAndTheHistoryKeepsWhatWasT
         SCOPED_TRACE(c.typed);
         Lend([&c](TPozicF& dialog) {
             dialog.ComboBox1->setEditText(QString::fromStdString(c.typed));
+            // The focus leaves the box on the way to the button.
+            emit dialog.ComboBox1->lineEdit()->editingFinished();
             dialog.BitBtn1->click();
         });
         EXPECT_EQ(StoredLending(1), std::make_pair(c.stored, std::string("15.12.2026")));
