@@ -33,6 +33,8 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added) {
     DbfTable& table = *this;
     Impl& impl = *m_impl;
     impl.RequireWritable();
+    impl.CountNow();
+    impl.RequireConsistentCount();
     const std::filesystem::path dir = impl.dbfPath.parent_path();
     DbfHeader header = impl.header;
     if (added) {

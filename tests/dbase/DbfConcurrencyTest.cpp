@@ -65,7 +65,7 @@ TEST(DbfConcurrency, ExclusiveOpenFailsWhileAnotherProcessHasTheTable) {
         std::unique_ptr<DbfTable> held;
         HoldingChild child([&] { held = DbfTable::Open(dir / "main.dbf", OpenMode::Shared); });
         EXPECT_FAILURE(DbfTable::Open(dir / "main.dbf", OpenMode::Exclusive),
-                       "main.dbf: the table is open in another program, so it cannot be opened exclusively");
+                       "main.dbf in DIR: the table is open in another program, so it cannot be opened exclusively");
         auto shared = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);  // sharing is fine
         EXPECT_EQ(shared->RecordCount(), 2u);
         EXPECT_EQ(child.Finish(), 0);
@@ -74,7 +74,7 @@ TEST(DbfConcurrency, ExclusiveOpenFailsWhileAnotherProcessHasTheTable) {
         std::unique_ptr<DbfTable> held;
         HoldingChild child([&] { held = DbfTable::Open(dir / "main.dbf", OpenMode::Exclusive); });
         EXPECT_FAILURE(DbfTable::Open(dir / "main.dbf", OpenMode::Shared),
-                       "main.dbf: the table is opened exclusively by another program");
+                       "main.dbf in DIR: the table is opened exclusively by another program");
         EXPECT_EQ(child.Finish(), 0);
     }
     auto exclusive = DbfTable::Open(dir / "main.dbf", OpenMode::Exclusive);

@@ -131,13 +131,13 @@ TEST(DbfSwitch, AddColumnKeepsEveryRecordAndAppendsAnEmptyColumn) {
     r.SetText(12, "Jano");
     table->Write(2, r);
     EXPECT_EQ(table->Read(2).GetText(12), "Jano");
-    EXPECT_FAILURE(table->AddColumn(kAdded), "main.dbf: the column ZANER already exists");
+    EXPECT_FAILURE(table->AddColumn(kAdded), "main.dbf in DIR: the column ZANER already exists");
     EXPECT_FAILURE(table->AddColumn({"X", FieldType::Numeric, 30, 0}),
-                   "main.dbf: the column X: a numeric column must be 1 to 20 bytes wide, not 30");
+                   "main.dbf in DIR: the column X: a numeric column must be 1 to 20 bytes wide, not 30");
     table.reset();
     auto shared = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
-    EXPECT_FAILURE(shared->AddColumn(kAdded), "main.dbf: the table must be opened exclusively to add a column");
-    EXPECT_FAILURE(shared->Pack(), "main.dbf: the table must be opened exclusively to be packed");
+    EXPECT_FAILURE(shared->AddColumn(kAdded), "main.dbf in DIR: the table must be opened exclusively to add a column");
+    EXPECT_FAILURE(shared->Pack(), "main.dbf in DIR: the table must be opened exclusively to be packed");
 }
 
 // A dBASE III table without memo file (version 0x03), as other programs
@@ -290,8 +290,8 @@ TEST_P(DbfCrash, AFailureAtAnyStepLeavesTheOldOrTheNewTable) {
                     AppendDisc(*table, SampleDisc(8));
                     wroteAfterwards = true;
                 } catch (const Failure& f) {
-                    EXPECT_EQ(std::string(f.what()),
-                              "main.dbf: an interrupted pack or column addition must be finished first: close the "
+                    EXPECT_EQ(WithDir(f.what()),
+                              "main.dbf in DIR: an interrupted pack or column addition must be finished first: close the "
                               "table and open it again")
                         << "step " << step;
                 }
