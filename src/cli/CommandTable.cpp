@@ -8,6 +8,8 @@ const std::vector<CliCommand>& Commands() {
         {"list", "DIR", RunList},
         {"files", "DIR N", RunFiles},
         {"scan", "DIR PATH --name NAME [--note NOTE] [--flags FLAGS [--other TEXT]]", RunScan},
+        {"check", "DIR", RunCheck},
+        {"repair", "DIR", RunRepair},
     };
     return kCommands;
 }

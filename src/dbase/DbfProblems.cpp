@@ -35,4 +35,41 @@ std::string RecordLabel(uint32_t recno, std::string_view labelColumn, std::strin
     return label;
 }
 
+namespace {
+std::string Hex(uint8_t b) {
+    static const char* digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[b >> 4] + digits[b & 15];
+}
+}  // namespace
+
+std::string CountRepaired(uint32_t stored, uint32_t now) {
+    return "the header count " + std::to_string(stored) + " is now " + std::to_string(now) +
+           ", the records the file holds";
+}
+
+std::string FlagRepaired(uint8_t flag) {
+    return "the deletion flag " + Hex(flag) + " is now blank (the record is present, as it was read)";
+}
+
+std::string CellBlanked(std::string_view column, std::string_view stored) {
+    return "the column " + std::string(column) + " held \"" + std::string(stored) + "\", which could not be read; it is now blank";
+}
+
+std::string MemoKeptToEnd(uint32_t block) {
+    return "memo block " + std::to_string(block) + " had no end marker; its text is kept up to the end of the file";
+}
+
+std::string MemoDropped(uint32_t block) {
+    return "memo block " + std::to_string(block) + " lay outside the memo file or was damaged; the pointer is cleared";
+}
+
+std::string SharedMemoRepaired(std::string_view first, std::string_view second, uint64_t block) {
+    return "the memos of " + std::string(first) + " and " + std::string(second) + " overlapped at block " +
+           std::to_string(block) + "; each now has its own copy";
+}
+
+std::string DamagedFlag(uint8_t flag) {
+    return "the deletion flag is " + Hex(flag) + " (neither blank nor \"*\"; read as a present record)";
+}
+
 }  // namespace mavora::dbase::problem

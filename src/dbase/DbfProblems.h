@@ -32,4 +32,15 @@ std::string UnfinishedSwitch();
 // table has a label column, by that column's stored text.
 std::string RecordLabel(uint32_t recno, std::string_view labelColumn, std::string_view labelText);
 
+// What a repair changed, one line each (after "main.dbf in /x: record 3: ").
+std::string CountRepaired(uint32_t stored, uint32_t now);
+std::string FlagRepaired(uint8_t flag);
+std::string CellBlanked(std::string_view column, std::string_view stored);
+std::string MemoKeptToEnd(uint32_t block);
+std::string MemoDropped(uint32_t block);
+std::string SharedMemoRepaired(std::string_view first, std::string_view second, uint64_t block);
+
+// A deletion flag other than blank or "*", as check reports it.
+std::string DamagedFlag(uint8_t flag);
+
 }  // namespace mavora::dbase::problem

@@ -72,6 +72,35 @@ std::string DbfRecord::Label() const {
     return problem::RecordLabel(m_recno, labelName, labelText);
 }
 
+std::string DbfRecord::CellProblem(int field) const {
+    const FieldDef& def = Check(field, "checked",
+                                {FieldType::Character, FieldType::Numeric, FieldType::Logical, FieldType::Date, FieldType::Memo});
+    try {
+        switch (def.type) {
+            case FieldType::Numeric: {
+                const std::string_view text = Trim(Slice(field));
+                if (!text.empty() && !IsNumberText(text))
+                    throw Failure(Where() + "the column " + def.name + " holds \"" + std::string(text) +
+                                  "\", which is not a number");
+                break;
+            }
+            case FieldType::Logical: {
+                const std::string_view value = Slice(field);
+                if (std::string_view("TtYyFfNn? ").find(value[0]) == std::string_view::npos && value[0] != '\0')
+                    throw Failure(Where() + "the column " + def.name + " holds \"" + std::string(value) +
+                                  "\", which is not a logical value");
+                break;
+            }
+            case FieldType::Date: (void)GetDate(field); break;
+            case FieldType::Memo: (void)GetMemoBlock(field); break;
+            case FieldType::Character: break;
+        }
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return {};
+}
+
 std::string DbfRecord::Where() const {
     const std::string name = m_context ? m_context->tableName : std::string("table");
     if (m_recno == kNotRead) return name + ": ";

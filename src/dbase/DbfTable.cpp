@@ -173,7 +173,11 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
     const std::string wanted = dbfPath.filename().string();
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         const std::filesystem::path actual = io::FindNoCase(dir, wanted);
-        if (actual.empty()) io::Fail(dbfPath, "the table does not exist");
+        if (actual.empty()) {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) io::Fail(dbfPath, "the folder does not exist");
+            io::Fail(dbfPath, "the table does not exist");
+        }
 
         std::unique_ptr<DbfTable> table(new DbfTable());
         Impl& impl = *table->m_impl;
@@ -222,6 +226,11 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
         return table;
     }
     io::Fail(dbfPath, "the table keeps changing while it is being opened");
+}
+
+DbfTable::Leftovers DbfTable::SwitchLeftovers(const std::filesystem::path& dbfPath) {
+    if (!TableSwitch::HasLeftovers(dbfPath)) return Leftovers::None;
+    return TableSwitch::IsCommitted(dbfPath) ? Leftovers::AfterCommit : Leftovers::BeforeCommit;
 }
 
 void DbfTable::Create(const std::filesystem::path& dbfPath, const std::vector<FieldDef>& fields) {

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,6 +135,10 @@ public:
     uint32_t RecordNumber() const { return m_recno; }
     // How failure texts name this record: "record 3 (PORADIE 7)".
     std::string Label() const;
+    // Why the cell cannot be read as its type (a number "abc", a date
+    // "2026AB15", a logical "x", a damaged memo pointer): the failure text;
+    // empty for a readable cell.
+    std::string CellProblem(int field) const;
 
     struct Context {
         std::string tableName;   // "main.dbf in /home/jan/Mavora"
@@ -232,10 +237,27 @@ public:
     void Pack();
     void AddColumn(const FieldDef& field);
 
+    // Exclusive tables only. Writes the table anew through the same
+    // crash-safe switch so that it is consistent: the records readers see
+    // (all of them, deleted ones kept) and a count that matches them; a
+    // damaged deletion flag blank; a cell that cannot be read blank; a memo
+    // outside the memo file dropped, one without its end marker kept up to
+    // the end of the file, every memo in blocks of its own. more sees each
+    // record with its memo texts (by field) after that and may change them,
+    // adding a line to changes for each change. Returns one line per change.
+    using RepairRecord = std::function<void(DbfRecord& record, std::map<int, std::string>& memos,
+                                            std::vector<std::string>& changes)>;
+    std::vector<std::string> Repair(const RepairRecord& more = {});
+
+    // Files of an interrupted pack or column addition beside the table.
+    enum class Leftovers { None, BeforeCommit, AfterCommit };
+    static Leftovers SwitchLeftovers(const std::filesystem::path& dbfPath);
+
 private:
     DbfTable();
-    // Pack (no column given) or AddColumn: builds the new pair and switches.
-    void Rebuild(const std::optional<FieldDef>& added);
+    // Pack (nothing given), AddColumn (added) or Repair (repair): builds the
+    // new pair and switches.
+    void Rebuild(const std::optional<FieldDef>& added, const RepairRecord* repair, std::vector<std::string>* changes);
 
     std::unique_ptr<Impl> m_impl;
 };

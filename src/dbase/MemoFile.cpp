@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbase/DbfFormat.h"
+#include "shared/Failure.h"
 
 namespace mavora::dbase {
 
@@ -151,6 +152,33 @@ void MemoFile::ReadInto(uint32_t block, std::string& text, std::string_view cont
     text.resize(size_t(length));
     io::ReadAt(fd, m_path, text.data() + got, size_t(length) - got, offset + got);
     m_lengthHint = text.size();
+}
+
+MemoFile::Found MemoFile::ReadForRepair(uint32_t block, std::string& text) const {
+    text.clear();
+    const uint64_t size = Size();
+    const uint64_t offset = uint64_t(block) * m_blockSize;
+    if (block < FirstDataBlock() || offset >= size) return Found::Unreachable;
+    try {
+        ReadInto(block, text);
+        return Found::Whole;
+    } catch (const Failure&) {
+        text.clear();
+    }
+    if (m_dbase4) return Found::Unreachable;
+    text.resize(size_t(size - offset));
+    io::ReadAt(m_file.Get(), m_path, text.data(), text.size(), offset);
+    if (const void* end = std::memchr(text.data(), kEndOfFile, text.size())) {
+        text.resize(size_t(static_cast<const char*>(end) - text.data()));
+        return Found::Whole;  // the file grew meanwhile
+    }
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return Found::Unterminated;
+}
+
+uint64_t MemoFile::BlocksUsed(uint64_t textLength) const {
+    const uint64_t bytes = textLength + (m_dbase4 ? kMemoDbase4BlockHeader : 2);
+    return (bytes + m_blockSize - 1) / m_blockSize;
 }
 
 void MemoFile::CheckStorable(std::string_view text) const {

@@ -42,6 +42,15 @@ public:
     // failure texts ("record 3 (PORADIE 7)").
     void ReadInto(uint32_t block, std::string& text, std::string_view context = {}) const;
 
+    // The memo at block for a repair, never failing for damage: Whole (read
+    // as Read would), Unterminated (no end marker: the text up to the end of
+    // the file, trailing NULs dropped) or Unreachable (outside the file or a
+    // damaged dBASE IV block header; text empty).
+    enum class Found { Whole, Unterminated, Unreachable };
+    Found ReadForRepair(uint32_t block, std::string& text) const;
+    // The blocks a memo of this length takes.
+    uint64_t BlocksUsed(uint64_t textLength) const;
+
     // Fails when text cannot be stored in this kind of memo file.
     void CheckStorable(std::string_view text) const;
 
