@@ -59,6 +59,7 @@ void RepairOne(DbfTable::Impl& impl, DbfRecord& record, const std::vector<int>& 
         if (!record.CellProblem(field).empty()) {
             changes.push_back(where + problem::CellBlanked(fields[i].name, record.GetText(field)));
             bytes.replace(at, width, width, ' ');
+            if (fields[i].type == FieldType::Memo) memos[field].clear();  // the record now has no memo
             continue;
         }
         if (fields[i].type != FieldType::Memo) continue;
