@@ -446,16 +446,18 @@ uint32_t DbfTable::Append(DbfRecord& record, const BeforeAppend& beforeWrite) {
         bytes.push_back(char(kEndOfFile));
         io::WriteAt(impl.dbf.Get(), impl.dbfPath, bytes.data(), bytes.size(), at);
         io::SyncData(impl.dbf.Get(), impl.dbfPath);
+
+        unsigned char head[7];
+        StampUpdateDate(head);
+        PutLe32(head + 3, recno + 1);
+        io::WriteAt(impl.dbf.Get(), impl.dbfPath, head, sizeof head, kOffUpdate);
     } catch (...) {
         impl.CutDbfBack(dbfSize, at, tail);
         impl.CutMemoBack(memoSize);
         throw;
     }
-
-    unsigned char head[7];
-    StampUpdateDate(head);
-    PutLe32(head + 3, recno + 1);
-    io::WriteAt(impl.dbf.Get(), impl.dbfPath, head, sizeof head, kOffUpdate);
+    // Past this point the record is counted: a failure of the last flush is
+    // reported, and the record stays.
     io::SyncData(impl.dbf.Get(), impl.dbfPath);
     impl.header.recordCount = recno + 1;
     record.m_pendingMemos.clear();

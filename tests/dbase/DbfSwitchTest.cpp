@@ -311,6 +311,44 @@ TEST_P(DbfCrash, AFailureAtAnyStepLeavesTheOldOrTheNewTable) {
     }
 }
 
+// A failure of any step of an append before its record is counted (a full
+// disk, an I/O error) leaves both files byte for byte as they were, so the
+// space the post took is given back; only a failure of the last flush,
+// after the count, keeps the record.
+TEST(DbfSwitch, AFailedAppendLeavesBothFilesAsTheyWere) {
+    TempDir pristine;
+    MakeTableWithDeletions(pristine);
+    const std::string dbf = ReadBytes(pristine / "main.dbf");
+    const std::string dbt = ReadBytes(pristine / "main.dbt");
+    int keptAtLastStep = 0;
+    for (int step = 0;; ++step) {
+        ASSERT_LT(step, 100);
+        TempDir dir;
+        CopyPair(pristine.Path(), dir.Path());
+        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        int count = 0;
+        io::SetFaultHook([&](std::string_view what) {
+            if (count++ == step) throw Failure("injected failure at " + std::string(what));
+        });
+        bool failed = false;
+        try {
+            AppendDisc(*table, SampleDisc(7));
+        } catch (const Failure&) {
+            failed = true;
+        }
+        io::SetFaultHook(nullptr);
+        if (!failed) break;
+        if (table->RecordCount() == 7) {
+            ++keptAtLastStep;
+            EXPECT_EQ(ReadDisc(*table, 6), SampleDisc(7)) << "step " << step;
+            continue;
+        }
+        EXPECT_EQ(ReadBytes(dir / "main.dbf"), dbf) << "step " << step;
+        EXPECT_EQ(ReadBytes(dir / "main.dbt"), dbt) << "step " << step;
+    }
+    EXPECT_EQ(keptAtLastStep, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Steps, DbfCrash, ::testing::Values(Op::Pack, Op::AddColumn, Op::Append, Op::Edit),
                          [](const ::testing::TestParamInfo<Op>& param) {
                              switch (param.param) {
