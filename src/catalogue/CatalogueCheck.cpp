@@ -183,7 +183,8 @@ std::filesystem::path FreeName(const std::filesystem::path& copy) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(copy, ec))) return copy;
     for (int n = 2;; ++n) {
         std::filesystem::path candidate = copy;
-        candidate += "." + std::to_string(n);
+        candidate += ".";
+        candidate += std::to_string(n);
         if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) return candidate;
     }
 }

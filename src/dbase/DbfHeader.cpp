@@ -156,10 +156,11 @@ DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const s
             case 'L': f.type = FieldType::Logical; break;
             case 'D': f.type = FieldType::Date; break;
             case 'M': f.type = FieldType::Memo; break;
-            default:
-                io::Fail(file, "the column " + name + " has the type " +
-                                   ((type >= 0x21 && type < 0x7F) ? "'" + std::string(1, type) + "'" : Hex(uint8_t(type))) +
-                                   ", which the engine does not read");
+            default: {
+                std::string shown = Hex(uint8_t(type));
+                if (type >= 0x21 && type < 0x7F) shown.assign({'\'', type, '\''});
+                io::Fail(file, "the column " + name + " has the type " + shown + ", which the engine does not read");
+            }
         }
         f.length = d[kFieldOffLength];
         f.decimals = f.type == FieldType::Numeric ? d[kFieldOffDecimals] : 0;

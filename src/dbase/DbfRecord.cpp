@@ -268,7 +268,10 @@ void DbfRecord::SetText(int field, std::string_view text) {
 void DbfRecord::SetInteger(int field, int64_t value) {
     const FieldDef& def = Check(field, "written as a number", {FieldType::Numeric});
     std::string text = std::to_string(value);
-    if (def.decimals > 0) text += "." + std::string(size_t(def.decimals), '0');
+    if (def.decimals > 0) {
+        text.push_back('.');
+        text.append(size_t(def.decimals), '0');
+    }
     if (text.size() > size_t(def.length))
         throw Failure(Where() + "the number " + text + " does not fit the column " + def.name + " (" +
                       std::to_string(def.length) + " characters)");
@@ -288,9 +291,9 @@ void DbfRecord::SetDate(int field, const DbfDate& date) {
         return;
     }
     if (!IsValidDate(date.year, date.month, date.day))
-        throw Failure(Where() + "" + std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
+        throw Failure(Where() + std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
                       std::to_string(date.day) + " is not a valid date for the column " + def.name);
-    char text[9];
+    char text[32];  // a valid date gives exactly 8 digits
     std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
     m_bytes.replace(offset, 8, text, 8);
 }

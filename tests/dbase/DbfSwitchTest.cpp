@@ -32,7 +32,8 @@ Snapshot Take(DbfTable& table) {
         std::string bytes = r.Bytes();
         for (size_t f = 0; f < s.fields.size(); ++f) {
             if (s.fields[f].type != FieldType::Memo) continue;
-            bytes += "|" + table.ReadMemo(r.GetMemoBlock(int(f)));
+            bytes += '|';
+            bytes += table.ReadMemo(r.GetMemoBlock(int(f)));
         }
         int offset = 1;
         for (const FieldDef& f : s.fields) {
