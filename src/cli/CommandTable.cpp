@@ -12,6 +12,8 @@ const std::vector<CliCommand>& Commands() {
         {"return", "DIR N", RunReturn},
         {"lent", "DIR", RunLent},
         {"movies", "DIR --genres LIST [--out FILE]", RunMovies},
+        {"check", "DIR", RunCheck},
+        {"repair", "DIR", RunRepair},
     };
     return kCommands;
 }
