@@ -15,6 +15,7 @@
 //    main.dbf.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,16 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double CpuSeconds(const rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double OwnCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return CpuSeconds(u);
+}
 
 class SilentProgress : public Progress {
 public:
@@ -108,8 +119,14 @@ std::filesystem::path OwnCatalogue(bench::CatalogueSize size) {
     return dir / "main.dbf";
 }
 
-// Runs rg -F -c text file; its count (matching lines) and wall time.
-std::pair<long, double> Ripgrep(const std::string& text, const std::filesystem::path& file) {
+struct RgFigures {
+    long count = 0;
+    double seconds = 0;
+    double cpu = 0;  // user + system
+};
+
+// Runs rg -F -c text file: its count (matching lines), wall and CPU time.
+RgFigures Ripgrep(const std::string& text, const std::filesystem::path& file) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -130,14 +147,16 @@ std::pair<long, double> Ripgrep(const std::string& text, const std::filesystem::
     for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
     ::close(pipeFds[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
     const double seconds = Seconds(start);
     posix_spawn_file_actions_destroy(&actions);
-    return {out.empty() ? 0 : std::stol(out), seconds};
+    return {out.empty() ? 0 : std::stol(out), seconds, CpuSeconds(usage)};
 }
 
 struct SearchFigures {
     double seconds = 0;
+    double cpu = 0;
     int found = 0;
     int entries = 1;
     size_t reportBytes = 0;
@@ -148,9 +167,11 @@ SearchFigures TimeSearch(ResultSet& query, const SearchRequest& request) {
     SearchReport report;
     const auto clock = [] { return ReportTime{"1.1.2026", "0:00:00"}; };
     const auto start = Clock::now();
+    const double cpuStart = OwnCpuSeconds();
     const SearchOutcome outcome = RunSearch(query, request, progress, clock, report);
     SearchFigures f;
     f.seconds = Seconds(start);
+    f.cpu = OwnCpuSeconds() - cpuStart;
     if (outcome.errorNumber != 0) throw std::runtime_error("search failed: " + outcome.failure);
     f.found = outcome.found;
     f.reportBytes = report.Text().size();
@@ -166,12 +187,13 @@ SearchRequest FileSearch(const std::string& text, bool variations) {
     return r;
 }
 
+// The fastest of runs (wall and CPU each at their best).
 SearchFigures Best(ResultSet& query, const SearchRequest& request, int runs) {
-    SearchFigures best;
-    best.seconds = 1e9;
-    for (int i = 0; i < runs; ++i) {
+    SearchFigures best = TimeSearch(query, request);
+    for (int i = 1; i < runs; ++i) {
         const SearchFigures f = TimeSearch(query, request);
-        if (f.seconds < best.seconds) best = f;
+        best.seconds = std::min(best.seconds, f.seconds);
+        best.cpu = std::min(best.cpu, f.cpu);
     }
     return best;
 }
@@ -202,29 +224,41 @@ int main(int argc, char** argv) {
         // 1. File name with a few hundred hits.
         const std::string text = "2050.avi";
         const SearchRequest plain = FileSearch(text, false);
-        double bestRg = 1e9, bestSearch = 1e9;
+        double bestRg = 1e9, bestSearch = 1e9, bestRgCpu = 1e9, bestSearchCpu = 1e9;
         long rgCount = 0;
         int found = 0;
         for (int run = 1; run <= 5; ++run) {
-            const auto [count, rgSeconds] = Ripgrep(Cp1250UpperText(text), lines);
+            const RgFigures rg = Ripgrep(Cp1250UpperText(text), lines);
             const SearchFigures f = TimeSearch(query, plain);
-            std::printf("run %d: rg -F -c %.3f s, search %.3f s, ratio %.2f\n", run, rgSeconds, f.seconds,
-                        f.seconds / rgSeconds);
-            bestRg = std::min(bestRg, rgSeconds);
+            std::printf("run %d: rg -F -c %.3f s (cpu %.3f s), search %.3f s (cpu %.3f s), ratio %.2f (cpu %.2f)\n", run,
+                        rg.seconds, rg.cpu, f.seconds, f.cpu, f.seconds / rg.seconds, f.cpu / rg.cpu);
+            bestRg = std::min(bestRg, rg.seconds);
             bestSearch = std::min(bestSearch, f.seconds);
-            rgCount = count;
+            bestRgCpu = std::min(bestRgCpu, rg.cpu);
+            bestSearchCpu = std::min(bestSearchCpu, f.cpu);
+            rgCount = rg.count;
             found = f.found;
         }
         std::printf("file name \"%s\": %d files found, rg counts %ld lines\n", text.c_str(), found, rgCount);
-        std::printf("best search / best rg = %.2f (goal: at most 2)\n\n", bestSearch / bestRg);
+        std::printf("best search / best rg = %.2f wall, %.2f cpu (goal: at most 2)\n", bestSearch / bestRg,
+                    bestSearchCpu / bestRgCpu);
+        double bestMemoRead = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            ReadWholeFile(dbt);
+            bestMemoRead = std::min(bestMemoRead, Seconds(start));
+        }
+        std::printf("plain read() of main.dbt %.3f s; best search / plain read = %.2f\n\n", bestMemoRead,
+                    bestSearch / bestMemoRead);
 
         // 2. Variations.
         for (const std::string word : {"ZELEZNICA", "KOSICE_2050"}) {
             const SearchFigures without = Best(query, FileSearch(word, false), 3);
             const SearchFigures with = Best(query, FileSearch(word, true), 3);
-            std::printf("%s: plain %.3f s (%d found), with variations %.3f s (%d found, report %.1f MB), ratio %.2f%s\n",
+            std::printf("%s: plain %.3f s (%d found), with variations %.3f s (%d found, report %.1f MB), ratio %.2f "
+                        "wall, %.2f cpu%s\n",
                         word.c_str(), without.seconds, without.found, with.seconds, with.found,
-                        double(with.reportBytes) / 1e6, with.seconds / without.seconds,
+                        double(with.reportBytes) / 1e6, with.seconds / without.seconds, with.cpu / without.cpu,
                         word == "ZELEZNICA" ? " (goal: at most 3)" : "");
         }
         std::printf("\n");

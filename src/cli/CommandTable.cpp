@@ -12,6 +12,12 @@ const std::vector<CliCommand>& Commands() {
          "DIR (--name TEXT | --note TEXT [--case] [--whole] | --music [--no-mp3] [--no-wma] [--no-mp4] [--ext EXT] "
          "[--text TEXT] | --inserted D.M.YYYY | --count TEXT | --file TEXT) [--variations] [--fulltext] [--progress]",
          RunSearch},
+        {"lend", "DIR N --date D.M.YYYY [--note TEXT]", RunLend},
+        {"return", "DIR N", RunReturn},
+        {"lent", "DIR", RunLent},
+        {"movies", "DIR --genres LIST [--out FILE]", RunMovies},
+        {"check", "DIR", RunCheck},
+        {"repair", "DIR", RunRepair},
     };
     return kCommands;
 }

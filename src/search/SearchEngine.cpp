@@ -108,7 +108,7 @@ public:
         m_query.First();
         const std::string t = PreparedText();
         const bool upperWindows = m_request.TabbedNotebook1 != 0 || !m_request.CheckBox1;
-        m_spellings = std::make_unique<SpellingSet>(t, m_variations, upperWindows);
+        m_spellings = std::make_unique<SpellingSet>(t, m_variations, upperWindows, m_fulltext);
         m_entryCount = static_cast<int>(m_spellings->EntryCount());
         if (m_variations) m_progress.ShowVariationProgress(m_entryCount, 0, 0, true);
         PrepareExtensions();

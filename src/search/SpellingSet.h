@@ -15,11 +15,12 @@
 // spelling by the numbers of its terms; a line holds all terms of a spelling
 // exactly when each of those numbers occurs in the line.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "search/FixedKeyIndex.h"
 #include "search/FoldedNeedle.h"
 #include "search/Variations.h"
 
@@ -29,12 +30,16 @@ class SpellingSet {
 public:
     // upperWindows: the searched texts are compared upper-cased (everything
     // but page 0 with "Veľké / malé písmená"); the text was prepared alike.
-    SpellingSet(const std::string& text, bool variations, bool upperWindows);
+    // withTerms: the Fulltext terms are wanted.
+    SpellingSet(const std::string& text, bool variations, bool upperWindows, bool withTerms);
 
-    size_t EntryCount() const { return m_entryCount; }
-    size_t DistinctCount() const { return m_distinct.size(); }
+    size_t EntryCount() const { return m_entries.size(); }
+    size_t DistinctCount() const { return m_firstEntry.size() - 1; }
     // Entries of one spelling, in list order.
-    const std::vector<uint32_t>& EntriesOf(uint32_t distinct) const { return m_entriesOf[distinct]; }
+    std::span<const uint32_t> EntriesOf(uint32_t distinct) const {
+        return std::span<const uint32_t>(m_entries).subspan(m_firstEntry[distinct],
+                                                            m_firstEntry[distinct + 1] - m_firstEntry[distinct]);
+    }
 
     // Calls onHit(offset, spelling) for each offset of text at which a
     // spelling occurs (upper-cased text when so compared). An empty spelling
@@ -67,13 +72,13 @@ private:
     struct Term {
         std::vector<uint32_t> positions;
         FoldedNeedle needle;
-        std::unordered_map<std::string, uint32_t> ids;  // exact term text -> term number
+        FixedKeyIndex ids;  // exact term text -> term number
     };
 
     // Calls onHit(offset, id) for each candidate of needle whose exact
     // window (upper-cased when m_upper) is a key of ids.
     template <typename OnHit>
-    void FindExact(const FoldedNeedle& needle, const std::unordered_map<std::string, uint32_t>& ids,
+    void FindExact(const FoldedNeedle& needle, const FixedKeyIndex& ids,
                    std::string_view text, OnHit&& onHit) const {
         if (needle.Length() == 0) return;
         m_positions.clear();
@@ -83,16 +88,18 @@ private:
             if (id >= 0) onHit(at, static_cast<uint32_t>(id));
         }
     }
-    int64_t Lookup(const std::unordered_map<std::string, uint32_t>& ids, std::string_view window) const;
+    int64_t Lookup(const FixedKeyIndex& ids, std::string_view window) const;
 
     bool m_upper;
-    size_t m_entryCount = 0;
-    std::vector<std::string> m_distinct;
-    std::vector<std::vector<uint32_t>> m_entriesOf;
+    // The entries grouped by spelling: those of spelling d are
+    // m_entries[m_firstEntry[d] .. m_firstEntry[d + 1]), in list order.
+    std::vector<uint32_t> m_entries;
+    std::vector<uint32_t> m_firstEntry;
     FoldedNeedle m_whole;
-    std::unordered_map<std::string, uint32_t> m_wholeIds;
+    FixedKeyIndex m_wholeIds;  // spelling -> its number
     std::vector<Term> m_terms;
-    std::unordered_map<std::string, std::vector<uint32_t>> m_byTerms;  // term numbers -> spellings
+    FixedKeyIndex m_tuples;  // the term numbers of a spelling, as bytes
+    std::vector<std::vector<uint32_t>> m_tupleSpellings;
     std::vector<uint32_t> m_termNumbers;  // spelling d, term j at d * TermCount() + j
     mutable std::vector<size_t> m_positions;
     mutable std::string m_window;

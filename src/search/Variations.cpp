@@ -195,11 +195,10 @@ void VariationList::Append(std::string_view entry) {
 }
 
 void VariationList::AppendReplaced(size_t entryIndex, size_t position, char c) {
-    const size_t at = m_text.size();
-    // Copy through a resize: the source lies in the same buffer.
-    m_text.resize(at + m_length);
-    std::copy_n(m_text.data() + entryIndex * m_length, m_length, m_text.data() + at);
-    m_text[at + position] = c;
+    // The source lies in the same buffer; append copes with that (the
+    // buffer is reserved to the final length, so it never moves here).
+    m_text.append(m_text.data() + entryIndex * m_length, m_length);
+    m_text[m_text.size() - m_length + position] = c;
     ++m_count;
 }
 
