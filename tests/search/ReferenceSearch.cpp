@@ -9,7 +9,7 @@
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
 
-namespace mavora::testing {
+namespace mavora::testing::search_core {
 namespace {
 
 std::string Cp(std::u8string_view utf8) { return Utf8ToCp1250(std::string(utf8.begin(), utf8.end())); }
@@ -223,4 +223,4 @@ SearchOutcome ReferenceSearch(ResultSet& query, const SearchRequest& request, Pr
     return outcome;
 }
 
-}  // namespace mavora::testing
+}  // namespace mavora::testing::search_core

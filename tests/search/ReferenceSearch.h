@@ -9,14 +9,14 @@
 #include "search/SearchRequest.h"
 #include "shared/Progress.h"
 
-namespace mavora::testing {
+namespace mavora::testing::search_core {
 
 SearchOutcome ReferenceSearch(ResultSet& query, const SearchRequest& request, Progress& progress,
                               const ReportClock& clock, SearchReport& report);
 
 // A progress double: records what the walk told it, and can ask to stop
 // after a number of records or refuse to begin.
-class RecordingProgress : public Progress {
+class TracingProgress : public Progress {
 public:
     bool refuseBegin = false;
     int stopAfterRecords = -1;  // StopRequested once this many records were stepped
@@ -57,4 +57,4 @@ public:
     }
 };
 
-}  // namespace mavora::testing
+}  // namespace mavora::testing::search_core

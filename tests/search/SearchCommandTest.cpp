@@ -11,6 +11,8 @@
 namespace mavora::testing {
 namespace {
 
+using namespace search_core;
+
 std::string Cp(std::u8string_view utf8) { return Utf8ToCp1250(std::string(utf8.begin(), utf8.end())); }
 
 struct CliRun {
@@ -49,7 +51,7 @@ protected:
         ResultSet query;
         OpenCatalogue(query, m_dir.Path());
         SearchReport report;
-        RecordingProgress progress;
+        TracingProgress progress;
         const auto clock = [] { return ReportTime{"D", "T"}; };
         EXPECT_EQ(RunSearch(query, request, progress, clock, report).errorNumber, 0);
         std::string expected = Cp1250ToUtf8(report.Text());

@@ -13,6 +13,8 @@
 namespace mavora::testing {
 namespace {
 
+using namespace search_core;
+
 
 std::vector<std::string> Utf8Lines(const SearchReport& report) {
     std::vector<std::string> out;
@@ -36,7 +38,7 @@ protected:
     // outcomes and progress traces must agree. Returns the engine's report.
     std::vector<std::string> Compare(const SearchRequest& request, int stopAfter = -1) {
         SearchReport engine, reference;
-        RecordingProgress engineProgress, referenceProgress;
+        TracingProgress engineProgress, referenceProgress;
         engineProgress.stopAfterRecords = referenceProgress.stopAfterRecords = stopAfter;
         const SearchOutcome e = RunSearch(m_query, request, engineProgress, FixedClock(), engine);
         const SearchOutcome r = ReferenceSearch(m_query, request, referenceProgress, FixedClock(), reference);
@@ -200,7 +202,7 @@ TEST_F(SearchEngineTest, StopEndsTheWalkAfterTheCurrentRecordAndKeepsTheFooting)
     ASSERT_GE(report.size(), 4u);
     EXPECT_EQ(report[report.size() - 3], "---");
     SearchReport engine;
-    RecordingProgress progress;
+    TracingProgress progress;
     progress.stopAfterRecords = 3;
     const SearchOutcome outcome = RunSearch(m_query, Page2File(u8"a"), progress, FixedClock(), engine);
     EXPECT_TRUE(outcome.stopped);
@@ -211,7 +213,7 @@ TEST_F(SearchEngineTest, StopEndsTheWalkAfterTheCurrentRecordAndKeepsTheFooting)
 TEST_F(SearchEngineTest, FailuresAreToldApartAndTheProgressIsEndedAfterARunFailure) {
     SearchReport report;
     {
-        RecordingProgress progress;
+        TracingProgress progress;
         progress.refuseBegin = true;
         const SearchOutcome o = RunSearch(m_query, Page2File(u8"a"), progress, FixedClock(), report);
         EXPECT_EQ(o.errorNumber, 1);
@@ -224,7 +226,7 @@ TEST_F(SearchEngineTest, FailuresAreToldApartAndTheProgressIsEndedAfterARunFailu
     badDate.Edit2 = "31.2.2004";
     for (bool fulltext : {false, true}) {
         badDate.CheckBox7 = fulltext;
-        RecordingProgress progress;
+        TracingProgress progress;
         const SearchOutcome o = RunSearch(m_query, badDate, progress, FixedClock(), report);
         EXPECT_EQ(o.errorNumber, fulltext ? 25 : 10);
         EXPECT_NE(o.failure.find("31.2.2004"), std::string::npos) << o.failure;
@@ -234,7 +236,7 @@ TEST_F(SearchEngineTest, FailuresAreToldApartAndTheProgressIsEndedAfterARunFailu
     // A word whose variation list would not fit: the run fails before the walk.
     SearchRequest longWord = Page2File(u8"zeleznicazeleznica");
     longWord.CheckBox6 = true;
-    RecordingProgress progress;
+    TracingProgress progress;
     const SearchOutcome o = RunSearch(m_query, longWord, progress, FixedClock(), report);
     EXPECT_EQ(o.errorNumber, 10);
     EXPECT_EQ(progress.searched, 0);
@@ -247,7 +249,7 @@ TEST(SearchEngineEdges, EmptyCatalogueGivesHeadingAndFootingWithZero) {
     ResultSet query;
     OpenCatalogue(query, dir.Path());
     SearchReport report;
-    RecordingProgress progress;
+    TracingProgress progress;
     SearchRequest request;
     request.RadioButton5 = false;
     request.RadioButton3 = true;
@@ -274,7 +276,7 @@ TEST(SearchEngineEdges, DateSearchFailsOnATableWithoutInsertionDateOnlyWhenAReco
     request.RadioButton3 = true;
     request.Edit2 = "1.1.1900";
     SearchReport report;
-    RecordingProgress progress;
+    TracingProgress progress;
     EXPECT_EQ(RunSearch(query, request, progress, FixedClock(), report).errorNumber, 0);
     AddDisc(query, {"so", "", {"\\a,A---,1.1.2000,1"}, false, {}});
     const SearchOutcome o = RunSearch(query, request, progress, FixedClock(), report);
@@ -288,6 +290,8 @@ TEST(SearchEngineEdges, DateSearchFailsOnATableWithoutInsertionDateOnlyWhenAReco
 namespace mavora::testing {
 namespace {
 
+using namespace search_core;
+
 // Page 0 reads the record's fields only: with the memo file cut to its
 // header the name search still runs, while a file-name search fails with its
 // error number.
@@ -299,7 +303,7 @@ TEST(SearchEngineEdges, NameSearchNeverReadsTheMemoFile) {
     ResultSet query;
     OpenCatalogue(query, dir.Path());
     SearchReport report;
-    RecordingProgress progress;
+    TracingProgress progress;
     SearchRequest byName;
     byName.TabbedNotebook1 = 0;
     byName.LabeledEdit1 = "a";

@@ -14,6 +14,8 @@
 namespace mavora::testing {
 namespace {
 
+using namespace search_core;
+
 const std::string kScripts = std::string(MAVORA_SOURCE_DIR) + "/tests/search/";
 
 std::string Hex(const std::string& bytes) {
@@ -97,7 +99,7 @@ std::vector<SearchRequest> Requests() {
 
 std::vector<std::string> Report(ResultSet& query, const SearchRequest& request) {
     SearchReport report;
-    RecordingProgress progress;
+    TracingProgress progress;
     const SearchOutcome o = RunSearch(query, request, progress, [] { return ReportTime{"1.1.2026", "0:00:00"}; }, report);
     EXPECT_EQ(o.errorNumber, 0) << o.failure;
     return report.Lines();

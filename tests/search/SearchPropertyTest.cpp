@@ -13,6 +13,8 @@
 namespace mavora::testing {
 namespace {
 
+using namespace search_core;
+
 std::string Cp(std::u8string_view utf8) { return Utf8ToCp1250(std::string(utf8.begin(), utf8.end())); }
 
 const std::vector<std::string>& Words() {
@@ -144,7 +146,7 @@ TEST(SearchPropertyTest, GeneratedCataloguesAndRequestsGiveTheReportOfTheDefinit
             SearchRequest request = gen.Request();
             if (request.CheckBox6 && !SmallList(request)) request.CheckBox6 = false;
             SearchReport engine, reference;
-            RecordingProgress engineProgress, referenceProgress;
+            TracingProgress engineProgress, referenceProgress;
             const auto clock = [] { return ReportTime{"1.3.2004", "10:00:00"}; };
             const SearchOutcome e = RunSearch(query, request, engineProgress, clock, engine);
             const SearchOutcome r = ReferenceSearch(query, request, referenceProgress, clock, reference);

@@ -9,7 +9,7 @@
 #include "../catalogue/CatalogueFixture.h"
 #include "shared/Cp1250.h"
 
-namespace mavora::testing {
+namespace mavora::testing::search_core {
 
 inline std::string Cp(std::u8string_view utf8) { return Utf8ToCp1250(std::string(utf8.begin(), utf8.end())); }
 
@@ -36,4 +36,4 @@ inline std::vector<Disc> SlovakDiscs() {
     };
 }
 
-}  // namespace mavora::testing
+}  // namespace mavora::testing::search_core
