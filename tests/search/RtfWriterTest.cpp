@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "../support/AsNobody.h"
 #include "../support/TempDir.h"
 #include "UnrtfReader.h"
 #include "search/SearchRequest.h"
@@ -130,6 +134,86 @@ TEST(RtfWriterTest, AFailedSaveLeavesTheFileThatWasThere) {
         EXPECT_THROW(SaveReportRtf(bad, report, ReportRtfFont("DejaVu Sans")), Failure) << bad;
     }
     EXPECT_EQ(ReadBytes(old), "old report");
+}
+
+// What a failed save left behind in folder: "" when only the old report is
+// there, unchanged, and the save failed; otherwise what went wrong.
+std::string CheckFailedSave(const std::filesystem::path& target, const SearchReport& report,
+                            const std::string& oldBytes) {
+    try {
+        SaveReportRtf(target, report, ReportRtfFont("DejaVu Sans"));
+        return "the save succeeded";
+    } catch (const Failure&) {
+    }
+    std::string problems;
+    if (std::filesystem::exists(target) && ReadBytes(target) != oldBytes) problems += "the old report changed; ";
+    const size_t expected = oldBytes.empty() ? 0 : 1;
+    const auto files = size_t(std::distance(std::filesystem::directory_iterator(target.parent_path()), {}));
+    if (files != expected) problems += "a temporary file stayed; ";
+    return problems;
+}
+
+// A full disc, a read-only report and a read-only folder: each save fails
+// (error 20 in the window), and the report that was there stays whole.
+TEST(RtfWriterTest, AFullDiscOrAFileTheUserMayNotWriteKeepsTheOldReport) {
+    // Two megabytes of report, twice what the small volume holds.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20000; ++i) lines.push_back("  \\Hudba\\Žltá_ruža\\" + std::to_string(i) + std::string(80, 'x'));
+    const SearchReport big = MakeReport(lines);
+    const SearchReport small = MakeReport(kSlovakReport);
+
+    {
+        SCOPED_TRACE("full disc");
+        TempDir mountPoint;
+        // In a child with a mount namespace of its own, so the volume is seen
+        // by it alone and goes away with it.
+        const std::optional<std::string> result = [&]() -> std::optional<std::string> {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
+                    ::_exit(100);
+                const auto target = mountPoint.Path() / "vysledky.rtf";
+                WriteBytes(target, "old report");
+                ::_exit(CheckFailedSave(target, big, "old report").empty() ? 0 : 1);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 100) return std::nullopt;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "the old report was lost or a file stayed";
+        }();
+        if (result) {
+            EXPECT_EQ(*result, "");
+        } else {
+            std::fprintf(stderr, "full disc not tried: cannot mount a 1 MB tmpfs here (needs root)\n");
+        }
+    }
+    {
+        SCOPED_TRACE("read-only report");
+        TempDir dir;
+        ASSERT_TRUE(HandToNobody(dir.Path()));
+        const auto target = dir / "vysledky.rtf";
+        WriteBytes(target, "old report");
+        ::chmod(target.c_str(), 0444);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
+        }
+        const auto result = RunAsNobody([&] { return CheckFailedSave(target, small, "old report"); });
+        if (result) {
+            EXPECT_EQ(*result, "");
+        }
+    }
+    {
+        SCOPED_TRACE("read-only folder");
+        TempDir dir;
+        ASSERT_TRUE(HandToNobody(dir.Path()));
+        ::chmod(dir.Path().c_str(), 0555);
+        const auto result = RunAsNobody([&] { return CheckFailedSave(dir / "novy.rtf", small, ""); });
+        ::chmod(dir.Path().c_str(), 0755);
+        if (result) {
+            EXPECT_EQ(*result, "");
+        }
+    }
 }
 
 }  // namespace
