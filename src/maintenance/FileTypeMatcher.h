@@ -1,0 +1,35 @@
+#pragma once
+// Finds which of a list of types occur in a file name, letter case ignored
+// (the Windows-1250 upper case of both), in one pass over the name whatever
+// the number of types: an Aho-Corasick automaton whose transitions already
+// fold the case of the input byte. A list too long for the automaton's table
+// is searched type by type instead, with the same result.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mavora {
+
+class FileTypeMatcher {
+public:
+    explicit FileTypeMatcher(const std::vector<std::string>& types);
+
+    // Adds 1 to counts[i] for every type i that occurs in name (once per
+    // name, however often it occurs). counts has one entry per type.
+    void CountIn(std::string_view name, std::vector<int64_t>& counts);
+
+private:
+    void CountBySearch(std::string_view name, std::vector<int64_t>& counts);
+
+    std::vector<std::string> m_upperTypes;  // empty types never match
+    bool m_automaton = false;
+    std::vector<uint32_t> m_next;       // state * 256 + input byte -> state
+    std::vector<uint32_t> m_outBegin;   // per state, into m_out; one more entry at the end
+    std::vector<uint32_t> m_out;        // type indexes that end at the state
+    std::vector<uint64_t> m_seen;       // per type: the name in which it last counted
+    uint64_t m_name = 0;
+    std::string m_upperName;
+};
+
+}  // namespace mavora
