@@ -8,6 +8,8 @@ const std::vector<CliCommand>& Commands() {
         {"list", "DIR", RunList},
         {"files", "DIR N", RunFiles},
         {"scan", "DIR PATH --name NAME [--note NOTE] [--flags FLAGS [--other TEXT]]", RunScan},
+        {"export", "DIR FILE", RunExport},
+        {"stats", "DIR [--type TEXT]... [--out FILE]", RunStats},
     };
     return kCommands;
 }

@@ -8,6 +8,7 @@
 #include "catalogue/FileListLine.h"
 #include "maintenance/FileTypeMatcher.h"
 #include "maintenance/MemoLineScan.h"
+#include "maintenance/ReportFiles.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
 
@@ -39,7 +40,7 @@ int Int32OrZero(std::string_view text) {
 }
 
 [[noreturn]] void FailLine(const ResultSet& query, std::string_view line) {
-    throw Failure("SUBORY of disc " + query.GetText(kPORADIE) + ": the file-list line \"" + std::string(line) +
+    throw Failure("SUBORY of disc " + query.GetText(kPORADIE) + ": the file-list line \"" + Cp1250ToUtf8(line) +
                   "\" has fewer than four fields");
 }
 
@@ -191,6 +192,17 @@ std::vector<std::string> StatisticsFileLines(int64_t totalMB, const std::vector<
     lines.emplace_back();
     lines.push_back(Utf8ToCp1250("Súborov celkom: ") + std::string(filesText));
     return lines;
+}
+
+void WriteStatisticsFile(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                         const ResultSet* catalogue) {
+    if (catalogue != nullptr) RefuseCatalogueFile(path, *catalogue);
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    ReplaceFileContents(path, text);
 }
 
 StatisticsSettings LoadStatisticsSettings(const IniFile& settings, std::string_view today) {

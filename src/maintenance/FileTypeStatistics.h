@@ -6,6 +6,7 @@
 // upper-cased file name, letter case ignored, and one name can count for
 // several types; an empty type never counts.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,11 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
 // padded to 15) and "Súborov celkom: " with filesText.
 std::vector<std::string> StatisticsFileLines(int64_t totalMB, const std::vector<FileTypeRow>& rows,
                                              std::string_view filesText);
+
+// Writes the lines, each ended by CR LF, to a new file renamed over path
+// (see ReplaceFileContents), never over a file of catalogue. Throws Failure.
+void WriteStatisticsFile(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                         const ResultSet* catalogue);
 
 // The settings of section Statistics.
 struct StatisticsSettings {

@@ -93,7 +93,7 @@ void AppendEntry(std::string& out, std::string_view path, std::string_view attri
 }
 
 [[noreturn]] void FailLine(const ResultSet& query, std::string_view line) {
-    throw Failure("SUBORY of disc " + query.GetText(kPORADIE) + ": the file-list line \"" + std::string(line) +
+    throw Failure("SUBORY of disc " + query.GetText(kPORADIE) + ": the file-list line \"" + Cp1250ToUtf8(line) +
                   "\" cannot be read");
 }
 

@@ -13,7 +13,7 @@ enum class WalkOutcome {
 
 struct WalkResult {
     WalkOutcome outcome = WalkOutcome::Done;
-    std::string failure;  // the failure's own text (CP1250 file names as given)
+    std::string failure;  // the failure's own text, UTF-8, for a person to read
     int records = 0;      // records finished
 };
 
