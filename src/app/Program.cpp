@@ -9,6 +9,8 @@
 #include "catalogue/DataModule2.h"
 #include "intake/novy_f.h"
 #include "lending/MovFlag.h"
+#include "maintenance/ExportToText.h"
+#include "maintenance/statistics_f.h"
 #include "search/prog_f.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
@@ -76,6 +78,11 @@ int RunProgram(int argc, char** argv)
     mavoraForm.m_refreshNewDiscAreas = [&novyF] { novyF.RefreshAreas(); };
     TAboutBox aboutBox(&mavoraForm);
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
+    mavoraForm.m_exportToText = [&mavoraForm, &dataModule2, &progress] {
+        ExportWithSaveDialog(&mavoraForm, dataModule2.Query1, progress);
+    };
+    TStatisticsF statisticsF(dataModule2.Query1, progress, &mavoraForm);
+    mavoraForm.m_showStatistics = [&statisticsF] { statisticsF.exec(); };
     TBoardForm boardForm(&mavoraForm);
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());

@@ -514,6 +514,22 @@ void TMavoraForm::Oprograme1Click()
     FormActivate();
 }
 
+void TMavoraForm::Export1Click()
+{
+    if (m_exportToText) {
+        m_exportToText();
+    }
+    FormActivate();
+}
+
+void TMavoraForm::tatistika1Click()
+{
+    if (m_showStatistics) {
+        m_showStatistics();
+    }
+    FormActivate();
+}
+
 void TMavoraForm::DeviceChanged()
 {
     if (m_refreshNewDiscAreas) {

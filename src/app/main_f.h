@@ -58,6 +58,8 @@ public:
     void BitBtn1Click();
     void Nov1Click();
     void Oprograme1Click();
+    void Export1Click();
+    void tatistika1Click();
     void Timer1Timer();
     // The mount table changed: the area chooser of the new-disc dialog reads
     // its volumes again.
@@ -84,6 +86,10 @@ public:
     std::function<void()> m_refreshNewDiscAreas;
     // Shows the about box modally.
     std::function<void()> m_showAbout;
+    // The export: its save dialog, then the text file.
+    std::function<void()> m_exportToText;
+    // Shows the statistics window modally.
+    std::function<void()> m_showStatistics;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -68,6 +68,8 @@ void TMavoraForm::CreateMenus()
     connect(m_koniec1, &QAction::triggered, this, &QWidget::close);
     connect(m_novy1, &QAction::triggered, this, &TMavoraForm::Nov1Click);
     connect(m_skocNa1, &QAction::triggered, this, &TMavoraForm::Skona1Click);
+    connect(m_export1, &QAction::triggered, this, &TMavoraForm::Export1Click);
+    connect(m_statistika1, &QAction::triggered, this, &TMavoraForm::tatistika1Click);
 
     AddMenuShortcut(m_refresh1, QKeySequence(Qt::CTRL | Qt::Key_R), &TMavoraForm::Databza1Click);
     AddMenuShortcut(m_sqlPrikaz1, QKeySequence(Qt::CTRL | Qt::Key_Q), &TMavoraForm::Databza1Click);
