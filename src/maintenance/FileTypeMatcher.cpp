@@ -1,5 +1,6 @@
 #include "maintenance/FileTypeMatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 
@@ -11,6 +12,8 @@ namespace {
 // Beyond this many type characters the table (1 KiB per state) is not worth
 // building; such a list is searched type by type.
 constexpr size_t kMaxAutomatonStates = 8192;
+constexpr uint16_t kReports = 0x8000;
+constexpr uint16_t kStateBits = 0x7FFF;
 
 }  // namespace
 
@@ -77,9 +80,16 @@ FileTypeMatcher::FileTypeMatcher(const std::vector<std::string>& types) : m_seen
     m_next.resize(states * 256);
     m_outBegin.reserve(states + 1);
     for (size_t state = 0; state < states; ++state) {
-        for (int c = 0; c < 256; ++c) m_next[state * 256 + size_t(c)] = edges[state][Cp1250Upper(uint8_t(c))];
+        for (int c = 0; c < 256; ++c) {
+            const uint32_t next = edges[state][Cp1250Upper(uint8_t(c))];
+            m_next[state * 256 + size_t(c)] = uint16_t(next | (ends[next].empty() ? 0 : kReports));
+        }
         m_outBegin.push_back(uint32_t(m_out.size()));
         m_out.insert(m_out.end(), ends[state].begin(), ends[state].end());
+        uint64_t mask = 0;
+        for (uint32_t type : ends[state])
+            if (type < 64) mask |= uint64_t(1) << type;
+        m_outMask.push_back(mask);
     }
     m_outBegin.push_back(uint32_t(m_out.size()));
 }
@@ -90,14 +100,13 @@ void FileTypeMatcher::CountIn(std::string_view name, std::vector<int64_t>& count
         CountBySearch(name, counts);
         return;
     }
-    const uint32_t* next = m_next.data();
-    const uint32_t* outBegin = m_outBegin.data();
-    uint32_t state = 0;
+    const uint16_t* next = m_next.data();
+    uint16_t state = 0;
     for (unsigned char c : name) {
-        state = next[size_t(state) * 256 + c];
-        const uint32_t first = outBegin[state];
-        const uint32_t last = outBegin[state + 1];
-        for (uint32_t i = first; i < last; ++i) {
+        state = next[size_t(state & kStateBits) * 256 + c];
+        if ((state & kReports) == 0) continue;
+        const uint32_t last = m_outBegin[(state & kStateBits) + 1];
+        for (uint32_t i = m_outBegin[state & kStateBits]; i < last; ++i) {
             const uint32_t type = m_out[i];
             if (m_seen[type] != m_name) {
                 m_seen[type] = m_name;
@@ -105,6 +114,44 @@ void FileTypeMatcher::CountIn(std::string_view name, std::vector<int64_t>& count
             }
         }
     }
+}
+
+void FileTypeMatcher::CountInEach(const std::vector<std::string_view>& names, std::vector<int64_t>& counts) {
+    if (!m_automaton || m_upperTypes.size() > 64) {
+        for (std::string_view name : names) CountIn(name, counts);
+        return;
+    }
+    const uint16_t* next = m_next.data();
+    const uint64_t* outMask = m_outMask.data();
+    const auto walk = [&](std::string_view name, size_t from, uint16_t state, uint64_t found) {
+        for (size_t i = from; i < name.size(); ++i) {
+            state = next[size_t(state & kStateBits) * 256 + uint8_t(name[i])];
+            found |= outMask[state & kStateBits];
+        }
+        return found;
+    };
+    const auto tally = [&](uint64_t found) {
+        for (; found != 0; found &= found - 1) ++counts[size_t(__builtin_ctzll(found))];
+    };
+    size_t k = 0;
+    for (; k + 1 < names.size(); k += 2) {
+        const std::string_view a = names[k];
+        const std::string_view b = names[k + 1];
+        const size_t common = std::min(a.size(), b.size());
+        uint16_t stateA = 0;
+        uint16_t stateB = 0;
+        uint64_t foundA = 0;
+        uint64_t foundB = 0;
+        for (size_t i = 0; i < common; ++i) {
+            stateA = next[size_t(stateA & kStateBits) * 256 + uint8_t(a[i])];
+            stateB = next[size_t(stateB & kStateBits) * 256 + uint8_t(b[i])];
+            foundA |= outMask[stateA & kStateBits];
+            foundB |= outMask[stateB & kStateBits];
+        }
+        tally(walk(a, common, stateA, foundA));
+        tally(walk(b, common, stateB, foundB));
+    }
+    if (k < names.size()) tally(walk(names[k], 0, 0, 0));
 }
 
 void FileTypeMatcher::CountBySearch(std::string_view name, std::vector<int64_t>& counts) {

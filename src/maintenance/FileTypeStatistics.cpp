@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <deque>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
@@ -44,30 +45,62 @@ int Int32OrZero(std::string_view text) {
                   "\" has fewer than four fields");
 }
 
-// One record's lines into the figures; the record's bytes into bytes.
-void CountRecord(const ResultSet& query, std::string_view memo, FileTypeMatcher& matcher, FileTypeCounts& figures,
-                 int64_t& bytes) {
-    ForEachMemoLine(memo, [&](const MemoLine& line) {
-        std::string_view name;
-        std::string_view size;
-        std::vector<std::string> tokens;
-        if (line.plain) {
-            const int count = line.PlainTokenCount();
-            if (count < 4) FailLine(query, line.text);
-            size = line.PlainToken(count >= 6 ? 5 : 3);
-            name = line.text.substr(line.nameStart, line.comma[0] - line.nameStart);
-        } else {
-            tokens = SplitCommaText(line.text);
-            if (tokens.size() < 4) FailLine(query, line.text);
-            size = tokens[tokens.size() >= 6 ? 5 : 3];
-            name = FileNameOf(tokens[0]);
-        }
-        bytes = SaturatingAdd(bytes, SizeTokenValue(size));
-        matcher.CountIn(name, figures.counts);
-        ++figures.files;
-        return true;
-    });
+// A size token of up to 18 digits is read here; anything else (a sign, a
+// letter, a longer number) by SizeTokenValue.
+int64_t SizeOf(std::string_view token) {
+    if (token.empty() || token.size() > 18) return SizeTokenValue(token);
+    int64_t value = 0;
+    for (char c : token) {
+        const unsigned digit = unsigned(c) - '0';
+        if (digit > 9) return SizeTokenValue(token);
+        value = value * 10 + int64_t(digit);
+    }
+    return value;
 }
+
+// One record's lines into the figures; the record's bytes into bytes. The
+// names are gathered and matched together after the lines were read (also
+// when a line ends the count: the lines before it count).
+class RecordCounter {
+public:
+    explicit RecordCounter(FileTypeMatcher& matcher) : m_matcher(matcher) {}
+
+    void Count(const ResultSet& query, std::string_view memo, FileTypeCounts& figures, int64_t& bytes) {
+        m_names.clear();
+        m_quotedNames.clear();
+        ForEachMemoLine(memo, [&](const MemoLine& line) {
+            std::string_view name;
+            std::string_view size;
+            std::vector<std::string> tokens;
+            if (line.plain) {
+                const int count = line.PlainTokenCount();
+                if (count < 4) Fail(query, line.text, figures);
+                size = line.PlainToken(count >= 6 ? 5 : 3);
+                name = line.PlainName();
+            } else {
+                tokens = SplitCommaText(line.text);
+                if (tokens.size() < 4) Fail(query, line.text, figures);
+                size = tokens[tokens.size() >= 6 ? 5 : 3];
+                name = m_quotedNames.emplace_back(FileNameOf(tokens[0]));
+            }
+            bytes = SaturatingAdd(bytes, SizeOf(size));
+            m_names.push_back(name);
+            ++figures.files;
+            return true;
+        });
+        m_matcher.CountInEach(m_names, figures.counts);
+    }
+
+private:
+    [[noreturn]] void Fail(const ResultSet& query, std::string_view line, FileTypeCounts& figures) {
+        m_matcher.CountInEach(m_names, figures.counts);
+        FailLine(query, line);
+    }
+
+    FileTypeMatcher& m_matcher;
+    std::vector<std::string_view> m_names;
+    std::deque<std::string> m_quotedNames;  // names of lines SplitCommaText read; they stay in place
+};
 
 }  // namespace
 
@@ -145,11 +178,12 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
     } else {
         try {
             FileTypeMatcher matcher(types);
+            RecordCounter counter(matcher);
             std::string memo;
             for (query.First(); !query.Eof(); query.Next()) {
                 int64_t bytes = 0;
                 memo = query.GetMemoText(kSUBORY);
-                CountRecord(query, memo, matcher, figures, bytes);
+                counter.Count(query, memo, figures, bytes);
                 figures.totalMB += bytes / kMegabyte;
                 figures.filesOfRecords = figures.files;
                 ++result.walk.records;

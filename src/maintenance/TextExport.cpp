@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
@@ -16,16 +18,16 @@
 namespace mavora {
 namespace {
 
-constexpr size_t kFlushAt = size_t(1) << 20;
+constexpr size_t kBufferSize = size_t(1) << 20;
 
-// The export file: created or truncated, written in large pieces. A piece
-// that cannot be written throws; what went out before stays in the file.
+// The export file: created or truncated, written in pieces of about a
+// megabyte. A piece that cannot be written throws; what went out before
+// stays in the file.
 class ExportFile {
 public:
-    explicit ExportFile(const std::filesystem::path& path) : m_path(path) {
+    explicit ExportFile(const std::filesystem::path& path) : m_path(path), m_buffer(kBufferSize) {
         m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (m_fd < 0) Fail(errno);
-        m_buffer.reserve(kFlushAt + 4096);
     }
     ~ExportFile() {
         if (m_fd >= 0) ::close(m_fd);
@@ -33,28 +35,59 @@ public:
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
 
-    std::string& Buffer() { return m_buffer; }
-    void Line(std::string_view text) {
-        m_buffer += text;
-        m_buffer += "\r\n";
+    // The pieces one after the other, then CR LF.
+    void Line(std::initializer_list<std::string_view> pieces) {
+        size_t total = 2;
+        for (std::string_view piece : pieces) total += piece.size();
+        char* at = Room(total);
+        for (std::string_view piece : pieces) {
+            std::memcpy(at, piece.data(), piece.size());
+            at += piece.size();
+        }
+        at[0] = '\r';
+        at[1] = '\n';
+        m_used += total;
     }
-    void FlushIfFull() {
-        if (m_buffer.size() >= kFlushAt) Flush();
+    void Line(std::string_view text) { Line({text}); }
+    // A file-list line whose tokens are the pieces between its commas
+    // (path, attributes, date, size) as "  path, Attributes: a, Date: d,
+    // Size: s". Most lines of an export are these: the labels are copied as
+    // constants, the four tokens straight from the memo.
+    void Entry(std::string_view path, std::string_view attributes, std::string_view date, std::string_view size) {
+        static constexpr std::string_view kAttributes = ", Attributes: ";
+        static constexpr std::string_view kDate = ", Date: ";
+        static constexpr std::string_view kSize = ", Size: ";
+        const size_t total = 2 + path.size() + kAttributes.size() + attributes.size() + kDate.size() + date.size() +
+                             kSize.size() + size.size() + 2;
+        char* at = Room(total);
+        std::memcpy(at, "  ", 2);
+        at += 2;
+        at = Put(at, path);
+        std::memcpy(at, kAttributes.data(), kAttributes.size());
+        at = Put(at + kAttributes.size(), attributes);
+        std::memcpy(at, kDate.data(), kDate.size());
+        at = Put(at + kDate.size(), date);
+        std::memcpy(at, kSize.data(), kSize.size());
+        at = Put(at + kSize.size(), size);
+        std::memcpy(at, "\r\n", 2);
+        m_used += total;
     }
     void Flush() {
         size_t done = 0;
-        while (done < m_buffer.size()) {
-            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        while (done < m_used) {
+            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_used - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 const int error = n < 0 ? errno : ENOSPC;
-                m_buffer.erase(0, done);
+                std::memmove(m_buffer.data(), m_buffer.data() + done, m_used - done);
+                m_used -= done;
                 Fail(error);
             }
             done += size_t(n);
         }
-        m_buffer.clear();
+        m_used = 0;
     }
+    void Discard() { m_used = 0; }
     void Close() {
         Flush();
         const int fd = m_fd;
@@ -63,13 +96,29 @@ public:
     }
 
 private:
+    static char* Put(char* at, std::string_view piece) {
+        std::memcpy(at, piece.data(), piece.size());
+        return at + piece.size();
+    }
+
+    // Space for n more bytes at the end of the buffer, which is written out
+    // first when they would not fit.
+    char* Room(size_t n) {
+        if (m_used + n > m_buffer.size()) {
+            Flush();
+            if (n > m_buffer.size()) m_buffer.resize(n);
+        }
+        return m_buffer.data() + m_used;
+    }
+
     [[noreturn]] void Fail(int error) const {
         throw Failure(m_path.string() + ": the export cannot be written (" + std::strerror(error) + ")");
     }
 
     std::filesystem::path m_path;
     int m_fd = -1;
-    std::string m_buffer;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
 };
 
 const std::string& ColumnHeader() {
@@ -77,19 +126,9 @@ const std::string& ColumnHeader() {
     return header;
 }
 
-void AppendEntry(std::string& out, std::string_view path, std::string_view attributes, std::string_view date1,
-                 std::string_view date2, std::string_view date3, std::string_view size) {
-    out += "  ";
-    out += path;
-    out += ", Attributes: ";
-    out += attributes;
-    out += ", Date: ";
-    out += date1;
-    out += date2;
-    out += date3;
-    out += ", Size: ";
-    out += size;
-    out += "\r\n";
+void WriteEntry(ExportFile& file, std::string_view path, std::string_view attributes, std::string_view date1,
+                std::string_view date2, std::string_view date3, std::string_view size) {
+    file.Line({"  ", path, ", Attributes: ", attributes, ", Date: ", date1, date2, date3, ", Size: ", size});
 }
 
 [[noreturn]] void FailLine(const ResultSet& query, std::string_view line) {
@@ -99,15 +138,13 @@ void AppendEntry(std::string& out, std::string_view path, std::string_view attri
 
 // The " Files:" part of one record: one line per entry, empty lines left out.
 void WriteFileList(ExportFile& file, const ResultSet& query, std::string_view memo) {
-    std::string& out = file.Buffer();
     ForEachMemoLine(memo, [&](const MemoLine& line) {
         if (line.plain) {
             const int tokens = line.PlainTokenCount();
             if (tokens == 4) {
-                AppendEntry(out, line.PlainToken(0), line.PlainToken(1), line.PlainToken(2), {}, {},
-                            line.PlainToken(3));
+                file.Entry(line.PlainToken(0), line.PlainToken(1), line.PlainToken(2), line.PlainToken(3));
             } else if (tokens >= 6) {
-                AppendEntry(out, line.PlainToken(0), line.PlainToken(1), line.PlainToken(2), line.PlainToken(3),
+                WriteEntry(file, line.PlainToken(0), line.PlainToken(1), line.PlainToken(2), line.PlainToken(3),
                             line.PlainToken(4), line.PlainToken(5));
             } else if (tokens != 0) {
                 FailLine(query, line.text);
@@ -117,9 +154,8 @@ void WriteFileList(ExportFile& file, const ResultSet& query, std::string_view me
             const ParseResult result = ParseFileListLine(line.text, entry);
             if (result == ParseResult::Unmapped) FailLine(query, line.text);
             if (result == ParseResult::Entry)
-                AppendEntry(out, entry.path, entry.attributes, entry.date, {}, {}, entry.size);
+                WriteEntry(file, entry.path, entry.attributes, entry.date, {}, {}, entry.size);
         }
-        file.FlushIfFull();
         return true;
     });
 }
@@ -207,7 +243,7 @@ WalkResult ExportCatalogueToText(ResultSet& query, const std::filesystem::path& 
                 try {
                     out->Flush();
                 } catch (const std::exception&) {
-                    out->Buffer().clear();
+                    out->Discard();
                 }
             }
             out->Line("");

@@ -31,11 +31,16 @@ Counts ReferenceCounts(const Strings& names, const Strings& types) {
     return counts;
 }
 
+// The matcher's counts, name by name and for the whole list at once; the
+// two must agree.
 Counts MatcherCounts(const Strings& names, const Strings& types) {
     FileTypeMatcher matcher(types);
-    Counts counts(types.size(), 0);
-    for (const std::string& name : names) matcher.CountIn(name, counts);
-    return counts;
+    Counts one(types.size(), 0);
+    for (const std::string& name : names) matcher.CountIn(name, one);
+    Counts each(types.size(), 0);
+    matcher.CountInEach(std::vector<std::string_view>(names.begin(), names.end()), each);
+    EXPECT_EQ(one, each);
+    return one;
 }
 
 TEST(PadRightTest, PadsShortTextsAndKeepsLongOnes) {

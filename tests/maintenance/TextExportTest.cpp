@@ -285,7 +285,8 @@ TEST_F(TextExportTest, FileLinesMatchTheLineParserForOddLines) {
                        "\\a,A---,1.,1.,2001,5,6,7,8",
                        "\\c\x01,A---,1.1.2001,5",
                        "\\x,,,",
-                       "\\long" + std::string(300, 'x') + ",A---,1.1.2001,1"};
+                       "\\long" + std::string(300, 'x') + ",A---,1.1.2001,1",
+                       "\\longer_than_the_write_buffer" + std::string(size_t(3) << 20, 'y') + ",A---,1.1.2001,1"};
     MakeCatalogue(m_dir.Path(), {{"ODD", "", odd}});
     Open();
     ScriptedProgress progress(m_query);
