@@ -5,8 +5,10 @@
 //   bench_export [DISCS LINES]   (default 5000 discs x 2000 lines)
 //
 // The page cache is warmed by one export first; then reference and export
-// alternate three times and the best of each is compared. Goal: the export
-// takes at most 3 times the reference.
+// alternate three times, each after a sync so that neither pays for writing
+// back the other's file, and the best of each is compared. Goal: the export
+// takes at most 3 times the reference. Processor times (user and system,
+// cat included) are given too: they vary less on a shared machine.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -105,9 +107,13 @@ int main(int argc, char** argv) {
                     double(exportSize) / 1e6);
         Times bestReference{1e9, 1e9}, bestExport{1e9, 1e9};
         for (int run = 1; run <= 3; ++run) {
+            // Each side starts with no dirty pages of the other to write back.
             std::filesystem::remove(written);
-            const Times r = Reference(memo, written, bytes);
             std::filesystem::remove(exported);
+            ::sync();
+            const Times r = Reference(memo, written, bytes);
+            std::filesystem::remove(written);
+            ::sync();
             const Times e = Export(dir, exported);
             std::printf("run %d: cat + one write %.3f s (processor %.3f s), export %.3f s (processor %.3f s), "
                         "ratio %.2f (processor %.2f)\n",

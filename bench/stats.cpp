@@ -7,6 +7,8 @@
 //
 // Both are warmed once; then they alternate three times and the best of
 // each is compared. Goal: the count takes at most 2 times the search.
+// Processor times (user and system, rg included) are given too: they vary
+// less on a shared machine.
 #include <sys/resource.h>
 #include <unistd.h>
 
