@@ -195,10 +195,14 @@ WalkResult ExportCatalogueToText(ResultSet& query, const std::filesystem::path& 
                                  const ReportClock& clock) {
     WalkResult result;
     query.DisableControls();
-    if (query.IsOpen()) query.First();
+    try {
+        if (query.IsOpen()) query.First();
+    } catch (const std::exception&) {
+        // A pending edit that cannot be posted: the walk below meets it
+        // again and fails with the closing part.
+    }
     if (!progress.BeginProgress(query.RecordCount(), true, false)) {
         query.EnableControls();
-        if (query.IsOpen()) query.First();
         result.outcome = WalkOutcome::NoProgress;
         return result;
     }
