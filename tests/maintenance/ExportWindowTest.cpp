@@ -8,6 +8,8 @@
 #include "../support/TempDir.h"
 #include "ScriptedProgress.h"
 #include "maintenance/ExportToText.h"
+#include "maintenance/statistics_f.h"
+#include "search/prog_f.h"
 #include "shared/Cp1250.h"
 
 using namespace mavora;
@@ -86,6 +88,28 @@ TEST_F(ExportWindowTest, CancelWritesNothingAndFailuresReportTheirNumbers) {
     prompts.ExpectMessage(QStringLiteral("Chyba č. 1"));
     m_harness.Action("Export1")->trigger();
     EXPECT_FALSE(std::filesystem::exists(m_folder.Folder() / "nic.txt"));
+}
+
+// Both reports under the program's own progress window: it opens, closes
+// again, and gives the grid back.
+TEST_F(ExportWindowTest, ReportsRunUnderTheProgressWindow) {
+    ProgressWindow progress(m_harness.Query(), &m_harness.Form());
+    m_harness.Query().MoveTo(3);
+    ScriptedPrompts& prompts = m_harness.Prompts();
+    prompts.ExpectMessage(QStringLiteral("Chyba č. 12"));  // the second disc's line "\\b,A---"
+    ExportToText(m_harness.Query(), progress, File("cely.txt"));
+    EXPECT_EQ(progress.Window(), nullptr);
+    const std::string text = Cp1250ToUtf8(m_folder.ReadFile("cely.txt"));
+    EXPECT_NE(text.find("Total records: 3."), std::string::npos);
+    EXPECT_NE(text.find("...Export end. Stamp: "), std::string::npos);
+
+    TStatisticsF statistics(m_harness.Query(), progress, &m_harness.Form());
+    prompts.ExpectMessage(QStringLiteral("Chyba č. 18"));  // the second disc's short line
+    statistics.BitBtn1Click();
+    EXPECT_EQ(progress.Window(), nullptr);
+    EXPECT_EQ(statistics.Label3->text(), QStringLiteral("1"));
+    EXPECT_EQ(m_harness.Query().Position(), 1);
+    EXPECT_FALSE(m_harness.Query().ControlsDisabled());
 }
 
 }  // namespace
