@@ -9,7 +9,6 @@
 // back the other's file, and the best of each is compared. Goal: the export
 // takes at most 3 times the reference. Processor times (user and system,
 // cat included) are given too: they vary less on a shared machine.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,47 +18,18 @@
 #include <string>
 
 #include "CatalogueGenerator.h"
+#include "export_stats_timing.h"
 #include "catalogue/Catalogue.h"
 #include "maintenance/QuietProgress.h"
 #include "maintenance/TextExport.h"
 
 using namespace mavora;
-using Clock = std::chrono::steady_clock;
+using bench::Best;
+using bench::ShellQuote;
+using bench::Times;
+using bench::Timer;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// Processor time (user and system) of this process and its finished
-// children: unlike the wall time, it does not grow when other work shares
-// the machine.
-double ProcessorSeconds() {
-    double total = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        struct rusage usage {};
-        ::getrusage(who, &usage);
-        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
-}
-
-struct Times {
-    double wall = 0;
-    double processor = 0;
-};
-
-struct Timer {
-    Clock::time_point wall = Clock::now();
-    double processor = ProcessorSeconds();
-    Times Elapsed() const { return {Seconds(wall), ProcessorSeconds() - processor}; }
-};
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 Times Export(const std::filesystem::path& dir, const std::filesystem::path& file) {
     const Timer timer;
@@ -75,7 +45,7 @@ Times Export(const std::filesystem::path& dir, const std::filesystem::path& file
 
 Times Reference(const std::filesystem::path& memo, const std::filesystem::path& file, const std::string& bytes) {
     const Timer timer;
-    if (std::system(("cat " + Quote(memo.string()) + " > /dev/null").c_str()) != 0)
+    if (std::system(("cat " + ShellQuote(memo.string()) + " > /dev/null").c_str()) != 0)
         throw std::runtime_error("cat failed");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -119,8 +89,8 @@ int main(int argc, char** argv) {
                         "ratio %.2f (processor %.2f)\n",
                         run, r.wall, r.processor, e.wall, e.processor, e.wall / r.wall, e.processor / r.processor);
             std::fflush(stdout);
-            bestReference = {std::min(bestReference.wall, r.wall), std::min(bestReference.processor, r.processor)};
-            bestExport = {std::min(bestExport.wall, e.wall), std::min(bestExport.processor, e.processor)};
+            bestReference = Best(bestReference, r);
+            bestExport = Best(bestExport, e);
         }
         std::printf("best export / best (cat main.dbt + one write of %.1f MB) = %.2f, processor time %.2f "
                     "(goal: at most 3)\n",

@@ -9,7 +9,6 @@
 // each is compared. Goal: the count takes at most 2 times the search.
 // Processor times (user and system, rg included) are given too: they vary
 // less on a shared machine.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,48 +18,19 @@
 #include <string>
 
 #include "CatalogueGenerator.h"
+#include "export_stats_timing.h"
 #include "catalogue/Catalogue.h"
 #include "maintenance/FileTypeStatistics.h"
 #include "maintenance/QuietProgress.h"
 #include "shared/Cp1250.h"
 
 using namespace mavora;
-using Clock = std::chrono::steady_clock;
+using bench::Best;
+using bench::ShellQuote;
+using bench::Times;
+using bench::Timer;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// Processor time (user and system) of this process and its finished
-// children: unlike the wall time, it does not grow when other work shares
-// the machine.
-double ProcessorSeconds() {
-    double total = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        struct rusage usage {};
-        ::getrusage(who, &usage);
-        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
-}
-
-struct Times {
-    double wall = 0;
-    double processor = 0;
-};
-
-struct Timer {
-    Clock::time_point wall = Clock::now();
-    double processor = ProcessorSeconds();
-    Times Elapsed() const { return {Seconds(wall), ProcessorSeconds() - processor}; }
-};
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 const std::vector<std::string> kTypes = {".mp3",      ".jpg", ".avi", ".doc", ".txt", ".exe", "setup",
                                          "dovolenka", "\x9Eilina" /* žilina */, "_2000"};
@@ -92,7 +62,7 @@ void WriteUpperLines(const std::filesystem::path& dir, const std::filesystem::pa
 
 Times Search(const std::filesystem::path& file, std::string& hits) {
     const Timer timer;
-    FILE* pipe = ::popen(("rg -F -c " + std::string(kSearched) + " " + Quote(file.string())).c_str(), "r");
+    FILE* pipe = ::popen(("rg -F -c " + std::string(kSearched) + " " + ShellQuote(file.string())).c_str(), "r");
     if (pipe == nullptr) throw std::runtime_error("cannot run rg");
     char line[64] = {};
     hits = std::fgets(line, sizeof line, pipe) ? line : "";
@@ -136,8 +106,8 @@ int main(int argc, char** argv) {
                         run, s.wall, s.processor, kTypes.size(), times.wall, times.processor, times.wall / s.wall,
                         times.processor / s.processor);
             std::fflush(stdout);
-            bestSearch = {std::min(bestSearch.wall, s.wall), std::min(bestSearch.processor, s.processor)};
-            bestCount = {std::min(bestCount.wall, times.wall), std::min(bestCount.processor, times.processor)};
+            bestSearch = Best(bestSearch, s);
+            bestCount = Best(bestCount, times);
         }
         std::printf("best count / best rg -F -c = %.2f, processor time %.2f (goal: at most 2)\n",
                     bestCount.wall / bestSearch.wall, bestCount.processor / bestSearch.processor);

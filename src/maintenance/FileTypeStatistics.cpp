@@ -31,10 +31,12 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
     return sum;
 }
 
-// A label's text as a signed 32-bit number, 0 when it is not one.
-int Int32OrZero(std::string_view text) {
+// A decimal number (an optional sign and digits, nothing else) that fits T;
+// 0 for any other text.
+template <typename T>
+T NumberOrZero(std::string_view text) {
     if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-    int value = 0;
+    T value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
     return value;
@@ -110,13 +112,7 @@ std::string PadRight(std::string_view text, size_t n) {
     return out;
 }
 
-int64_t SizeTokenValue(std::string_view token) {
-    if (token.size() > 1 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (token.empty() || error != std::errc() || end != token.data() + token.size()) return 0;
-    return value;
-}
+int64_t SizeTokenValue(std::string_view token) { return NumberOrZero<int64_t>(token); }
 
 FileTypeList::FileTypeList() : m_rows(1) {}
 
@@ -253,7 +249,7 @@ void SaveStatisticsSettings(IniFile& settings, std::string_view today, const std
     settings.WriteString(kSection, "LastDate", today);
     settings.WriteInteger(kSection, "Items", int(types.size()));
     settings.WriteInteger(kSection, "Files", int(std::min<int64_t>(files, INT_MAX)));
-    settings.WriteInteger(kSection, "LastMB", Int32OrZero(mbText));
+    settings.WriteInteger(kSection, "LastMB", NumberOrZero<int>(mbText));
     for (size_t i = 0; i < types.size(); ++i) settings.WriteString(kSection, "Item" + std::to_string(i + 1), types[i]);
 }
 
