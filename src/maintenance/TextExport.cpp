@@ -40,10 +40,7 @@ public:
         size_t total = 2;
         for (std::string_view piece : pieces) total += piece.size();
         char* at = Room(total);
-        for (std::string_view piece : pieces) {
-            std::memcpy(at, piece.data(), piece.size());
-            at += piece.size();
-        }
+        for (std::string_view piece : pieces) at = Put(at, piece);
         at[0] = '\r';
         at[1] = '\n';
         m_used += total;
@@ -96,8 +93,9 @@ public:
     }
 
 private:
+    // An empty piece may have no data at all, which memcpy must not see.
     static char* Put(char* at, std::string_view piece) {
-        std::memcpy(at, piece.data(), piece.size());
+        if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
         return at + piece.size();
     }
 
