@@ -218,12 +218,14 @@ void TStatisticsF::BitBtn5Click() {
 
 void TStatisticsF::BitBtn6Click() { reject(); }
 
+bool TStatisticsF::FormKeyPress(int key) {
+    if (key != Qt::Key_Escape) return false;
+    reject();
+    return true;
+}
+
 void TStatisticsF::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!FormKeyPress(event->key())) QDialog::keyPressEvent(event);
 }
 
 }  // namespace mavora

@@ -60,6 +60,8 @@ public:
     void BitBtn4Click();  // remove the last type
     void BitBtn5Click();  // save the statistics file
     void BitBtn6Click();  // close
+    // Esc closes the dialog; true when the key was taken.
+    bool FormKeyPress(int key);
 
     int64_t StatTotalMB() const { return m_statTotalMB; }
     int64_t StatFiles() const { return m_statFiles; }
