@@ -91,6 +91,11 @@ FileTypeMatcher::FileTypeMatcher(const std::vector<std::string>& types) : m_seen
             if (type < 64) mask |= uint64_t(1) << type;
         m_outMask.push_back(mask);
     }
+    // A list of a few short types (the usual case) fits a table of bytes.
+    if (states <= 256) {
+        m_smallNext.resize(states * 256);
+        for (size_t i = 0; i < m_next.size(); ++i) m_smallNext[i] = uint8_t(m_next[i] & kStateBits);
+    }
     m_outBegin.push_back(uint32_t(m_out.size()));
 }
 
@@ -116,17 +121,18 @@ void FileTypeMatcher::CountIn(std::string_view name, std::vector<int64_t>& count
     }
 }
 
-void FileTypeMatcher::CountInEach(const std::vector<std::string_view>& names, std::vector<int64_t>& counts) {
-    if (!m_automaton || m_upperTypes.size() > 64) {
-        for (std::string_view name : names) CountIn(name, counts);
-        return;
-    }
-    const uint16_t* next = m_next.data();
-    const uint64_t* outMask = m_outMask.data();
-    const auto walk = [&](std::string_view name, size_t from, uint16_t state, uint64_t found) {
+namespace {
+
+// Two names at a time through the table next (state * 256 + byte; a state
+// is the entry masked with stateBits); outMask gives the types that end in
+// a state.
+template <typename State>
+void CountPairs(const State* next, State stateBits, const uint64_t* outMask,
+                const std::vector<std::string_view>& names, std::vector<int64_t>& counts) {
+    const auto walk = [&](std::string_view name, size_t from, State state, uint64_t found) {
         for (size_t i = from; i < name.size(); ++i) {
-            state = next[size_t(state & kStateBits) * 256 + uint8_t(name[i])];
-            found |= outMask[state & kStateBits];
+            state = next[size_t(state & stateBits) * 256 + uint8_t(name[i])];
+            found |= outMask[state & stateBits];
         }
         return found;
     };
@@ -138,20 +144,33 @@ void FileTypeMatcher::CountInEach(const std::vector<std::string_view>& names, st
         const std::string_view a = names[k];
         const std::string_view b = names[k + 1];
         const size_t common = std::min(a.size(), b.size());
-        uint16_t stateA = 0;
-        uint16_t stateB = 0;
+        State stateA = 0;
+        State stateB = 0;
         uint64_t foundA = 0;
         uint64_t foundB = 0;
         for (size_t i = 0; i < common; ++i) {
-            stateA = next[size_t(stateA & kStateBits) * 256 + uint8_t(a[i])];
-            stateB = next[size_t(stateB & kStateBits) * 256 + uint8_t(b[i])];
-            foundA |= outMask[stateA & kStateBits];
-            foundB |= outMask[stateB & kStateBits];
+            stateA = next[size_t(stateA & stateBits) * 256 + uint8_t(a[i])];
+            stateB = next[size_t(stateB & stateBits) * 256 + uint8_t(b[i])];
+            foundA |= outMask[stateA & stateBits];
+            foundB |= outMask[stateB & stateBits];
         }
         tally(walk(a, common, stateA, foundA));
         tally(walk(b, common, stateB, foundB));
     }
     if (k < names.size()) tally(walk(names[k], 0, 0, 0));
+}
+
+}  // namespace
+
+void FileTypeMatcher::CountInEach(const std::vector<std::string_view>& names, std::vector<int64_t>& counts) {
+    if (!m_automaton || m_upperTypes.size() > 64) {
+        for (std::string_view name : names) CountIn(name, counts);
+        return;
+    }
+    if (!m_smallNext.empty())
+        CountPairs<uint8_t>(m_smallNext.data(), 0xFF, m_outMask.data(), names, counts);
+    else
+        CountPairs<uint16_t>(m_next.data(), kStateBits, m_outMask.data(), names, counts);
 }
 
 void FileTypeMatcher::CountBySearch(std::string_view name, std::vector<int64_t>& counts) {

@@ -31,6 +31,7 @@ private:
     // state * 256 + input byte -> next state, with kReports set when types
     // end there; small enough to stay in the first-level cache.
     std::vector<uint16_t> m_next;
+    std::vector<uint8_t> m_smallNext;   // the same without the flag, when there are at most 256 states
     std::vector<uint64_t> m_outMask;    // per state, the types that end there (lists of up to 64)
     std::vector<uint32_t> m_outBegin;   // per state, into m_out; one more entry at the end
     std::vector<uint32_t> m_out;        // type indexes that end at the state

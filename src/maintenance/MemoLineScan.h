@@ -8,6 +8,10 @@
 //
 // Lines end at CR LF, a lone CR or a lone LF, and a memo that ends with a line
 // break gives no extra empty line: the lines of SplitMemoLines.
+//
+// The memo is looked at 64 bytes at a time: one mask of the bytes that matter
+// (commas, line breaks, blanks, controls, quotes) and one of the name
+// separators ("\" and ":"), so that only those bytes are visited one by one.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +24,12 @@ struct MemoLine {
     // No blank, control character or double quote in text: its tokens are
     // the pieces between its commas (none when text is empty).
     bool plain = true;
-    // For a plain line: the number of commas and the offsets of the first six.
+    // For a plain line: the number of commas, the offsets of the first six,
+    // and where the file name of the first token starts (after its last "\"
+    // or ":"; 0 when it has none).
     int commas = 0;
     std::array<uint32_t, 6> comma{};
+    uint32_t nameStart = 0;
 
     int PlainTokenCount() const { return text.empty() ? 0 : commas + 1; }
     // Token i of a plain line (i < PlainTokenCount() and i <= 5).
@@ -31,59 +38,23 @@ struct MemoLine {
         const size_t end = i < commas ? comma[size_t(i)] : text.size();
         return text.substr(begin, end - begin);
     }
-    // The file name of the first token of a plain line: after its last "\"
-    // or ":".
+    // The file name of the first token of a plain line.
     std::string_view PlainName() const {
         const size_t end = commas > 0 ? comma[0] : text.size();
-        size_t begin = end;
-        while (begin > 0 && text[begin - 1] != '\\' && text[begin - 1] != ':') --begin;
-        return text.substr(begin, end - begin);
+        return text.substr(nameStart, end - nameStart);
     }
 };
 
 namespace memo_scan {
 
-enum : uint8_t { kOrdinary = 0, kComma, kLineBreak, kSpecial };
-
-struct ClassTable {
-    std::array<uint8_t, 256> of{};
-    constexpr ClassTable() {
-        for (int c = 0; c <= ' '; ++c) of[size_t(c)] = kSpecial;
-        of['"'] = kSpecial;
-        of['\r'] = kLineBreak;
-        of['\n'] = kLineBreak;
-        of[','] = kComma;
-    }
+struct BlockMarks {
+    uint64_t marks = 0;       // commas, line breaks, blanks, controls, quotes
+    uint64_t separators = 0;  // "\" and ":"
 };
 
-inline constexpr ClassTable kClasses{};
-
-// Finds the bytes that are not ordinary, 64 bytes at a time.
-class Marks {
-public:
-    Marks(const unsigned char* p, size_t n) : m_p(p), m_n(n) { Load(0); }
-
-    // The position of the first byte at or after i that is not ordinary, or
-    // n. Positions only grow from call to call.
-    size_t Next(size_t i) {
-        while (true) {
-            if (i >= m_block + 64) Load(i & ~size_t(63));
-            const uint64_t mask = i > m_block ? m_mask & (~uint64_t(0) << (i - m_block)) : m_mask;
-            if (mask != 0) return m_block + size_t(__builtin_ctzll(mask));
-            if (m_block + 64 >= m_n) return m_n;
-            i = m_block + 64;
-        }
-    }
-
-private:
-    // Out of line (see MemoLineScan.cpp).
-    void Load(size_t block);
-
-    const unsigned char* m_p;
-    size_t m_n;
-    size_t m_block = 0;
-    uint64_t m_mask = 0;
-};
+// The marks of memo[block, block + 64); bytes past the end are ordinary.
+// Out of line: see MemoLineScan.cpp.
+BlockMarks MarksAt(const unsigned char* memo, size_t size, size_t block);
 
 }  // namespace memo_scan
 
@@ -91,32 +62,54 @@ private:
 // to stop the walk. Returns false when it was stopped.
 template <typename OnLine>
 bool ForEachMemoLine(std::string_view memo, OnLine&& onLine) {
-    using namespace memo_scan;
     const auto* p = reinterpret_cast<const unsigned char*>(memo.data());
     const size_t n = memo.size();
-    Marks marks(p, n);
     size_t start = 0;
+    size_t lineFeedOfCrLf = SIZE_MAX;  // where the LF of the last CR LF would be
+    size_t lastSeparator = SIZE_MAX;   // the last name separator of the blocks before
     MemoLine line;
-    line.plain = true;
-    size_t i = 0;
-    while (start < n) {
-        i = marks.Next(i);
-        const uint8_t kind = i < n ? kClasses.of[p[i]] : uint8_t(kLineBreak);
-        if (kind == kComma) {
-            if (line.commas < 6) line.comma[size_t(line.commas)] = uint32_t(i - start);
-            ++line.commas;
-        } else if (kind == kSpecial) {
-            line.plain = false;
-        } else {
-            line.text = memo.substr(start, i - start);
-            if (i < n) i += (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
-            start = i;
-            if (!onLine(static_cast<const MemoLine&>(line))) return false;
-            line.plain = true;
-            line.commas = 0;
-            continue;
+    // The first comma ends the path: its name starts after the last separator
+    // before it, when that lies in this line.
+    const auto endPath = [&](size_t block, uint64_t separators, size_t comma) {
+        const size_t bits = comma - block;  // 64 for a path that ends with the memo's last block
+        const uint64_t before = separators & (bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1);
+        const size_t last = before != 0 ? block + 63 - size_t(__builtin_clzll(before)) : lastSeparator;
+        line.nameStart = last != SIZE_MAX && last >= start ? uint32_t(last + 1 - start) : 0;
+    };
+    for (size_t block = 0; block < n; block += 64) {
+        const memo_scan::BlockMarks found = memo_scan::MarksAt(p, n, block);
+        for (uint64_t marks = found.marks; marks != 0; marks &= marks - 1) {
+            const size_t i = block + size_t(__builtin_ctzll(marks));
+            const unsigned char c = p[i];
+            if (c == ',') {
+                if (line.commas == 0) endPath(block, found.separators, i);
+                if (line.commas < 6) line.comma[size_t(line.commas)] = uint32_t(i - start);
+                ++line.commas;
+            } else if (c == '\r' || c == '\n') {
+                if (c == '\n' && i == lineFeedOfCrLf) {
+                    start = i + 1;
+                    continue;
+                }
+                if (line.commas == 0) endPath(block, found.separators, i);
+                line.text = memo.substr(start, i - start);
+                start = i + 1;
+                if (c == '\r') lineFeedOfCrLf = i + 1;
+                if (!onLine(static_cast<const MemoLine&>(line))) return false;
+                line.plain = true;
+                line.commas = 0;
+            } else {
+                line.plain = false;
+            }
         }
-        ++i;
+        if (found.separators != 0) lastSeparator = block + 63 - size_t(__builtin_clzll(found.separators));
+    }
+    if (start < n) {
+        if (line.commas == 0) {
+            const size_t block = (n - 1) & ~size_t(63);
+            endPath(block, memo_scan::MarksAt(p, n, block).separators, n);
+        }
+        line.text = memo.substr(start);
+        return onLine(static_cast<const MemoLine&>(line));
     }
     return true;
 }

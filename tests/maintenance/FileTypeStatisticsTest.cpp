@@ -97,6 +97,16 @@ TEST(FileTypeMatcherTest, AgreesWithTheTypeByTypeRuleOnRandomLists) {
         for (std::string& name : names) name = text(12);
         ASSERT_EQ(MatcherCounts(names, types), ReferenceCounts(names, types)) << "round " << round;
     }
+    // More than 256 states (a table of 16-bit states), then more than the
+    // table takes at all (type by type).
+    Strings longer(30);
+    for (std::string& type : longer) {
+        type = text(12);
+        type.resize(12, 'x');
+    }
+    Strings someNames(300);
+    for (std::string& name : someNames) name = text(5) + (random() % 2 ? longer[random() % 30] : "") + text(5);
+    EXPECT_EQ(MatcherCounts(someNames, longer), ReferenceCounts(someNames, longer));
     Strings many(600);
     for (std::string& type : many) type = text(3) + std::string(20, 'x');
     many.push_back("ab");

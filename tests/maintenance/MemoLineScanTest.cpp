@@ -43,6 +43,23 @@ TEST(MemoLineScanTest, AgreesWithSplitMemoLinesAndSplitCommaText) {
     }
 }
 
+// A last line without a line break that ends exactly at the end of a block,
+// with or without its name separator in an earlier block.
+TEST(MemoLineScanTest, PathsEndingWithTheMemo) {
+    for (const size_t length : {63, 64, 65, 127, 128, 129}) {
+        for (const std::string& head : {std::string("\\dir\\"), std::string("x:")}) {
+            const std::string memo = head + std::string(length - head.size(), 'n');
+            std::vector<std::string_view> names;
+            ForEachMemoLine(memo, [&](const MemoLine& line) {
+                names.push_back(line.PlainName());
+                return true;
+            });
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0], std::string(length - head.size(), 'n')) << length;
+        }
+    }
+}
+
 TEST(MemoLineScanTest, StopsWhenAskedAndGivesNoLineForAnEmptyMemo) {
     int lines = 0;
     EXPECT_TRUE(ForEachMemoLine("", [&](const MemoLine&) { return ++lines > 0; }));
