@@ -58,6 +58,9 @@ public:
     void BitBtn1Click();
     void Nov1Click();
     void Oprograme1Click();
+    void Poian1Click();
+    void Vpispoianch1Click();
+    void Hadapecilne1Click();
     void Export1Click();
     void tatistika1Click();
     void Timer1Timer();
@@ -86,6 +89,12 @@ public:
     std::function<void()> m_refreshNewDiscAreas;
     // Shows the about box modally.
     std::function<void()> m_showAbout;
+    // Lends or returns the selected disc through the lending dialog.
+    std::function<void()> m_lendOrReturn;
+    // Shows the lent-media list modally.
+    std::function<void()> m_showLentList;
+    // The movie search with its CSV.
+    std::function<void()> m_movieSearch;
     // The export: its save dialog, then the text file.
     std::function<void()> m_exportToText;
     // Shows the statistics window modally.

@@ -7,6 +7,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
+#include "lending/ReplaceFile.h"
 #include "maintenance/FileTypeMatcher.h"
 #include "maintenance/MemoLineScan.h"
 #include "maintenance/ReportFiles.h"
