@@ -114,6 +114,19 @@ TEST_F(ReportCommandsTest, ExportOfACatalogueMadeByPythonDbf) {
     }
 }
 
+// A file named relative to the current folder is named by its full path in
+// the head, as the save dialog of the program names it.
+TEST_F(ReportCommandsTest, ExportHeadNamesARelativeFileByItsFullPath) {
+    MakeCatalogue(m_dir.Path(), {{"A", "", {"\\a,A---,1.1.2001,1"}}});
+    const std::string command = "cd " + Quote(m_dir.Path().string()) + " && " +
+                          Quote(std::string(MAVORA_BIN_DIR) + "/mavora-cli") + " export . relative.txt";
+    const RunResult run = RunCommand(command, m_scratch);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Lines lines = CrLfLines(ReadFileBytes(m_dir / "relative.txt"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "...Database export: main.dbf  --> " + (m_dir / "relative.txt").string());
+}
+
 TEST_F(ReportCommandsTest, StatsPrintsTheStatisticsFileOrWritesItWithOut) {
     MakeCatalogue(m_dir.Path(), {{"A", "", {"\\setup.exe,A---,1.1.2001,700000", "\\hra.EXE,A---,1.1.2001,700000"}},
                                  {"B", "", {Utf8ToCp1250("\\Žltý.mp3,A---,1.1.2001,4400000000"), "\\x,A---,1.1.2001,abc"}}});
