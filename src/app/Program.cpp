@@ -11,6 +11,8 @@
 #include "lending/MovFlag.h"
 #include "lending/pozic_f.h"
 #include "lending/poziclist_f.h"
+#include "maintenance/ExportToText.h"
+#include "maintenance/statistics_f.h"
 #include "search/MovieSearchWindow.h"
 #include "search/SearchCommand.h"
 #include "search/hladaj_f.h"
@@ -105,6 +107,11 @@ int RunProgram(int argc, char** argv)
     hladajF.SetSchema(&mavoraForm.Schema());
     TVysledkyHladaniaF vysledkyHladaniaF(&mavoraForm);
     mavoraForm.m_search = [&] { Hada1Click(hladajF, vysledkyHladaniaF, dataModule2.Query1, progress); };
+    mavoraForm.m_exportToText = [&mavoraForm, &dataModule2, &progress] {
+        ExportWithSaveDialog(&mavoraForm, dataModule2.Query1, progress);
+    };
+    TStatisticsF statisticsF(dataModule2.Query1, progress, &mavoraForm);
+    mavoraForm.m_showStatistics = [&statisticsF] { statisticsF.exec(); };
     TBoardForm boardForm(&mavoraForm);
     TPozicF pozicF(&mavoraForm);
     TMovFlagF movFlagF(&mavoraForm);

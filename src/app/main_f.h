@@ -62,6 +62,8 @@ public:
     void Vpispoianch1Click();
     void Hadapecilne1Click();
     void Hada1Click();
+    void Export1Click();
+    void tatistika1Click();
     void Timer1Timer();
     // The mount table changed: the area chooser of the new-disc dialog reads
     // its volumes again.
@@ -96,6 +98,10 @@ public:
     std::function<void()> m_movieSearch;
     // The search: dialog, walk and results window.
     std::function<void()> m_search;
+    // The export: its save dialog, then the text file.
+    std::function<void()> m_exportToText;
+    // Shows the statistics window modally.
+    std::function<void()> m_showStatistics;
 
 protected:
     void showEvent(QShowEvent* event) override;
