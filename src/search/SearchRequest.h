@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "maintenance/ReportStamp.h"
+
 namespace mavora {
 
 class Progress;
@@ -80,13 +82,10 @@ private:
 };
 
 // A moment as the report writes it: date d.m.yyyy without leading zeros
-// ("5.3.2004"), time H:MM:SS ("9:05:07").
-struct ReportTime {
-    std::string date;
-    std::string time;
-};
-// Asked twice per run: for the heading and for the footing.
-using ReportClock = std::function<ReportTime()>;
+// ("5.3.2004"), time H:MM:SS ("9:05:07"); the same stamp as the export's and
+// the statistics' reports, and the same ReportClock, asked twice per run:
+// for the heading and for the footing.
+using ReportTime = ReportStamp;
 // The local date and time now, in the forms above.
 ReportTime LocalReportTime();
 
