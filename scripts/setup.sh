@@ -11,8 +11,8 @@ packages=(
   xvfb xauth
   xorriso fuseiso fuse3
   python3 python3-dbf python3-dbfread libdbd-xbase-perl
-  ripgrep
   libcli11-dev
+  ripgrep
 )
 
 missing=()
