@@ -11,7 +11,6 @@ packages=(
   xvfb xauth
   xorriso fuseiso fuse3
   python3 python3-dbf python3-dbfread libdbd-xbase-perl
-  ripgrep
   libcli11-dev
   unrtf
 )
