@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -33,6 +35,8 @@ namespace mavora {
 namespace {
 
 constexpr int kDesignWidth = 800;
+// The unshortened path of a file-list entry longer than ShortenPath leaves.
+constexpr int kWholePathRole = Qt::UserRole + 1;
 constexpr int kDesignHeight = 559;
 
 const QColor kOlive(128, 128, 0);
@@ -127,6 +131,7 @@ TMavoraForm::~TMavoraForm()
     m_dateBinding.reset();
     m_grid->removeEventFilter(this);
     m_gridViewport->removeEventFilter(this);
+    m_listView->viewport()->removeEventFilter(this);
     m_gridViewport = nullptr;
     delete m_grid;
     m_grid = nullptr;
@@ -216,6 +221,11 @@ void TMavoraForm::CreateControls()
                                  QStringLiteral("Dátum")});
     m_listView->header()->setStretchLastSection(false);
     m_listView->header()->setSectionsMovable(false);
+    // A path wider than its column loses its beginning, not the file name;
+    // the path column takes what the size, attribute and date columns leave.
+    m_listView->setTextElideMode(Qt::ElideLeft);
+    m_listView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_listView->viewport()->installEventFilter(this);
     m_listView->setColumnWidth(0, 580);
     m_listView->setColumnWidth(1, 70);
     m_listView->setColumnWidth(2, 32);
@@ -427,9 +437,45 @@ void TMavoraForm::FormResize()
     for (int i = 0; i < 4; ++i) {
         m_grid->setColumnWidth(gridColumns[i], layout.gridColumns[static_cast<size_t>(i)]);
     }
-    for (int i = 0; i < 4; ++i) {
-        m_listView->setColumnWidth(i, layout.listColumns[static_cast<size_t>(i)]);
+    SizeListColumns(layout);
+}
+
+// The layout's widths, widened where the font needs more for the longest
+// value of a column (a DVD's size, a date with a two-digit day and month)
+// or for its title. The path column stretches over the rest.
+void TMavoraForm::SizeListColumns(const MainLayout& layout)
+{
+    const QFontMetrics metrics(m_listView->font());
+    const int margins = 2 * (m_listView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_listView) + 1) + 4;
+    const QString longest[] = {QString(), QStringLiteral("4400000000"), QStringLiteral("AHRS"),
+                               QStringLiteral("28.12.2026")};
+    for (int i = 1; i < 4; ++i) {
+        const int width = std::max({layout.listColumns[static_cast<size_t>(i)],
+                                    metrics.horizontalAdvance(longest[i]) + margins,
+                                    m_listView->header()->sectionSizeHint(i)});
+        m_listView->setColumnWidth(i, width);
     }
+}
+
+// The whole path of an entry whose path does not show whole: shortened to
+// its end, or elided because the column is narrower than the path.
+QString TMavoraForm::ListView1ToolTip(const QPoint& at) const
+{
+    const QModelIndex index = m_listView->indexAt(at);
+    if (!index.isValid() || index.column() != 0) {
+        return {};
+    }
+    const QString whole = index.data(kWholePathRole).toString();
+    if (!whole.isEmpty()) {
+        return whole;
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(m_listView->viewport());
+    option.rect = m_listView->visualRect(index);
+    option.text = index.data().toString();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    const QRect text = m_listView->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, m_listView);
+    return QFontMetrics(m_listView->font()).horizontalAdvance(option.text) > text.width() ? option.text : QString();
 }
 
 void TMavoraForm::resizeEvent(QResizeEvent* event)
@@ -491,6 +537,9 @@ void TMavoraForm::BitBtn1Click()
                     continue;
                 }
                 auto* item = new QTreeWidgetItem(QStringList{ToQString(ShortenPath(entry.path))});
+                if (entry.path.size() > kShortPathLimit) {
+                    item->setData(0, kWholePathRole, ToQString(entry.path));
+                }
                 items.push_back(item);
                 if (result == ParseResult::Unmapped) {
                     throw Failure("SUBORY: the file-list line \"" + line + "\" cannot be read");
@@ -503,6 +552,9 @@ void TMavoraForm::BitBtn1Click()
             failed = true;
         }
         m_listView->addTopLevelItems(items);
+        // A new list starts at its first line, whatever the last one showed.
+        m_listView->scrollToTop();
+        m_listView->horizontalScrollBar()->setValue(0);
         m_listView->setUpdatesEnabled(true);
     }
     m_listView->setFocus();
@@ -637,6 +689,16 @@ bool TMavoraForm::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
+    } else if (watched == m_listView->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = ListView1ToolTip(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, m_listView->viewport());
+        }
+        return true;
     } else if (m_gridViewport != nullptr && watched == m_gridViewport) {
         if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
             // The view handles the click first, so the fields show the row
