@@ -336,6 +336,7 @@ void TMavoraForm::ApplyPlacement()
             move(x(), settings.ReadInteger("Main", "PosY", 1));
             resize(settings.ReadInteger("Main", "Width", 795), height());
             resize(width(), settings.ReadInteger("Main", "Height", 559));
+            KeepOnScreen();
         }
     } catch (const std::exception&) {
         ReportError(24);
@@ -343,6 +344,40 @@ void TMavoraForm::ApplyPlacement()
     // The placement may leave the size as it was; the columns set up when
     // the catalogue was opened still take the layout's widths.
     FormResize();
+}
+
+// A placement saved for other screens (a monitor since unplugged, a
+// hand-edited size) is pulled into the available area of the screen the
+// window lies on most, or of the primary screen when it lies on none.
+void TMavoraForm::KeepOnScreen()
+{
+    const QRect frame = frameGeometry();
+    const QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen* candidate : QGuiApplication::screens()) {
+        const QRect common = candidate->availableGeometry().intersected(frame);
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = candidate;
+            bestArea = area;
+        }
+    }
+    if (best == nullptr) {
+        best = QGuiApplication::primaryScreen();
+    }
+    if (best == nullptr) {
+        return;
+    }
+    const QRect area = best->availableGeometry();
+    // The frame around the client area, as the window system draws it.
+    const QSize border = frame.size() - size();
+    const QSize client(std::max(minimumWidth(), std::min(width(), area.width() - border.width())),
+                       std::max(minimumHeight(), std::min(height(), area.height() - border.height())));
+    resize(client);
+    const QSize outer = client + border;
+    const int left = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int top = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    move(left, top);
 }
 
 void TMavoraForm::FormDestroy()
@@ -374,6 +409,9 @@ void TMavoraForm::FormActivate()
         Prvok1Click();
     } catch (const std::exception&) {
         ReportError(6);
+        // What needs records is disabled while the catalogue is not open.
+        Databza1Click();
+        Prvok1Click();
     }
 }
 
@@ -490,11 +528,25 @@ void TMavoraForm::DBGrid1ColEnter()
     const int position = count > 0 ? m_query.Position() : 0;
     m_label2->setText(QString::number(position) + QStringLiteral(" / ") + QString::number(count));
     m_label2->adjustSize();
+    PlaceNameCaption();
     m_label8->setText(position > 0 ? CurrentText(kNAZOV_CD) : QString());
     m_label8->adjustSize();
     if (m_schema.HasLending) {
         m_label10->setVisible(position > 0 && !m_query.GetText(kD_POZIC).empty());
     }
+}
+
+// "Názov:" and the name keep their places while the counter is short and
+// move right, the same distance apart, once it reaches them
+// ("100000 / 100000").
+void TMavoraForm::PlaceNameCaption()
+{
+    constexpr int kCaptionLeft = 217;
+    constexpr int kNameLeft = 280;
+    constexpr int kGap = 12;
+    const int left = std::max(kCaptionLeft, m_label2->geometry().right() + 1 + kGap);
+    m_label7->move(left, m_label7->y());
+    m_label8->move(left + (kNameLeft - kCaptionLeft), m_label8->y());
 }
 
 void TMavoraForm::Refresh1Click()

@@ -106,6 +106,8 @@ private:
     void AddMenuShortcut(QAction* action, const QKeySequence& key, void (TMavoraForm::*enabling)());
     void ApplyPlacement();
     void SizeListColumns(const MainLayout& layout);
+    void PlaceNameCaption();
+    void KeepOnScreen();
     QString ListView1ToolTip(const QPoint& at) const;
     void FormDestroy();
     void SelectGridRow(int row);
