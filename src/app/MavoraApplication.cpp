@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "shared/Failure.h"
 #include "shared/Libr.h"
 
 namespace mavora {
@@ -64,7 +65,7 @@ bool MavoraApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& failure) {
-        ShowFailure(failure.what());
+        ShowGeneralFailure(QString::fromStdString(ShownText(failure)));
     }
     return false;
 }

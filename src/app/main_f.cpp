@@ -26,6 +26,7 @@
 #include "catalogue/FileListLine.h"
 #include "shared/QtText.h"
 #include "shared/IniFile.h"
+#include "shared/Failure.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
 #include "shared/Prompts.h"
@@ -97,7 +98,7 @@ void RunCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& failure) {
-        MavoraApplication::ShowFailure(failure.what());
+        ShowGeneralFailure(QString::fromStdString(ShownText(failure)));
     }
 }
 

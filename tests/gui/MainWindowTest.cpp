@@ -699,6 +699,41 @@ TEST_F(MainWindowTest, GeneralHandlerShowsTheFailureTextAndTheProgramGoesOn)
     EXPECT_EQ(harness.Prompts().ShownPrompts().back().icon, Prompts::Icon::Critical);
 }
 
+// The engine words what a person may see in Slovak as well; the window shows
+// that, with the table, its folder and the figures, and mavora-cli keeps the
+// English text.
+TEST_F(MainWindowTest, GeneralHandlerShowsTheEngineFailureInSlovak)
+{
+    m_folder.CreateCatalogue();
+    MainWindowHarness harness;
+    harness.Start();
+    const std::filesystem::path nowhere = m_folder.Folder() / "prázdny";
+    std::filesystem::create_directory(nowhere);
+    struct Opener : QObject {
+        std::filesystem::path folder;
+        bool event(QEvent* event) override
+        {
+            if (event->type() == QEvent::User) {
+                dbase::DbfTable::Open(folder / "main.dbf", dbase::OpenMode::ReadOnly);
+            }
+            return QObject::event(event);
+        }
+    } opener;
+    opener.folder = nowhere;
+    const QString expected = QString::fromStdString("main.dbf v priečinku " + nowhere.string() + ": tabuľka neexistuje");
+    harness.Prompts().ExpectMessage(expected);
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&opener, &event);
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+    EXPECT_EQ(harness.Prompts().ShownPrompts().back().text, expected);
+    try {
+        dbase::DbfTable::Open(nowhere / "main.dbf", dbase::OpenMode::ReadOnly);
+        ADD_FAILURE() << "opened a table that does not exist";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "main.dbf in " + nowhere.string() + ": the table does not exist");
+    }
+}
+
 TEST(ScreenSizeTest, SmallScreensAreRefusedWithAMessageWithoutOwner)
 {
     for (const auto& [size, fits] : std::vector<std::pair<QSize, bool>>{
