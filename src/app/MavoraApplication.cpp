@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "shared/Failure.h"
+#include "shared/WordedFailure.h"
 #include "shared/Libr.h"
 
 namespace mavora {

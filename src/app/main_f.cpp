@@ -27,6 +27,7 @@
 #include "shared/QtText.h"
 #include "shared/IniFile.h"
 #include "shared/Failure.h"
+#include "shared/WordedFailure.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
 #include "shared/Prompts.h"

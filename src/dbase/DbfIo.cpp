@@ -64,7 +64,7 @@ void Fail(const std::filesystem::path& file, const std::string& problem) {
 }
 
 void Fail(const std::filesystem::path& file, const std::function<std::string(Language)>& problem) {
-    throw Failure(DisplayName(file, Language::English) + ": " + problem(Language::English),
+    throw WordedFailure(DisplayName(file, Language::English) + ": " + problem(Language::English),
                   DisplayName(file, Language::Slovak) + ": " + problem(Language::Slovak));
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/Failure.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora::dbase::problem {
 
