@@ -14,7 +14,7 @@
 namespace mavora::test {
 namespace {
 
-TEST(QtPromptsTest, AQuestionAnswersWithSlovakButtonsAndKeepsAnEmptyCaptionEmpty)
+TEST(SlovakPromptsTest, AQuestionAnswersWithSlovakButtonsAndKeepsAnEmptyCaptionEmpty)
 {
     QtPrompts prompts;
     QString title = QStringLiteral("unset");
@@ -50,7 +50,7 @@ TEST(QtPromptsTest, AQuestionAnswersWithSlovakButtonsAndKeepsAnEmptyCaptionEmpty
     EXPECT_EQ(title, QStringLiteral("Otázka"));
 }
 
-TEST(QtPromptsTest, AnInputBoxIsWideEnoughForItsTitleAndCancelsInSlovak)
+TEST(SlovakPromptsTest, AnInputBoxIsWideEnoughForItsTitleAndCancelsInSlovak)
 {
     QtPrompts prompts;
     const QString caption = QStringLiteral("poradové číslo: ");
