@@ -85,7 +85,7 @@ void AppendFillerDiscs(const std::string& dir, int count, int firstNumber)
         std::string record(recordLength, ' ');
         const std::string number = std::to_string(firstNumber + i);
         record.replace(numberAt + numberLength - number.size(), number.size(), number);
-        const std::string name = "Archív_" + number;
+        const std::string name = "Arch\xEDv_" + number;  // "Archív_", in the table's CP1250
         record.replace(nameAt, name.size(), name);
         record.replace(countAt + countLength - 1, 1, "0");
         dbf += record;
