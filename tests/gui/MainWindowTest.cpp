@@ -229,10 +229,16 @@ TEST_F(MainWindowTest, ResizeLaysTheControlsOutByTheWindowSize)
     EXPECT_EQ(grid->columnWidth(1), 375);
     EXPECT_EQ(grid->columnWidth(3), 138);
     EXPECT_EQ(grid->columnWidth(5), 347);
-    EXPECT_EQ(list->columnWidth(0), 748);
-    EXPECT_EQ(list->columnWidth(1), 85);
-    EXPECT_EQ(list->columnWidth(2), 38);
-    EXPECT_EQ(list->columnWidth(3), 79);
+    // The list's columns take the layout's widths where their longest value
+    // and their title fit, else what those need; the name column the rest.
+    EXPECT_GE(list->columnWidth(1), 85);
+    EXPECT_GE(list->columnWidth(2), 38);
+    EXPECT_GE(list->columnWidth(3), 79);
+    for (int column = 1; column < 4; ++column) {
+        EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
+    }
+    EXPECT_EQ(list->columnWidth(0),
+              list->viewport()->width() - list->columnWidth(1) - list->columnWidth(2) - list->columnWidth(3));
 }
 
 TEST_F(MainWindowTest, ShortcutsRunTheEnablingFirstAndCtrlYBelongsToTheMenuTitle)
