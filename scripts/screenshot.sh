@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes doc/screenshot-main.png: builds the program if needed, makes a small
-# sample catalogue in a scratch program folder, starts Mavora there under
-# Xvfb and lets it confirm its start-up notice, show the files of the first
-# disc and take a picture of its main window.
+# Makes doc/screenshot-main.png: builds the program if needed, makes a sample
+# catalogue of 100,000 discs in a scratch program folder (the first a disc of
+# large files), starts Mavora there under Xvfb on an 800x600 screen and lets
+# it confirm its start-up notice, show the files of the first disc and take
+# a picture of its main window.
 # Usage: scripts/screenshot.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,8 +23,8 @@ cmake --build "$build" --target mavora mavora_sample_catalogue >/dev/null
 folder="$(mktemp -d)"
 trap 'rm -rf "$folder"' EXIT
 cp "$build/bin/mavora" "$folder/mavora"
-"$build/bin/mavora_sample_catalogue" "$folder"
+"$build/bin/mavora_sample_catalogue" "$folder" 100000
 
 MAVORA_AUTOPILOT=1 MAVORA_SCREENSHOT="$PWD/doc/screenshot-main.png" \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$folder/mavora"
+  xvfb-run -a -s "-screen 0 800x600x24" "$folder/mavora"
 echo "doc/screenshot-main.png written"

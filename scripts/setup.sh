@@ -14,6 +14,7 @@ packages=(
   libcli11-dev
   ripgrep
   unrtf
+  qt6-translations-l10n libblkid-dev
 )
 
 missing=()

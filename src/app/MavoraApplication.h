@@ -3,6 +3,7 @@
 // numbered operation caught ends only the event handler that raised it and is
 // shown with its own text, and the program goes on.
 #include <QApplication>
+#include <QTranslator>
 
 namespace mavora {
 
@@ -14,6 +15,19 @@ public:
 
     // Shows a failure's own text in an error box owned by the main window.
     static void ShowFailure(const char* text);
+
+    // Qt's own texts in Slovak: the standard buttons (Áno, Nie, Zrušiť ...)
+    // and the texts of the system dialogs (file and input dialogs).
+    class StandardButtonTexts : public QTranslator {
+    public:
+        QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                          int n) const override;
+        bool isEmpty() const override { return false; }
+    };
+
+private:
+    QTranslator m_qtTexts;
+    StandardButtonTexts m_buttonTexts;
 };
 
 }  // namespace mavora

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,6 +26,8 @@
 #include "catalogue/FileListLine.h"
 #include "shared/QtText.h"
 #include "shared/IniFile.h"
+#include "shared/Failure.h"
+#include "shared/WordedFailure.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
 #include "shared/Prompts.h"
@@ -33,6 +37,8 @@ namespace mavora {
 namespace {
 
 constexpr int kDesignWidth = 800;
+// The unshortened path of a file-list entry longer than ShortenPath leaves.
+constexpr int kWholePathRole = Qt::UserRole + 1;
 constexpr int kDesignHeight = 559;
 
 const QColor kOlive(128, 128, 0);
@@ -93,7 +99,7 @@ void RunCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& failure) {
-        MavoraApplication::ShowFailure(failure.what());
+        ShowGeneralFailure(QString::fromStdString(ShownText(failure)));
     }
 }
 
@@ -127,6 +133,7 @@ TMavoraForm::~TMavoraForm()
     m_dateBinding.reset();
     m_grid->removeEventFilter(this);
     m_gridViewport->removeEventFilter(this);
+    m_listView->viewport()->removeEventFilter(this);
     m_gridViewport = nullptr;
     delete m_grid;
     m_grid = nullptr;
@@ -216,6 +223,11 @@ void TMavoraForm::CreateControls()
                                  QStringLiteral("Dátum")});
     m_listView->header()->setStretchLastSection(false);
     m_listView->header()->setSectionsMovable(false);
+    // A path wider than its column loses its beginning, not the file name;
+    // the path column takes what the size, attribute and date columns leave.
+    m_listView->setTextElideMode(Qt::ElideLeft);
+    m_listView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_listView->viewport()->installEventFilter(this);
     m_listView->setColumnWidth(0, 580);
     m_listView->setColumnWidth(1, 70);
     m_listView->setColumnWidth(2, 32);
@@ -326,6 +338,7 @@ void TMavoraForm::ApplyPlacement()
             move(x(), settings.ReadInteger("Main", "PosY", 1));
             resize(settings.ReadInteger("Main", "Width", 795), height());
             resize(width(), settings.ReadInteger("Main", "Height", 559));
+            KeepOnScreen();
         }
     } catch (const std::exception&) {
         ReportError(24);
@@ -333,6 +346,40 @@ void TMavoraForm::ApplyPlacement()
     // The placement may leave the size as it was; the columns set up when
     // the catalogue was opened still take the layout's widths.
     FormResize();
+}
+
+// A placement saved for other screens (a monitor since unplugged, a
+// hand-edited size) is pulled into the available area of the screen the
+// window lies on most, or of the primary screen when it lies on none.
+void TMavoraForm::KeepOnScreen()
+{
+    const QRect frame = frameGeometry();
+    const QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen* candidate : QGuiApplication::screens()) {
+        const QRect common = candidate->availableGeometry().intersected(frame);
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = candidate;
+            bestArea = area;
+        }
+    }
+    if (best == nullptr) {
+        best = QGuiApplication::primaryScreen();
+    }
+    if (best == nullptr) {
+        return;
+    }
+    const QRect area = best->availableGeometry();
+    // The frame around the client area, as the window system draws it.
+    const QSize border = frame.size() - size();
+    const QSize client(std::max(minimumWidth(), std::min(width(), area.width() - border.width())),
+                       std::max(minimumHeight(), std::min(height(), area.height() - border.height())));
+    resize(client);
+    const QSize outer = client + border;
+    const int left = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int top = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    move(left, top);
 }
 
 void TMavoraForm::FormDestroy()
@@ -364,6 +411,9 @@ void TMavoraForm::FormActivate()
         Prvok1Click();
     } catch (const std::exception&) {
         ReportError(6);
+        // What needs records is disabled while the catalogue is not open.
+        Databza1Click();
+        Prvok1Click();
     }
 }
 
@@ -427,9 +477,45 @@ void TMavoraForm::FormResize()
     for (int i = 0; i < 4; ++i) {
         m_grid->setColumnWidth(gridColumns[i], layout.gridColumns[static_cast<size_t>(i)]);
     }
-    for (int i = 0; i < 4; ++i) {
-        m_listView->setColumnWidth(i, layout.listColumns[static_cast<size_t>(i)]);
+    SizeListColumns(layout);
+}
+
+// The layout's widths, widened where the font needs more for the longest
+// value of a column (a DVD's size, a date with a two-digit day and month)
+// or for its title. The path column stretches over the rest.
+void TMavoraForm::SizeListColumns(const MainLayout& layout)
+{
+    const QFontMetrics metrics(m_listView->font());
+    const int margins = 2 * (m_listView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_listView) + 1) + 4;
+    const QString longest[] = {QString(), QStringLiteral("4400000000"), QStringLiteral("AHRS"),
+                               QStringLiteral("28.12.2026")};
+    for (int i = 1; i < 4; ++i) {
+        const int width = std::max({layout.listColumns[static_cast<size_t>(i)],
+                                    metrics.horizontalAdvance(longest[i]) + margins,
+                                    m_listView->header()->sectionSizeHint(i)});
+        m_listView->setColumnWidth(i, width);
     }
+}
+
+// The whole path of an entry whose path does not show whole: shortened to
+// its end, or elided because the column is narrower than the path.
+QString TMavoraForm::ListView1ToolTip(const QPoint& at) const
+{
+    const QModelIndex index = m_listView->indexAt(at);
+    if (!index.isValid() || index.column() != 0) {
+        return {};
+    }
+    const QString whole = index.data(kWholePathRole).toString();
+    if (!whole.isEmpty()) {
+        return whole;
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(m_listView->viewport());
+    option.rect = m_listView->visualRect(index);
+    option.text = index.data().toString();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    const QRect text = m_listView->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, m_listView);
+    return QFontMetrics(m_listView->font()).horizontalAdvance(option.text) > text.width() ? option.text : QString();
 }
 
 void TMavoraForm::resizeEvent(QResizeEvent* event)
@@ -444,11 +530,25 @@ void TMavoraForm::DBGrid1ColEnter()
     const int position = count > 0 ? m_query.Position() : 0;
     m_label2->setText(QString::number(position) + QStringLiteral(" / ") + QString::number(count));
     m_label2->adjustSize();
+    PlaceNameCaption();
     m_label8->setText(position > 0 ? CurrentText(kNAZOV_CD) : QString());
     m_label8->adjustSize();
     if (m_schema.HasLending) {
         m_label10->setVisible(position > 0 && !m_query.GetText(kD_POZIC).empty());
     }
+}
+
+// "Názov:" and the name keep their places while the counter is short and
+// move right, the same distance apart, once it reaches them
+// ("100000 / 100000").
+void TMavoraForm::PlaceNameCaption()
+{
+    constexpr int kCaptionLeft = 217;
+    constexpr int kNameLeft = 280;
+    constexpr int kGap = 12;
+    const int left = std::max(kCaptionLeft, m_label2->geometry().right() + 1 + kGap);
+    m_label7->move(left, m_label7->y());
+    m_label8->move(left + (kNameLeft - kCaptionLeft), m_label8->y());
 }
 
 void TMavoraForm::Refresh1Click()
@@ -491,6 +591,9 @@ void TMavoraForm::BitBtn1Click()
                     continue;
                 }
                 auto* item = new QTreeWidgetItem(QStringList{ToQString(ShortenPath(entry.path))});
+                if (entry.path.size() > kShortPathLimit) {
+                    item->setData(0, kWholePathRole, ToQString(entry.path));
+                }
                 items.push_back(item);
                 if (result == ParseResult::Unmapped) {
                     throw Failure("SUBORY: the file-list line \"" + line + "\" cannot be read");
@@ -503,6 +606,9 @@ void TMavoraForm::BitBtn1Click()
             failed = true;
         }
         m_listView->addTopLevelItems(items);
+        // A new list starts at its first line, whatever the last one showed.
+        m_listView->scrollToTop();
+        m_listView->horizontalScrollBar()->setValue(0);
         m_listView->setUpdatesEnabled(true);
     }
     m_listView->setFocus();
@@ -655,6 +761,16 @@ bool TMavoraForm::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
+    } else if (watched == m_listView->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = ListView1ToolTip(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, m_listView->viewport());
+        }
+        return true;
     } else if (m_gridViewport != nullptr && watched == m_gridViewport) {
         if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
             // The view handles the click first, so the fields show the row

@@ -29,6 +29,7 @@ namespace mavora {
 
 class CatalogueGridModel;
 class FieldBinding;
+struct MainLayout;
 class MountWatcher;
 
 class TMavoraForm : public QMainWindow {
@@ -113,6 +114,10 @@ private:
     void CreateMenus();
     void AddMenuShortcut(QAction* action, const QKeySequence& key, void (TMavoraForm::*enabling)());
     void ApplyPlacement();
+    void SizeListColumns(const MainLayout& layout);
+    void PlaceNameCaption();
+    void KeepOnScreen();
+    QString ListView1ToolTip(const QPoint& at) const;
     void FormDestroy();
     void SelectGridRow(int row);
     void GridCurrentRowChanged(int row);

@@ -22,43 +22,67 @@ using dbase::FieldType;
 // The catalogue's own findings, one wording per kind.
 namespace text {
 
-std::string UnreadableLine(size_t line, std::string_view content) {
+// Each text of check and repair worded once per language; mavora-cli keeps
+// the English ones.
+bool Slovak(Language language) { return language == Language::Slovak; }
+
+std::string UnreadableLine(size_t line, std::string_view content, Language language = Language::English) {
+    if (Slovak(language))
+        return "riadok " + std::to_string(line) + " zoznamu súborov sa nedá prečítať: \"" + std::string(content) + "\"";
     return "file list line " + std::to_string(line) + " cannot be read: \"" + std::string(content) + "\"";
 }
-std::string CountDiffers(std::string_view stored, size_t lines) {
+std::string CountDiffers(std::string_view stored, size_t lines, Language language = Language::English) {
+    if (Slovak(language))
+        return "SUBOROV_CD je " + std::string(stored) + ", ale zoznam súborov má " + std::to_string(lines) + " riadkov";
     return "SUBOROV_CD is " + std::string(stored) + ", but the file list has " + std::to_string(lines) + " lines";
 }
-std::string NumberTaken(std::string_view earlier) { return "its running number is also that of " + std::string(earlier); }
-std::string Leftovers(bool committed) {
+std::string NumberTaken(std::string_view earlier, Language language = Language::English) {
+    if (Slovak(language)) return "jeho poradové číslo má aj " + std::string(earlier);
+    return "its running number is also that of " + std::string(earlier);
+}
+std::string Leftovers(bool committed, Language language = Language::English) {
+    if (Slovak(language))
+        return committed ? "vedľa tabuľky ležia súbory prerušeného balenia alebo pridania stĺpca, za bodom potvrdenia; "
+                           "otvorenie katalógu s právom zápisu (alebo oprava) ho dokončí"
+                         : "vedľa tabuľky ležia súbory prerušeného balenia alebo pridania stĺpca (main.dbf.new a "
+                           "podobné); otvorenie katalógu s právom zápisu (alebo oprava) ich odstráni";
     return committed ? "files of an interrupted pack or column addition lie beside the table, past its commit point; "
                        "opening the catalogue with write permission (or repair) finishes it"
                      : "files of an interrupted pack or column addition lie beside the table (main.dbf.new and the "
                        "like); opening the catalogue with write permission (or repair) removes them";
 }
-std::string LineDropped(size_t line, std::string_view content) {
+std::string LineDropped(size_t line, std::string_view content, Language language = Language::English) {
+    if (Slovak(language))
+        return "riadok " + std::to_string(line) + " zoznamu súborov sa nedal prečítať a bol vypustený: \"" +
+               std::string(content) + "\"";
     return "file list line " + std::to_string(line) + " could not be read and is dropped: \"" + std::string(content) +
            "\"";
 }
-std::string CountSet(std::string_view was, size_t lines) {
+std::string CountSet(std::string_view was, size_t lines, Language language = Language::English) {
+    if (Slovak(language))
+        return "SUBOROV_CD " + std::string(was.empty() ? "(prázdne)" : was) + " je teraz " + std::to_string(lines) +
+               ", počet riadkov";
     return "SUBOROV_CD " + std::string(was.empty() ? "(blank)" : was) + " is now " + std::to_string(lines) +
            ", the number of lines";
 }
-std::string Renumbered(int64_t was, int64_t now) {
+std::string Renumbered(int64_t was, int64_t now, Language language = Language::English) {
+    if (Slovak(language))
+        return "poradové číslo " + std::to_string(was) + " už mal skorší záznam; teraz je " + std::to_string(now);
     return "the running number " + std::to_string(was) + " was taken by an earlier record; it is now " +
            std::to_string(now);
 }
-std::string CopiedTo(std::string_view file, const std::filesystem::path& copy) {
+std::string CopiedTo(std::string_view file, const std::filesystem::path& copy, Language language = Language::English) {
+    if (Slovak(language)) return std::string(file) + " skopírovaný do " + copy.string();
     return std::string(file) + " copied to " + copy.string();
 }
-
 }  // namespace text
 
 std::filesystem::path FindTable(const std::filesystem::path& dir) {
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec))
-        dbase::io::Fail(dir / kCatalogueTable, "the folder does not exist");
+        dbase::io::Fail(dir / kCatalogueTable, [](Language l) { return dbase::problem::NoFolder(l); });
     const std::filesystem::path found = dbase::io::FindNoCase(dir, kCatalogueTable);
-    if (found.empty()) dbase::io::Fail(dir / kCatalogueTable, "the table does not exist");
+    if (found.empty()) dbase::io::Fail(dir / kCatalogueTable, [](Language l) { return dbase::problem::NoTable(l); });
     return found;
 }
 

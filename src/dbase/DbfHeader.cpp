@@ -106,7 +106,7 @@ DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const s
     DbfHeader h;
     h.version = b[kOffVersion];
     if ((h.version == kVersionDbase7 || h.version == kVersionDbase7Memo) && !LooksLikeDbase7(prefix, fileSize))
-        io::Fail(file, problem::NotATable());
+        io::Fail(file, [](Language language) { return problem::NotATable(language); });
     if (h.version == kVersionDbase7 || h.version == kVersionDbase7Memo)
         io::Fail(file, "this is a dBASE 7 table (version byte " + Hex(h.version) +
                            "), which the engine cannot open; save it as a dBASE IV or dBASE III+ table");

@@ -53,8 +53,19 @@ std::string DisplayName(const std::filesystem::path& path) {
     return NameOf(path) + " in " + shown;
 }
 
+std::string DisplayName(const std::filesystem::path& path, Language language) {
+    std::string shown = DisplayName(path);
+    if (language == Language::Slovak) shown.replace(NameOf(path).size(), 4, " v priečinku ");
+    return shown;
+}
+
 void Fail(const std::filesystem::path& file, const std::string& problem) {
     throw Failure(DisplayName(file) + ": " + problem);
+}
+
+void Fail(const std::filesystem::path& file, const std::function<std::string(Language)>& problem) {
+    throw WordedFailure(DisplayName(file, Language::English) + ": " + problem(Language::English),
+                  DisplayName(file, Language::Slovak) + ": " + problem(Language::Slovak));
 }
 
 void FailErrno(const std::filesystem::path& file, const std::string& doing, int err) {
@@ -214,7 +225,7 @@ void WaitLock(int fd, const std::filesystem::path& path, int64_t byte) {
     const auto limit = std::chrono::milliseconds(g_lockWaitLimit);
     auto pause = std::chrono::microseconds(200);
     while (!TryLock(fd, path, byte, true)) {
-        if (std::chrono::steady_clock::now() - start >= limit) Fail(path, problem::CatalogueHeld(g_lockWaitLimit));
+        if (std::chrono::steady_clock::now() - start >= limit) Fail(path, [](Language language) { return problem::CatalogueHeld(g_lockWaitLimit, language); });
         std::this_thread::sleep_for(pause);
         pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(50));
     }

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/WordedFailure.h"
+
 namespace mavora::dbase::io {
 
 // Called with a short name of the step ("write", "fsync", "rename", ...)
@@ -23,7 +25,11 @@ void SetFaultHook(FaultHook hook);
 std::string NameOf(const std::filesystem::path& path);
 // The file as failure texts name it: "main.dbf in /home/jan/Mavora".
 std::string DisplayName(const std::filesystem::path& path);
+// The same in Slovak or English ("main.dbt v priečinku /home/jan/Mavora").
+std::string DisplayName(const std::filesystem::path& path, Language language);
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& problem);
+// A failure that a person may see in a window, worded in both languages.
+[[noreturn]] void Fail(const std::filesystem::path& file, const std::function<std::string(Language)>& problem);
 [[noreturn]] void FailErrno(const std::filesystem::path& file, const std::string& doing, int err);
 
 // The entry of dir whose name equals name ignoring ASCII letter case; the

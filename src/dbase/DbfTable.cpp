@@ -80,7 +80,7 @@ void DbfTable::Impl::Load() {
     const std::filesystem::path dir = dbfPath.parent_path();
     const std::filesystem::path found = io::FindNoCase(dir, MemoNameFor(dbfPath));
     if (header.HasMemoColumn()) {
-        if (found.empty()) io::Fail(dir / MemoNameFor(dbfPath), "the memo file of the table does not exist");
+        if (found.empty()) io::Fail(dir / MemoNameFor(dbfPath), [](Language l) { return problem::NoMemoFile(l); });
     } else if (found.empty() || !HasMemoFlag(header.version)) {
         return;
     }
@@ -108,7 +108,9 @@ void DbfTable::Impl::RequireWritable() const {
 }
 
 void DbfTable::Impl::RequireConsistentCount() const {
-    if (!count.Consistent()) io::Fail(dbfPath, problem::WriteRefusedForCount(count.stored, count.complete));
+    if (!count.Consistent()) io::Fail(dbfPath, [this](Language language) {
+            return problem::WriteRefusedForCount(count.stored, count.complete, language);
+        });
 }
 
 void DbfTable::Impl::CheckLayout(const DbfRecord& record) const {
@@ -175,8 +177,8 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
         const std::filesystem::path actual = io::FindNoCase(dir, wanted);
         if (actual.empty()) {
             std::error_code ec;
-            if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) io::Fail(dbfPath, "the folder does not exist");
-            io::Fail(dbfPath, "the table does not exist");
+            if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) io::Fail(dbfPath, [](Language l) { return problem::NoFolder(l); });
+            io::Fail(dbfPath, [](Language l) { return problem::NoTable(l); });
         }
 
         std::unique_ptr<DbfTable> table(new DbfTable());
@@ -219,7 +221,7 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
                     if (committed) throw;
                 }
             } else if (committed) {
-                io::Fail(actual, problem::UnfinishedSwitch());
+                io::Fail(actual, [](Language language) { return problem::UnfinishedSwitch(language); });
             }
         }
         impl.Load();

@@ -1,12 +1,18 @@
 #include "intake/Volumes.h"
 
+#include <blkid/blkid.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 
 namespace mavora {
 namespace {
@@ -73,7 +79,74 @@ Volume MakeVolume(std::string label, const std::string& path) {
     return {label, path, label + " (" + path + ")"};
 }
 
+// A source that can be probed: a block device or a regular file.
+bool IsProbeable(const std::string& source) {
+    struct stat st {};
+    if (source.empty() || source.front() != '/' || stat(source.c_str(), &st) != 0) return false;
+    return S_ISBLK(st.st_mode) || S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> CommandLine(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] == '\0') {
+            words.push_back(all.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < all.size()) words.push_back(all.substr(start));
+    return words;
+}
+
 }  // namespace
+
+std::string ProbeLabel(const std::string& source) {
+    if (!IsProbeable(source)) return {};
+    const std::unique_ptr<blkid_struct_probe, void (*)(blkid_probe)> probe(
+        blkid_new_probe_from_filename(source.c_str()), blkid_free_probe);
+    if (!probe) return {};
+    blkid_probe_enable_superblocks(probe.get(), 1);
+    blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_LABEL);
+    if (blkid_do_safeprobe(probe.get()) != 0) return {};
+    const char* label = nullptr;
+    size_t length = 0;
+    if (blkid_probe_lookup_value(probe.get(), "LABEL", &label, &length) != 0 || label == nullptr) return {};
+    return std::string(label, strnlen(label, length));
+}
+
+std::string FuseImageOf(const std::string& mountPoint, const std::string& procDir) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(procDir, ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const std::vector<std::string> words = CommandLine(entry.path() / "cmdline");
+        if (words.empty() || LastComponent(words.front()) != "fuseiso") continue;
+        // fuseiso [options] image mountpoint [fuse options]: the first two
+        // words that are not options.
+        std::vector<std::string> operands;
+        for (size_t i = 1; i < words.size() && operands.size() < 2; ++i) {
+            if (words[i] == "-o") {
+                ++i;
+            } else if (!words[i].empty() && words[i].front() != '-') {
+                operands.push_back(words[i]);
+            }
+        }
+        if (operands.size() < 2) continue;
+        // Relative paths are taken from the folder fuseiso was started in.
+        std::error_code cwdError;
+        const std::filesystem::path cwd = std::filesystem::read_symlink(entry.path() / "cwd", cwdError);
+        auto absolute = [&](const std::string& p) {
+            const std::filesystem::path path(p);
+            return (path.is_absolute() || cwdError ? path : cwd / path).lexically_normal().string();
+        };
+        if (Canonical(absolute(operands[1])) == Canonical(mountPoint)) return absolute(operands[0]);
+    }
+    return {};
+}
 
 std::string DefaultHomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -82,24 +155,28 @@ std::string DefaultHomeFolder() {
 }
 
 std::vector<Volume> ListVolumes(const MountTable& mounts, const std::string& byLabelDir,
-                                const std::string& homeFolder) {
+                                const std::string& homeFolder, const std::string& procDir) {
     const auto labels = ReadLabels(byLabelDir);
-    auto labelOf = [&](const std::string& source) {
-        auto it = labels.find(Canonical(source));
-        return it == labels.end() ? std::string() : it->second;
+    auto labelOf = [&](const MountEntry& m) {
+        auto it = labels.find(Canonical(m.source));
+        if (it != labels.end()) return it->second;
+        // Many systems have no by-label links; an image mounted through FUSE
+        // names no device at all.
+        if (m.fsType == "fuse.fuseiso") return ProbeLabel(FuseImageOf(m.mountPoint, procDir));
+        return ProbeLabel(m.source);
     };
     std::vector<Volume> volumes;
     auto present = [&](const std::string& path) {
         return std::any_of(volumes.begin(), volumes.end(), [&](const Volume& v) { return v.path == path; });
     };
     for (const auto& m : mounts.Entries())
-        if (IsPickable(m) && !present(m.mountPoint)) volumes.push_back(MakeVolume(labelOf(m.source), m.mountPoint));
+        if (IsPickable(m) && !present(m.mountPoint)) volumes.push_back(MakeVolume(labelOf(m), m.mountPoint));
     if (!homeFolder.empty() && homeFolder != "/" && !present(homeFolder))
         volumes.push_back(MakeVolume({}, homeFolder));
     if (!present("/")) {
         std::string rootLabel;
         for (const auto& m : mounts.Entries())
-            if (m.mountPoint == "/") rootLabel = labelOf(m.source);
+            if (m.mountPoint == "/") rootLabel = labelOf(m);
         volumes.push_back(MakeVolume(rootLabel, "/"));
     }
     return volumes;

@@ -29,6 +29,10 @@ constexpr int kNoteLength = 64;
 constexpr qint64 kUiIntervalMs = 33;  // about 30 updates a second during a walk
 constexpr uint32_t kErrorManualScan = 14;
 
+// Raised from the walk's entry report when the user has asked to stop; it
+// ends the walk like a folder that cannot be listed.
+struct WalkStopped {};
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QRect& place, bool bold = false) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setObjectName(name);
@@ -82,6 +86,9 @@ TNovyF::TNovyF(QWidget* parent) : QDialog(parent) {
     ShellComboBox1 = new QComboBox(this);
     ShellComboBox1->setObjectName("ShellComboBox1");
     ShellComboBox1->setMaxVisibleItems(8);
+    // Styles that open the list around the chosen entry show every row;
+    // the chooser drops down eight.
+    ShellComboBox1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     ShellComboBox1->setGeometry(8, 24, 250, 22);
     ShellComboBox1->installEventFilter(this);
 
@@ -155,16 +162,24 @@ void TNovyF::reject() {
 
 void TNovyF::BeginWalk() {
     m_walkRunning = true;
+    m_stopRequested = false;
+    m_lastFolder.clear();
     m_startEnabledBeforeWalk = BitBtn1->isEnabled();
     m_manualEnabledBeforeWalk = BitBtn3->isEnabled();
+    m_stornoEnabledBeforeWalk = BitBtn2->isEnabled();
     BitBtn1->setEnabled(false);
     BitBtn3->setEnabled(false);
+    // Storno is the way out of a walk.
+    BitBtn2->setEnabled(true);
 }
 
 void TNovyF::EndWalk() {
     m_walkRunning = false;
     BitBtn1->setEnabled(m_startEnabledBeforeWalk);
     BitBtn3->setEnabled(m_manualEnabledBeforeWalk);
+    BitBtn2->setEnabled(m_stornoEnabledBeforeWalk);
+    // The folder of the last entry, however short the walk was.
+    if (!m_lastFolder.empty()) Panel1->setText(ToQString(std::string_view(m_lastFolder).substr(2)));
 }
 
 void TNovyF::SetCatalogue(ResultSet* query, const SchemaFlags* flags) {
@@ -261,8 +276,11 @@ void TNovyF::BitBtn1Click() {
 }
 
 void TNovyF::BitBtn2Click() {
-    // A walk is not stopped from here; it runs to its end.
-    if (m_walkRunning) return;
+    // During a walk Storno stops it; the dialog stays until the walk ends.
+    if (m_walkRunning) {
+        m_stopRequested = true;
+        return;
+    }
     Animate1->SetMode(SearchAnimation::Mode::aviFindFolder);
     Animate1->Stop();
     SetControlsEnabled(true);
@@ -301,9 +319,16 @@ void TNovyF::ScanArea(const std::string& path) {
                     explicit WalkScope(TNovyF& d) : dialog(d) { dialog.BeginWalk(); }
                     ~WalkScope() { dialog.EndWalk(); }
                 } walk(*this);
-                complete = scanner.Execute(m_collector);
+                try {
+                    complete = scanner.Execute(m_collector);
+                } catch (const WalkStopped&) {
+                    complete = false;
+                }
             }
-            if (!complete) {
+            if (m_stopRequested) {
+                // Stopped by the user, who needs no error message for it.
+                wait.Restore();
+            } else if (!complete) {
                 wait.Restore();
                 prompts.Message(this, QString(), QString::fromUtf8("Chyba pri zisťovaní obsahu média!"),
                                 Prompts::Icon::Warning);
@@ -330,6 +355,8 @@ void TNovyF::ScanArea(const std::string& path) {
 }
 
 void TNovyF::EntryReported(const TFileInformations& info, int64_t entryCounter) {
+    if (m_stopRequested) throw WalkStopped{};
+    m_lastFolder.assign(info.path);
     // The window follows the walk about 30 times a second, not per entry.
     if (m_sinceUpdate.isValid() && m_sinceUpdate.elapsed() < kUiIntervalMs) return;
     m_sinceUpdate.start();

@@ -15,9 +15,10 @@
 // itself fails, the record is dropped and the failure reported once.
 //
 // While a walk runs (Start or Manuálne), the collector it fills is the
-// dialog's only one: Start and Manuálne are disabled, Esc, the close box and
-// Storno leave the dialog as it is, and exec() does not open it again (the
-// main window's Ctrl+N) until the walk has ended.
+// dialog's only one: Start and Manuálne are disabled, Esc and the close box
+// leave the dialog as it is, and exec() does not open it again (the main
+// window's Ctrl+N) until the walk has ended. Storno stops the walk early: the
+// entries found until then are offered with the usual question.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <functional>
@@ -53,6 +54,7 @@ public:
     int exec() override;
     void reject() override;
     bool WalkRunning() const { return m_walkRunning; }
+    bool StopRequested() const { return m_stopRequested; }
     // Not owned; without one the dialog makes its own.
     void SetMovieFlagsDialog(TMovFlagF* dialog);
     // Seams for tests: where the areas come from, and today's date.
@@ -116,8 +118,11 @@ private:
     QElapsedTimer m_sinceUpdate;
     bool m_upperCaseEntry = true;  // follows CheckBox1 at each click
     bool m_walkRunning = false;
+    bool m_stopRequested = false;  // Storno during a walk
+    std::string m_lastFolder;      // folder of the entry reported last
     bool m_startEnabledBeforeWalk = true;
     bool m_manualEnabledBeforeWalk = true;
+    bool m_stornoEnabledBeforeWalk = true;
     QString m_edit1Before;  // Edit1 before the last edit, to find typed characters
 };
 

@@ -1,8 +1,13 @@
 #include "shared/QtPrompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <algorithm>
+
+#include "shared/QtText.h"
 
 namespace mavora {
 namespace {
@@ -30,25 +35,40 @@ QMessageBox::Icon BoxIcon(Prompts::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Room for a caption in a title bar: its text in the title font (bold
+// in most window systems), the icon and the title bar's buttons.
+int CaptionWidth(const QString& caption) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    constexpr int kIconAndButtons = 150;
+    return QFontMetrics(font).horizontalAdvance(caption) + kIconAndButtons;
+}
+
 }  // namespace
 
 void QtPrompts::Message(QWidget* owner, const QString& caption, const QString& text, Icon icon) {
-    QMessageBox box(BoxIcon(icon), caption, Lines(text), QMessageBox::Ok, owner);
+    QMessageBox box(BoxIcon(icon), WindowCaption(caption), Lines(text), QMessageBox::Ok, owner);
     box.exec();
 }
 
 Prompts::Answer QtPrompts::Question(QWidget* owner, const QString& caption, const QString& text, Icon icon) {
-    QMessageBox box(BoxIcon(icon), caption, Lines(text), QMessageBox::Yes | QMessageBox::No, owner);
+    QMessageBox box(BoxIcon(icon), WindowCaption(caption), Lines(text), QMessageBox::Yes | QMessageBox::No, owner);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 std::optional<QString> QtPrompts::Input(QWidget* owner, const QString& caption, const QString& prompt,
                                         const QString& defaultText) {
-    bool ok = false;
-    QString text = QInputDialog::getText(owner, caption, Lines(prompt), QLineEdit::Normal, defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(WindowCaption(caption));
+    dialog.setLabelText(Lines(prompt));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(defaultText);
+    // The dialog's layout decides its smallest size, so the room for the
+    // caption is given to the text field.
+    if (auto* field = dialog.findChild<QLineEdit*>()) field->setMinimumWidth(CaptionWidth(caption));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 namespace {

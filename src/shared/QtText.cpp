@@ -22,4 +22,8 @@ QFont SansSerifFont(int pixelSize, bool bold) {
     return font;
 }
 
+QString WindowCaption(const QString& caption) {
+    return caption.isEmpty() ? QStringLiteral(" ") : caption;
+}
+
 }  // namespace mavora

@@ -15,4 +15,9 @@ std::string FromQString(const QString& text);
 // "MS Sans Serif" n px of the window designs.
 QFont SansSerifFont(int pixelSize, bool bold = false);
 
+// The title a window is given for a caption. Qt puts the program's name in
+// place of an empty title; a single blank keeps an empty caption empty in
+// the title bar.
+QString WindowCaption(const QString& caption);
+
 }  // namespace mavora

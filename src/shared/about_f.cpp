@@ -27,10 +27,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 }  // namespace
 
 TAboutBox::TAboutBox(QWidget* parent, std::function<std::filesystem::path()> programFile)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_programFile(programFile ? std::move(programFile) : std::function<std::filesystem::path()>(ProgramFile)) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QString());
+    setWindowTitle(WindowCaption(QString()));
     setFixedSize(298, 214);
 
     Panel1 = new QFrame(this);

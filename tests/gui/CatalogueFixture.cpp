@@ -32,6 +32,47 @@ void ProgramFolderFixture::CreateCatalogue()
     mavora::CreateCatalogue(m_folder);
 }
 
+void ProgramFolderFixture::AddNumberedDiscs(int count)
+{
+    // The records are written as bytes after the header the engine made: the
+    // engine syncs every append, which takes minutes for thousands of discs.
+    std::string dbf = ReadFile("main.dbf");
+    auto word = [&dbf](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(dbf[at]) | static_cast<unsigned char>(dbf[at + 1]) << 8);
+    };
+    const size_t headerLength = word(8);
+    const size_t recordLength = word(10);
+    size_t numberAt = 0, numberLength = 0, nameAt = 0, nameLength = 0;
+    for (size_t field = 32, offset = 1; field + 32 <= headerLength && dbf[field] != '\x0D'; field += 32) {
+        const std::string fieldName(dbf.c_str() + field);
+        const size_t length = static_cast<unsigned char>(dbf[field + 16]);
+        if (fieldName == "PORADIE") {
+            numberAt = offset;
+            numberLength = length;
+        } else if (fieldName == "NAZOV_CD") {
+            nameAt = offset;
+            nameLength = length;
+        }
+        offset += length;
+    }
+    const size_t existing = word(4) | word(6) << 16;
+    dbf.resize(headerLength + existing * recordLength);
+    for (int disc = 1; disc <= count; ++disc) {
+        std::string record(recordLength, ' ');
+        const std::string number = std::to_string(disc);
+        record.replace(numberAt + numberLength - number.size(), number.size(), number);
+        const std::string name = "Disk " + number;
+        record.replace(nameAt, std::min(name.size(), nameLength), name.substr(0, nameLength));
+        dbf += record;
+    }
+    dbf += '\x1A';
+    const size_t records = existing + static_cast<size_t>(count);
+    for (int i = 0; i < 4; ++i) {
+        dbf[4 + static_cast<size_t>(i)] = static_cast<char>((records >> (8 * i)) & 0xFF);
+    }
+    WriteFile("main.dbf", dbf);
+}
+
 void ProgramFolderFixture::AddDiscs(const std::vector<Disc>& discs)
 {
     ResultSet query;

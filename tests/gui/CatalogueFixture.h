@@ -32,6 +32,9 @@ public:
     void CreateCatalogue();
     // Appends discs to the catalogue through a result set of its own.
     void AddDiscs(const std::vector<Disc>& discs);
+    // Appends count discs "Disk 1" ... numbered from 1, straight through the
+    // table engine: a quick way to a catalogue of many thousand discs.
+    void AddNumberedDiscs(int count);
     void WriteFile(const std::string& name, const std::string& content);
     std::string ReadFile(const std::string& name) const;
 

@@ -229,10 +229,16 @@ TEST_F(MainWindowTest, ResizeLaysTheControlsOutByTheWindowSize)
     EXPECT_EQ(grid->columnWidth(1), 375);
     EXPECT_EQ(grid->columnWidth(3), 138);
     EXPECT_EQ(grid->columnWidth(5), 347);
-    EXPECT_EQ(list->columnWidth(0), 748);
-    EXPECT_EQ(list->columnWidth(1), 85);
-    EXPECT_EQ(list->columnWidth(2), 38);
-    EXPECT_EQ(list->columnWidth(3), 79);
+    // The list's columns take the layout's widths where their longest value
+    // and their title fit, else what those need; the name column the rest.
+    EXPECT_GE(list->columnWidth(1), 85);
+    EXPECT_GE(list->columnWidth(2), 38);
+    EXPECT_GE(list->columnWidth(3), 79);
+    for (int column = 1; column < 4; ++column) {
+        EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
+    }
+    EXPECT_EQ(list->columnWidth(0),
+              list->viewport()->width() - list->columnWidth(1) - list->columnWidth(2) - list->columnWidth(3));
 }
 
 TEST_F(MainWindowTest, ShortcutsRunTheEnablingFirstAndCtrlYBelongsToTheMenuTitle)
@@ -390,6 +396,11 @@ TEST_P(OpeningFailureTest, ReportsError6AndKeepsTheServiceMenuUsable)
     for (QAction* item : service->actions()) {
         EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
     }
+    // Nothing that needs a record stays enabled when the catalogue did not open.
+    EXPECT_FALSE(harness.Find<QPushButton>("BitBtn1")->isEnabled());
+    for (const char* name : {"Uprav1", "Vyma1", "Hada1", "Export1", "tatistika1", "SQLprkaz1"}) {
+        EXPECT_FALSE(harness.Action(name)->isEnabled()) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -435,22 +446,25 @@ TEST_F(MainWindowTest, PlacementDefaultsWithoutSettingsAndRoundTrips)
     {
         MainWindowHarness harness;
         TMavoraForm& form = harness.Start();
-        EXPECT_EQ(form.pos(), QPoint(1, 1));
+        // At 1,1 where the screen holds the whole window; the test screen is
+        // exactly 800 wide, so a frame wider than that starts at its edge.
+        const bool fits = form.frameGeometry().width() + 1 <= form.screen()->availableGeometry().width();
+        EXPECT_EQ(form.pos(), QPoint(fits ? 1 : 0, 1));
         EXPECT_EQ(form.size(), QSize(800, 559));
-        form.move(40, 25);
-        form.resize(900, 640);
+        form.move(0, 25);
+        form.resize(800, 640);
     }
     const IniFile settings = ProgramSettings();
-    EXPECT_EQ(settings.ReadInteger("Main", "PosX", -1), 40);
+    EXPECT_EQ(settings.ReadInteger("Main", "PosX", -1), 0);
     EXPECT_EQ(settings.ReadInteger("Main", "PosY", -1), 25);
-    EXPECT_EQ(settings.ReadInteger("Main", "Width", -1), 900);
+    EXPECT_EQ(settings.ReadInteger("Main", "Width", -1), 800);
     EXPECT_EQ(settings.ReadInteger("Main", "Height", -1), 640);
     EXPECT_FALSE(settings.ReadBool("Main", "Maximized", true));
     {
         MainWindowHarness harness;
         TMavoraForm& form = harness.Start();
-        EXPECT_EQ(form.pos(), QPoint(40, 25));
-        EXPECT_EQ(form.size(), QSize(900, 640));
+        EXPECT_EQ(form.pos(), QPoint(0, 25));
+        EXPECT_EQ(form.size(), QSize(800, 640));
     }
     IniFile(ProgramSettings()).WriteBool("Main", "Maximized", true);
     {
@@ -459,6 +473,78 @@ TEST_F(MainWindowTest, PlacementDefaultsWithoutSettingsAndRoundTrips)
         EXPECT_TRUE(form.isMaximized());
     }
     EXPECT_TRUE(ProgramSettings().ReadBool("Main", "Maximized", false));
+}
+
+// Placements saved for screens the machine no longer has, or edited by hand,
+// end on the screen; what is shown is what is saved on leaving.
+TEST_F(MainWindowTest, PlacementOffTheScreensIsPulledOntoTheScreen)
+{
+    struct Case {
+        int x, y, width, height;
+    };
+    m_folder.CreateCatalogue();
+    for (const Case c : {Case{-5000, -5000, 99999, 99999}, Case{3000, 2000, 800, 559}, Case{-5000, 10, 800, 559},
+                         Case{10, 5000, 1200, 300}}) {
+        {
+            IniFile settings = ProgramSettings();
+            settings.WriteInteger("Main", "PosX", c.x);
+            settings.WriteInteger("Main", "PosY", c.y);
+            settings.WriteInteger("Main", "Width", c.width);
+            settings.WriteInteger("Main", "Height", c.height);
+        }
+        const std::string what = std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.width) +
+                                 "x" + std::to_string(c.height);
+        QRect shown;
+        {
+            MainWindowHarness harness;
+            TMavoraForm& form = harness.Start();
+            const QRect area = form.screen()->availableGeometry();
+            shown = form.frameGeometry();
+            // A window whose smallest size is larger than the screen starts
+            // at the screen's left or top edge.
+            EXPECT_GE(shown.left(), area.left()) << what;
+            EXPECT_GE(shown.top(), area.top()) << what;
+            EXPECT_TRUE(shown.right() <= area.right() || form.width() == form.minimumWidth()) << what;
+            EXPECT_TRUE(shown.bottom() <= area.bottom() || form.height() == form.minimumHeight()) << what;
+            EXPECT_GE(form.width(), 800) << what;
+            EXPECT_GE(form.height(), 559) << what;
+            shown = QRect(form.pos(), form.size());
+        }
+        const IniFile settings = ProgramSettings();
+        EXPECT_EQ(settings.ReadInteger("Main", "PosX", -1), shown.x()) << what;
+        EXPECT_EQ(settings.ReadInteger("Main", "PosY", -1), shown.y()) << what;
+        EXPECT_EQ(settings.ReadInteger("Main", "Width", -1), shown.width()) << what;
+        EXPECT_EQ(settings.ReadInteger("Main", "Height", -1), shown.height()) << what;
+    }
+}
+
+TEST_F(MainWindowTest, NameCaptionStandsAfterTheRecordCounter)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddNumberedDiscs(10000);
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    auto* counter = harness.Find<QLabel>("Label2");
+    auto* caption = harness.Find<QLabel>("Label7");
+    auto* name = harness.Find<QLabel>("Label8");
+    const QPoint designCaption = caption->pos();
+    const QPoint designName = name->pos();
+
+    harness.Query().MoveTo(10000);
+    form.DBGrid1ColEnter();
+    ASSERT_EQ(counter->text(), QStringLiteral("10000 / 10000"));
+    // Where the window was designed, the counter reaches under the caption.
+    EXPECT_GT(counter->geometry().right(), designCaption.x()) << counter->geometry().right();
+    EXPECT_GT(caption->x(), counter->geometry().right());
+    EXPECT_GT(name->x(), caption->geometry().right());
+    EXPECT_EQ(name->x() - caption->x(), designName.x() - designCaption.x());
+    EXPECT_EQ(name->text(), QStringLiteral("Disk 10000"));
+
+    // A short counter leaves both where the window was designed to have them.
+    harness.Query().MoveTo(1);
+    form.DBGrid1ColEnter();
+    EXPECT_EQ(caption->pos(), designCaption);
+    EXPECT_EQ(name->pos(), designName);
 }
 
 TEST_F(MainWindowTest, PlacementThatCannotBeWrittenReportsError24)
@@ -617,6 +703,41 @@ TEST_F(MainWindowTest, GeneralHandlerShowsTheFailureTextAndTheProgramGoesOn)
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
     EXPECT_EQ(harness.Prompts().ShownPrompts().back().icon, Prompts::Icon::Critical);
+}
+
+// The engine words what a person may see in Slovak as well; the window shows
+// that, with the table, its folder and the figures, and mavora-cli keeps the
+// English text.
+TEST_F(MainWindowTest, GeneralHandlerShowsTheEngineFailureInSlovak)
+{
+    m_folder.CreateCatalogue();
+    MainWindowHarness harness;
+    harness.Start();
+    const std::filesystem::path nowhere = m_folder.Folder() / "prázdny";
+    std::filesystem::create_directory(nowhere);
+    struct Opener : QObject {
+        std::filesystem::path folder;
+        bool event(QEvent* event) override
+        {
+            if (event->type() == QEvent::User) {
+                dbase::DbfTable::Open(folder / "main.dbf", dbase::OpenMode::ReadOnly);
+            }
+            return QObject::event(event);
+        }
+    } opener;
+    opener.folder = nowhere;
+    const QString expected = QString::fromStdString("main.dbf v priečinku " + nowhere.string() + ": tabuľka neexistuje");
+    harness.Prompts().ExpectMessage(expected);
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&opener, &event);
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+    EXPECT_EQ(harness.Prompts().ShownPrompts().back().text, expected);
+    try {
+        dbase::DbfTable::Open(nowhere / "main.dbf", dbase::OpenMode::ReadOnly);
+        ADD_FAILURE() << "opened a table that does not exist";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "main.dbf in " + nowhere.string() + ": the table does not exist");
+    }
 }
 
 TEST(ScreenSizeTest, SmallScreensAreRefusedWithAMessageWithoutOwner)

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -295,8 +296,9 @@ TEST_F(NovyFFixture, ACatalogueWithoutMovieFlagsStoresTheWholeRecord) {
 }
 
 // Both walks, by Start and by Manuálne: the collector is the dialog's only
-// one, so nothing may start a second walk or hide the dialog meanwhile.
-TEST_F(NovyFFixture, DuringAWalkNothingStartsASecondOneOrHidesTheDialog) {
+// one, so nothing may start a second walk or hide the dialog meanwhile;
+// Storno is the way out, and what was found until then is offered.
+TEST_F(NovyFFixture, DuringAWalkOnlyStornoEndsItAndTheDialogStaysUntilItHasEnded) {
     ScanTree tree;
     for (int i = 0; i < 20; ++i) tree.File("file" + std::to_string(i) + ".txt");
     const QString folder = QString::fromStdString(tree.Root().string());
@@ -310,18 +312,22 @@ TEST_F(NovyFFixture, DuringAWalkNothingStartsASecondOneOrHidesTheDialog) {
             EXPECT_TRUE(dialog->WalkRunning());
             EXPECT_FALSE(dialog->BitBtn1->isEnabled()) << manual;
             EXPECT_FALSE(dialog->BitBtn3->isEnabled()) << manual;
-            EXPECT_EQ(dialog->BitBtn2->isEnabled(), manual);
+            EXPECT_TRUE(dialog->BitBtn2->isEnabled()) << manual;
             QTest::keyClick(dialog.get(), Qt::Key_Escape);
             EXPECT_TRUE(dialog->isVisible()) << "Esc, manual " << manual;
             EXPECT_FALSE(dialog->close());
             EXPECT_TRUE(dialog->isVisible()) << "close box, manual " << manual;
-            dialog->BitBtn2->click();
-            EXPECT_TRUE(dialog->isVisible()) << "Storno, manual " << manual;
-            EXPECT_FALSE(dialog->BitBtn1->isEnabled()) << "Storno, manual " << manual;
             // Ctrl+N in the main window shows the dialog with exec().
             EXPECT_EQ(dialog->exec(), QDialog::Rejected);
             EXPECT_TRUE(dialog->isVisible());
+            EXPECT_FALSE(dialog->StopRequested());
+            dialog->BitBtn2->click();
+            EXPECT_TRUE(dialog->StopRequested());
+            EXPECT_TRUE(dialog->isVisible()) << "Storno, manual " << manual;
+            EXPECT_FALSE(dialog->BitBtn1->isEnabled()) << "Storno, manual " << manual;
         });
+        // No error message for a stop the user asked for: the question comes
+        // at once.
         ScriptedPrompts prompts;
         if (manual) prompts.ExpectChooseFolder(QString::fromUtf8("Zvoľte adresár"), folder);
         prompts.ExpectQuestion("Chcete", Answer::Yes).ExpectMessage("Záznam");
@@ -332,14 +338,63 @@ TEST_F(NovyFFixture, DuringAWalkNothingStartsASecondOneOrHidesTheDialog) {
         EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
         EXPECT_TRUE(checked);
         EXPECT_FALSE(dialog->WalkRunning());
+        EXPECT_FALSE(dialog->isVisible());
         EXPECT_TRUE(dialog->BitBtn1->isEnabled());
+        EXPECT_TRUE(dialog->BitBtn2->isEnabled());
         EXPECT_TRUE(dialog->BitBtn3->isEnabled());
     }
-    // Each walk stored its whole tree.
+    // Each walk stored the entries found before Storno, and the count agrees.
     ASSERT_EQ(query.RecordCount(), 2);
     query.First();
+    for (int record = 0; record < 2; ++record, query.Next()) {
+        const auto lines = query.GetMemoLines(kSUBORY);
+        EXPECT_GE(lines.size(), 1u);
+        EXPECT_LT(lines.size(), 20u);
+        EXPECT_EQ(query.GetInteger(kSUBOROV_CD), static_cast<int64_t>(lines.size()));
+    }
+
+    // The next walk runs whole again.
+    auto dialog = MakeDialog(tree.Root().string());
+    ScriptedPrompts prompts;
+    prompts.ExpectQuestion("Chcete", Answer::Yes).ExpectMessage("Záznam");
+    Start(*dialog);
+    EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    query.MoveTo(query.RecordCount());
     EXPECT_EQ(query.GetMemoLines(kSUBORY).size(), 20u);
-    query.Next();
-    EXPECT_EQ(query.GetMemoLines(kSUBORY).size(), 20u);
-    EXPECT_EQ(query.GetInteger(kSUBOROV_CD), 20);
+}
+
+// A walk shorter than one update of the window still leaves the folder of
+// its last entry in view.
+TEST_F(NovyFFixture, TheFolderPanelShowsTheLastFolderWhenTheWalkEnds) {
+    ScanTree tree;
+    tree.File("prvy.txt");
+    tree.Folder("Zložka");
+    tree.File("Zložka/posledný.txt");
+    auto dialog = MakeDialog(tree.Root().string());
+    ScriptedPrompts prompts;
+    prompts.ExpectQuestion("Chcete", Answer::No);
+    Start(*dialog);
+    EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    EXPECT_TRUE(dialog->Panel1->text().endsWith(QString::fromUtf8("\\root\\Zložka\\"))) << dialog->Panel1->text().toStdString();
+}
+
+// However many areas there are, the chooser's list shows eight rows.
+TEST_F(NovyFFixture, TheChooserDropsDownEightRows) {
+    auto dialog = std::make_unique<TNovyF>();
+    dialog->SetAreaSource([] {
+        std::vector<Volume> areas;
+        for (int i = 0; i < 20; ++i) {
+            const std::string name = "DISK" + std::to_string(i);
+            areas.push_back({name, "/media/" + name, name + " (/media/" + name + ")"});
+        }
+        return areas;
+    });
+    dialog->show();
+    dialog->ShellComboBox1->showPopup();
+    QAbstractItemView* list = dialog->ShellComboBox1->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    const int row = list->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(list->viewport()->height() / row, 8) << list->viewport()->height() << " / " << row;
+    dialog->ShellComboBox1->hidePopup();
 }

@@ -59,3 +59,52 @@ TEST(Volumes, OffersRemovableMountsHomeAndRootWithTheirLabels) {
     EXPECT_EQ(DefaultDiscName("A (B) (/mnt/a (b))", "/mnt/a (b)"), "A (B)");
     EXPECT_EQ(DefaultDiscName("plain", "/x"), "plain");
 }
+
+namespace {
+
+bool MakeIso(const std::filesystem::path& image, const std::string& label, const std::filesystem::path& content) {
+    const std::string command = "xorriso -as mkisofs -quiet -J -V '" + label + "' -o '" + image.string() + "' '" +
+                                content.string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+// Without a /dev/disk/by-label link the label is read from the medium itself:
+// a device or an image as the mount's source, and the image behind a fuseiso
+// mount, whose source names no file.
+TEST(Volumes, ReadsTheLabelFromTheMediumWhenNoLinkNamesIt) {
+    if (std::system("command -v xorriso >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xorriso is missing (scripts/setup.sh installs it)";
+    TempDir dir;
+    std::filesystem::create_directories(dir / "content");
+    WriteBytes(dir / "content/a.txt", "x");
+    const std::filesystem::path image = dir / "moje data.iso";
+    ASSERT_TRUE(MakeIso(image, "MOJE DATA", dir / "content"));
+    EXPECT_EQ(ProbeLabel(image.string()), "MOJE DATA");
+    WriteBytes(dir / "blank.img", std::string(64 * 1024, '\0'));
+    EXPECT_EQ(ProbeLabel((dir / "blank.img").string()), "");
+    EXPECT_EQ(ProbeLabel((dir / "none.iso").string()), "");
+    EXPECT_EQ(ProbeLabel("fuseiso"), "");
+
+    // A fuseiso process as /proc shows it: its command line, NUL-separated.
+    std::filesystem::create_directories(dir / "proc/4711");
+    std::filesystem::create_directories(dir / "proc/self");
+    WriteBytes(dir / "proc/4711/cmdline",
+               std::string("fuseiso\0-p\0", 11) + image.string() + std::string("\0", 1) + "/media/u/iso" +
+                   std::string("\0", 1));
+    std::filesystem::create_directories(dir / "by-label");
+    const std::string escapedImage = image.string();
+    std::string mountinfo = "22 1 8:1 / / rw - ext4 /dev/none rw\n"
+                            "45 22 0:40 / /media/u/iso rw - fuse.fuseiso fuseiso rw\n"
+                            "46 22 7:0 / /mnt/obraz ro - iso9660 ";
+    for (char c : escapedImage) mountinfo += c == ' ' ? std::string("\\040") : std::string(1, c);
+    mountinfo += " ro\n";
+    const auto volumes =
+        ListVolumes(MountTable::Parse(mountinfo), (dir / "by-label").string(), "/home/u", (dir / "proc").string());
+    std::vector<std::string> shown;
+    for (const auto& v : volumes) shown.push_back(v.shownText);
+    EXPECT_EQ(shown, (std::vector<std::string>{"MOJE DATA (/media/u/iso)", "MOJE DATA (/mnt/obraz)", "u (/home/u)",
+                                               "/ (/)"}));
+    EXPECT_EQ(FuseImageOf("/media/u/elsewhere", (dir / "proc").string()), "");
+}

@@ -24,7 +24,12 @@ QString StampedVersion() {
 TEST(AboutBox, ShowsTheStampedVersionAndItsFixedTexts) {
     TAboutBox box;
     EXPECT_EQ(box.Version->text(), QStringLiteral("Verzia:   2002.1.1.1"));
-    EXPECT_TRUE(box.windowTitle().isEmpty());
+    // An empty caption, kept empty in the title bar (Qt would show the
+    // program's name for an empty title), and a fixed dialog's title bar.
+    EXPECT_EQ(box.windowTitle(), QStringLiteral(" "));
+    EXPECT_TRUE(box.windowFlags().testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(box.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(box.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(box.width(), 298);
     EXPECT_EQ(box.Panel1->size(), QSize(281, 161));
     EXPECT_EQ(box.ProgramIcon->size(), QSize(33, 33));
