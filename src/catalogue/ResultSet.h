@@ -4,8 +4,13 @@
 // file. Every part of the program works on the one instance owned by
 // TDataModule2; its current record is the selected disc everywhere.
 //
-// Rows are record numbers of the table in stored order; opening reads the
-// records' fixed part only, never a memo. A memo is read when asked for.
+// The SQL text (CP1250) runs on SQLite over main.dbf of the database folder
+// (dbase/SqlQuery.h). Rows are record numbers of the table, in stored order
+// for "select * from main.dbf" and in the command's order for a command whose
+// rows are records (a condition, an ordering); opening reads the records'
+// fixed part only, never a memo unless the command's condition needs it. A
+// memo is read when asked for. The rows of any other command are its values
+// and cannot be changed (IsReadOnly).
 //
 // States: Browse, Edit (current record being changed), Insert (a new record
 // not yet in the file). Moving to another record (First, Next, MoveTo,
@@ -128,7 +133,16 @@ public:
     void Delete();
     bool Modified() const;
 
+    // The table of the rows; null when they are the values of a command that
+    // do not map to records (IsReadOnly).
     dbase::DbfTable* Table() const;
+    // The rows are a command's values (a join, an aggregate, computed or
+    // chosen columns), not records: Columns() are the command's columns
+    // (a table column taken unchanged keeps its type), cells show the values
+    // as SQL gave them (NULL as "", a memo by its marker), and Edit, Insert,
+    // Delete and every Set* throw Failure. GetInteger, GetBool and GetDate
+    // read the values ('YYYY-MM-DD' for a date).
+    bool IsReadOnly() const;
 
     void AddObserver(ResultSetObserver* observer);
     void RemoveObserver(ResultSetObserver* observer);

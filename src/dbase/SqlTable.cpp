@@ -1,0 +1,287 @@
+#include "dbase/SqlTable.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <memory>
+#include <vector>
+
+#include "dbase/DbfTable.h"
+#include "dbase/SqlText.h"
+#include "shared/Cp1250.h"
+#include "shared/Failure.h"
+
+namespace mavora::dbase {
+namespace {
+
+// Records read at once while scanning: about 130 kB of catalogue records.
+constexpr uint32_t kChunk = 256;
+
+struct Module {
+    DbfTable* table;
+    SqlTableStats* stats;
+};
+
+struct VirtualTable : sqlite3_vtab {
+    Module* module = nullptr;
+};
+
+struct Cursor : sqlite3_vtab_cursor {
+    Module* module = nullptr;
+    uint32_t count = 0;  // records in the file when the scan began
+    uint32_t recno = 0;  // the current record; count at the end
+    uint32_t chunkFirst = 0;
+    std::vector<DbfRecord> chunk;
+    std::string memo;  // reused for every memo the scan reads
+};
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+void ResultCp1250(sqlite3_context* context, std::string_view text) {
+    if (IsAscii(text)) {
+        sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const std::string utf8 = Cp1250ToUtf8(text);
+    sqlite3_result_text(context, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+template <typename T>
+bool ParseWhole(std::string_view text, T& value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+void ResultNumber(sqlite3_context* context, const DbfRecord& record, int field, const FieldDef& def) {
+    const std::string text = record.GetText(field);  // without the padding
+    if (text.empty()) return;                         // NULL
+    int64_t integer = 0;
+    double real = 0;
+    if (def.decimals == 0 && ParseWhole(text, integer))
+        sqlite3_result_int64(context, integer);
+    else if (ParseWhole(text, real))
+        sqlite3_result_double(context, real);
+    else
+        ResultCp1250(context, text);  // damaged: the stored text
+}
+
+void ResultDate(sqlite3_context* context, const DbfRecord& record, int field) {
+    try {
+        const DbfDate date = record.GetDate(field);
+        if (date.IsEmpty()) return;  // NULL
+        char text[16];
+        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+        sqlite3_result_text(context, text, n, SQLITE_TRANSIENT);
+    } catch (const Failure&) {
+        ResultCp1250(context, record.GetText(field));  // damaged: the stored text
+    }
+}
+
+void ResultMemo(sqlite3_context* context, Cursor& cursor, const DbfRecord& record, int field) {
+    const uint32_t block = record.GetMemoBlock(field);
+    if (block == 0) {
+        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+        return;
+    }
+    cursor.module->table->ReadMemo(block, cursor.memo);
+    ++cursor.module->stats->memosRead;
+    ResultCp1250(context, cursor.memo);
+}
+
+std::string QuotedName(std::string_view name) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string DeclaredType(const FieldDef& field) {
+    switch (field.type) {
+    case FieldType::Numeric:
+        return field.decimals > 0 ? "REAL" : "INTEGER";
+    case FieldType::Logical:
+        return "INTEGER";
+    case FieldType::Date:
+        return "TEXT";
+    case FieldType::Character:
+    case FieldType::Memo:
+        break;
+    }
+    return std::string("TEXT COLLATE ") + kSlovakCollation;
+}
+
+void SetError(sqlite3_vtab* vtab, const char* text) {
+    sqlite3_free(vtab->zErrMsg);
+    vtab->zErrMsg = sqlite3_mprintf("%s", text);
+}
+
+int Connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** result, char** error) {
+    auto* module = static_cast<Module*>(aux);
+    std::string declaration = "CREATE TABLE x(";
+    for (const FieldDef& field : module->table->Fields())
+        declaration += QuotedName(Cp1250ToUtf8(field.name)) + " " + DeclaredType(field) + ", ";
+    declaration += QuotedName(kRecnoColumn) + " INTEGER)";
+    const int rc = sqlite3_declare_vtab(db, declaration.c_str());
+    if (rc != SQLITE_OK) {
+        *error = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+        return rc;
+    }
+    auto* vtab = new VirtualTable();
+    vtab->module = module;
+    *result = vtab;
+    return SQLITE_OK;
+}
+
+int Disconnect(sqlite3_vtab* vtab) {
+    delete static_cast<VirtualTable*>(vtab);
+    return SQLITE_OK;
+}
+
+int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
+    // A full scan whatever the constraints; SQLite tests them on each row.
+    const auto* module = static_cast<VirtualTable*>(vtab)->module;
+    try {
+        const double count = double(module->table->RecordCount());
+        info->estimatedCost = count + 1;
+        info->estimatedRows = sqlite3_int64(count) + 1;
+    } catch (const std::exception& e) {
+        SetError(vtab, e.what());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int Open(sqlite3_vtab* vtab, sqlite3_vtab_cursor** result) {
+    auto* cursor = new Cursor();
+    cursor->module = static_cast<VirtualTable*>(vtab)->module;
+    *result = cursor;
+    return SQLITE_OK;
+}
+
+int Close(sqlite3_vtab_cursor* cursor) {
+    delete static_cast<Cursor*>(cursor);
+    return SQLITE_OK;
+}
+
+const DbfRecord& CurrentRecord(Cursor& cursor) {
+    if (cursor.chunk.empty() || cursor.recno < cursor.chunkFirst ||
+        cursor.recno >= cursor.chunkFirst + cursor.chunk.size()) {
+        cursor.chunkFirst = cursor.recno;
+        cursor.chunk = cursor.module->table->ReadRange(cursor.recno, std::min(kChunk, cursor.count - cursor.recno));
+        cursor.module->stats->recordsRead += cursor.chunk.size();
+    }
+    return cursor.chunk[cursor.recno - cursor.chunkFirst];
+}
+
+// Moves to the first live record at or after recno.
+void SkipDeleted(Cursor& cursor) {
+    while (cursor.recno < cursor.count && CurrentRecord(cursor).IsDeleted()) ++cursor.recno;
+}
+
+int Filter(sqlite3_vtab_cursor* base, int, const char*, int, sqlite3_value**) {
+    auto& cursor = *static_cast<Cursor*>(base);
+    try {
+        cursor.count = cursor.module->table->RecordCount();
+        cursor.recno = 0;
+        cursor.chunk.clear();
+        SkipDeleted(cursor);
+    } catch (const std::exception& e) {
+        SetError(base->pVtab, e.what());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int Next(sqlite3_vtab_cursor* base) {
+    auto& cursor = *static_cast<Cursor*>(base);
+    try {
+        ++cursor.recno;
+        SkipDeleted(cursor);
+    } catch (const std::exception& e) {
+        SetError(base->pVtab, e.what());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int Eof(sqlite3_vtab_cursor* base) { return static_cast<Cursor*>(base)->recno >= static_cast<Cursor*>(base)->count; }
+
+int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
+    auto& cursor = *static_cast<Cursor*>(base);
+    const std::vector<FieldDef>& fields = cursor.module->table->Fields();
+    if (column == int(fields.size())) {
+        sqlite3_result_int64(context, sqlite3_int64(cursor.recno) + 1);
+        return SQLITE_OK;
+    }
+    try {
+        const DbfRecord& record = CurrentRecord(cursor);
+        const FieldDef& field = fields[size_t(column)];
+        switch (field.type) {
+        case FieldType::Character:
+            ResultCp1250(context, record.GetText(column));
+            break;
+        case FieldType::Numeric:
+            ResultNumber(context, record, column, field);
+            break;
+        case FieldType::Logical:
+            if (const std::optional<bool> value = record.GetBool(column)) sqlite3_result_int(context, *value ? 1 : 0);
+            break;
+        case FieldType::Date:
+            ResultDate(context, record, column);
+            break;
+        case FieldType::Memo:
+            ResultMemo(context, cursor, record, column);
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+    return SQLITE_OK;
+}
+
+int Rowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid) {
+    *rowid = static_cast<Cursor*>(base)->recno;
+    return SQLITE_OK;
+}
+
+sqlite3_module MakeModule() {
+    sqlite3_module m{};
+    m.iVersion = 0;
+    m.xCreate = Connect;
+    m.xConnect = Connect;
+    m.xBestIndex = BestIndex;
+    m.xDisconnect = Disconnect;
+    m.xDestroy = Disconnect;
+    m.xOpen = Open;
+    m.xClose = Close;
+    m.xFilter = Filter;
+    m.xNext = Next;
+    m.xEof = Eof;
+    m.xColumn = Column;
+    m.xRowid = Rowid;
+    // No xUpdate: the table is read-only to SQLite.
+    return m;
+}
+
+}  // namespace
+
+void RegisterDbfModule(sqlite3* db, const std::string& moduleName, DbfTable& table, SqlTableStats& stats) {
+    static const sqlite3_module kModule = MakeModule();
+    auto module = std::make_unique<Module>(Module{&table, &stats});
+    const int rc = sqlite3_create_module_v2(db, moduleName.c_str(), &kModule, module.get(),
+                                            [](void* aux) { delete static_cast<Module*>(aux); });
+    // sqlite3_create_module_v2 calls the destructor itself when it fails.
+    module.release();
+    if (rc != SQLITE_OK) throw Failure(std::string("SQL: ") + sqlite3_errmsg(db));
+}
+
+}  // namespace mavora::dbase
