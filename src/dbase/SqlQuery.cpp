@@ -78,6 +78,24 @@ const char* ActionName(int action) {
     }
 }
 
+std::string Refused(int action, const char* arg3, const char* arg4) {
+    switch (action) {
+    case SQLITE_FUNCTION:
+        return std::string(arg4 != nullptr ? arg4 : "") + "()";
+    case SQLITE_PRAGMA:
+        return std::string("PRAGMA ") + (arg3 != nullptr ? arg3 : "");
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        // CREATE and DROP are checked first as a change of the schema table.
+        if (arg3 != nullptr && std::string_view(arg3).rfind("sqlite_", 0) == 0) return "CREATE or DROP";
+        break;
+    default:
+        break;
+    }
+    return ActionName(action);
+}
+
 int Authorize(void* data, int action, const char* arg3, const char* arg4, const char*, const char*) {
     auto& guard = *static_cast<Guard*>(data);
     if (!guard.armed) return SQLITE_OK;
@@ -89,15 +107,12 @@ int Authorize(void* data, int action, const char* arg3, const char* arg4, const 
     case SQLITE_FUNCTION:
         // Extension loading is off on the connection as well.
         if (!SameName(arg4, "load_extension")) return SQLITE_OK;
-        guard.refused = "load_extension()";
-        return SQLITE_DENY;
-    case SQLITE_PRAGMA:
-        guard.refused = std::string("PRAGMA ") + (arg3 != nullptr ? arg3 : "");
-        return SQLITE_DENY;
+        break;
     default:
-        guard.refused = ActionName(action);
-        return SQLITE_DENY;
+        break;
     }
+    if (guard.refused.empty()) guard.refused = Refused(action, arg3, arg4);
+    return SQLITE_DENY;
 }
 
 class Session {
