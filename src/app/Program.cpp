@@ -9,6 +9,7 @@
 #include "catalogue/DataModule2.h"
 #include "intake/novy_f.h"
 #include "lending/MovFlag.h"
+#include "maintenance/sql_f.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -72,6 +73,13 @@ int RunProgram(int argc, char** argv)
     mavoraForm.m_refreshNewDiscAreas = [&novyF] { novyF.RefreshAreas(); };
     TAboutBox aboutBox(&mavoraForm);
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
+    TSQLF sqlF(&mavoraForm);
+    mavoraForm.m_runSqlCommand = [&sqlF, &dataModule2, &mavoraForm] {
+        RunSqlCommandDialog(sqlF, dataModule2.Query1, [&mavoraForm] {
+            mavoraForm.SetupGrid();
+            mavoraForm.FormResize();
+        });
+    };
     TBoardForm boardForm(&mavoraForm);
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());

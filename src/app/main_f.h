@@ -57,6 +57,8 @@ public:
     void Skona1Click();
     void BitBtn1Click();
     void Nov1Click();
+    // "&SQL príkaz...": the stored commands of the SQL dialog.
+    void SQLprkaz1Click();
     void Oprograme1Click();
     void Timer1Timer();
     // The mount table changed: the area chooser of the new-disc dialog reads
@@ -84,6 +86,8 @@ public:
     std::function<void()> m_refreshNewDiscAreas;
     // Shows the about box modally.
     std::function<void()> m_showAbout;
+    // Shows the SQL dialog and runs the chosen command in Query1.
+    std::function<void()> m_runSqlCommand;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -95,6 +99,8 @@ private:
     void CreateMenus();
     void AddMenuShortcut(QAction* action, const QKeySequence& key, void (TMavoraForm::*enabling)());
     void ApplyPlacement();
+    // The grid of a command's read-only values: every column, by its name.
+    void SetupValuesGrid();
     void FormDestroy();
     void SelectGridRow(int row);
     void GridCurrentRowChanged(int row);

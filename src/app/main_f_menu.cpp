@@ -67,6 +67,7 @@ void TMavoraForm::CreateMenus()
     connect(m_oPrograme1, &QAction::triggered, this, &TMavoraForm::Oprograme1Click);
     connect(m_koniec1, &QAction::triggered, this, &QWidget::close);
     connect(m_novy1, &QAction::triggered, this, &TMavoraForm::Nov1Click);
+    connect(m_sqlPrikaz1, &QAction::triggered, this, &TMavoraForm::SQLprkaz1Click);
     connect(m_skocNa1, &QAction::triggered, this, &TMavoraForm::Skona1Click);
 
     AddMenuShortcut(m_refresh1, QKeySequence(Qt::CTRL | Qt::Key_R), &TMavoraForm::Databza1Click);
@@ -115,6 +116,8 @@ void TMavoraForm::Databza1Click()
     m_export1->setEnabled(count > 0);
     m_statistika1->setEnabled(count > 0);
     m_bitBtn1->setEnabled(count > 0);
+    // The rows of a command that are not records cannot be renumbered.
+    m_reindexacia1->setEnabled(!(m_query.IsOpen() && m_query.IsReadOnly()));
 }
 
 void TMavoraForm::Prvok1Click()
@@ -126,6 +129,15 @@ void TMavoraForm::Prvok1Click()
     m_hladaj1->setEnabled(count > 0);
     m_vypisPozicanych1->setEnabled(!(m_lentListVisible && m_lentListVisible()));
     m_hladajSpecialne1->setEnabled(m_schema.HasMovieFlags);
+    // The rows of a command that are not records (a join, an aggregate,
+    // computed columns) cannot be changed: the commands that would are off.
+    const bool readOnly = m_query.IsOpen() && m_query.IsReadOnly();
+    m_novy1->setEnabled(!readOnly);
+    if (readOnly) {
+        for (QAction* item : {m_uprav1, m_vymaz1, m_pozicany1}) {
+            item->setEnabled(false);
+        }
+    }
 }
 
 }  // namespace mavora
