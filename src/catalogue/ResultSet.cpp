@@ -461,6 +461,21 @@ std::string ResultSet::GetTextAt(int row, int columnIndex) const {
     return DisplayText(d.cache->Get(d.rows[static_cast<size_t>(row)]), columnIndex, type);
 }
 
+std::string ResultSet::GetWholeTextAt(int row, int columnIndex) const {
+    const Impl& d = *m_impl;
+    std::string text = GetTextAt(row, columnIndex);  // checks row and column
+    if (d.TypeOf(columnIndex) != FieldType::Memo) return text;
+    if (d.values) return d.Value(row, columnIndex);
+    const bool editingRow = (d.state == ResultSetState::Edit && row == d.current) ||
+                            (d.state == ResultSetState::Insert && row == RecordCount());
+    if (editingRow) {
+        auto pending = d.pendingMemos.find(columnIndex);
+        if (pending != d.pendingMemos.end()) return pending->second;
+        return d.table->ReadMemo(d.buffer->GetMemoBlock(columnIndex));
+    }
+    return d.table->ReadMemo(d.cache->Get(d.rows[static_cast<size_t>(row)]).GetMemoBlock(columnIndex));
+}
+
 void ResultSet::SetText(std::string_view column, std::string_view text) {
     Impl& d = *m_impl;
     const int index = d.FindColumn(column);

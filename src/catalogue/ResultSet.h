@@ -113,6 +113,8 @@ public:
     // kept in a bounded cache, so showing a screenful of a large catalogue
     // reads a few kilobytes. Throws Failure for a row or column out of range.
     std::string GetTextAt(int row, int columnIndex) const;
+    // The same, but a memo column gives its whole text instead of its marker.
+    std::string GetWholeTextAt(int row, int columnIndex) const;
 
     // Writing puts a browsing record into Edit first.
     void SetText(std::string_view column, std::string_view text);

@@ -8,6 +8,7 @@ const std::vector<CliCommand>& Commands() {
         {"list", "DIR", RunList},
         {"files", "DIR N", RunFiles},
         {"scan", "DIR PATH --name NAME [--note NOTE] [--flags FLAGS [--other TEXT]]", RunScan},
+        {"sql", "DIR COMMAND", RunSql},
     };
     return kCommands;
 }
