@@ -29,13 +29,24 @@ struct VirtualTable : sqlite3_vtab {
     Module* module = nullptr;
 };
 
+// A LIKE on a character or memo column that the scan tests itself on the
+// stored bytes, before SQLite converts anything (xBestIndex hands it over).
+struct LikeFilter {
+    int field;
+    Cp1250Like like;
+};
+
 struct Cursor : sqlite3_vtab_cursor {
     Module* module = nullptr;
     uint32_t count = 0;  // records in the file when the scan began
     uint32_t recno = 0;  // the current record; count at the end
     uint32_t chunkFirst = 0;
     std::vector<DbfRecord> chunk;
-    std::string memo;  // reused for every memo the scan reads
+    std::vector<LikeFilter> filters;
+    // The last memo read, kept for the row: a filter and the column both use it.
+    std::string memo;
+    uint32_t memoRecno = UINT32_MAX;
+    int memoField = -1;
 };
 
 bool IsAscii(std::string_view text) {
@@ -85,15 +96,19 @@ void ResultDate(sqlite3_context* context, const DbfRecord& record, int field) {
     }
 }
 
-void ResultMemo(sqlite3_context* context, Cursor& cursor, const DbfRecord& record, int field) {
+const std::string& Memo(Cursor& cursor, const DbfRecord& record, int field) {
+    if (cursor.memoRecno == cursor.recno && cursor.memoField == field) return cursor.memo;
     const uint32_t block = record.GetMemoBlock(field);
+    cursor.memoRecno = UINT32_MAX;
     if (block == 0) {
-        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
-        return;
+        cursor.memo.clear();
+    } else {
+        cursor.module->table->ReadMemo(block, cursor.memo);
+        ++cursor.module->stats->memosRead;
     }
-    cursor.module->table->ReadMemo(block, cursor.memo);
-    ++cursor.module->stats->memosRead;
-    ResultCp1250(context, cursor.memo);
+    cursor.memoRecno = cursor.recno;
+    cursor.memoField = field;
+    return cursor.memo;
 }
 
 std::string QuotedName(std::string_view name) {
@@ -144,13 +159,35 @@ int Disconnect(sqlite3_vtab* vtab) {
     return SQLITE_OK;
 }
 
+bool IsTextField(const FieldDef& field) { return field.type == FieldType::Character || field.type == FieldType::Memo; }
+
+// A full scan. LIKE on a character or memo column is taken over by the scan
+// (SQLite offers it only without ESCAPE); SQLite tests every other
+// constraint on each row. idxStr lists the columns of the taken LIKEs in the
+// order of their patterns in xFilter's arguments.
 int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
-    // A full scan whatever the constraints; SQLite tests them on each row.
     const auto* module = static_cast<VirtualTable*>(vtab)->module;
+    const std::vector<FieldDef>& fields = module->table->Fields();
+    std::string columns;
+    int argument = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& constraint = info->aConstraint[i];
+        if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_LIKE || constraint.iColumn < 0 ||
+            constraint.iColumn >= int(fields.size()) || !IsTextField(fields[size_t(constraint.iColumn)]))
+            continue;
+        info->aConstraintUsage[i].argvIndex = ++argument;
+        info->aConstraintUsage[i].omit = 1;
+        columns += std::to_string(constraint.iColumn) + " ";
+    }
+    if (argument > 0) {
+        info->idxStr = sqlite3_mprintf("%s", columns.c_str());
+        info->needToFreeIdxStr = 1;
+    }
     try {
         const double count = double(module->table->RecordCount());
-        info->estimatedCost = count + 1;
-        info->estimatedRows = sqlite3_int64(count) + 1;
+        // Rows that a LIKE already left out cost SQLite nothing.
+        info->estimatedCost = (count + 1) / (argument + 1);
+        info->estimatedRows = sqlite3_int64(count / (argument * 9 + 1)) + 1;
     } catch (const std::exception& e) {
         SetError(vtab, e.what());
         return SQLITE_ERROR;
@@ -180,17 +217,47 @@ const DbfRecord& CurrentRecord(Cursor& cursor) {
     return cursor.chunk[cursor.recno - cursor.chunkFirst];
 }
 
-// Moves to the first live record at or after recno.
-void SkipDeleted(Cursor& cursor) {
-    while (cursor.recno < cursor.count && CurrentRecord(cursor).IsDeleted()) ++cursor.recno;
+bool PassesFilters(Cursor& cursor, const DbfRecord& record) {
+    for (LikeFilter& filter : cursor.filters) {
+        const bool memo = cursor.module->table->Fields()[size_t(filter.field)].type == FieldType::Memo;
+        if (!filter.like.Matches(memo ? Memo(cursor, record, filter.field) : record.GetText(filter.field)))
+            return false;
+    }
+    return true;
 }
 
-int Filter(sqlite3_vtab_cursor* base, int, const char*, int, sqlite3_value**) {
+// Moves to the first live record at or after recno that passes the filters.
+void SkipDeleted(Cursor& cursor) {
+    for (; cursor.recno < cursor.count; ++cursor.recno) {
+        const DbfRecord& record = CurrentRecord(cursor);
+        if (!record.IsDeleted() && PassesFilters(cursor, record)) return;
+    }
+}
+
+int Filter(sqlite3_vtab_cursor* base, int, const char* idxStr, int argc, sqlite3_value** argv) {
     auto& cursor = *static_cast<Cursor*>(base);
     try {
+        cursor.filters.clear();
+        const std::string_view columns = idxStr != nullptr ? idxStr : "";
+        size_t pos = 0;
+        for (int i = 0; i < argc; ++i) {
+            const size_t blank = columns.find(' ', pos);
+            const int field = std::stoi(std::string(columns.substr(pos, blank - pos)));
+            pos = blank + 1;
+            const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+            if (pattern == nullptr) {
+                // LIKE NULL is NULL: no row passes.
+                cursor.count = 0;
+                cursor.recno = 0;
+                return SQLITE_OK;
+            }
+            cursor.filters.push_back({field, Cp1250Like({pattern, size_t(sqlite3_value_bytes(argv[i]))})});
+            ++cursor.module->stats->likesTaken;
+        }
         cursor.count = cursor.module->table->RecordCount();
         cursor.recno = 0;
         cursor.chunk.clear();
+        cursor.memoRecno = UINT32_MAX;
         SkipDeleted(cursor);
     } catch (const std::exception& e) {
         SetError(base->pVtab, e.what());
@@ -237,7 +304,7 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
             ResultDate(context, record, column);
             break;
         case FieldType::Memo:
-            ResultMemo(context, cursor, record, column);
+            ResultCp1250(context, Memo(cursor, record, column));
             break;
         }
     } catch (const std::bad_alloc&) {

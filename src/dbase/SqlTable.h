@@ -37,6 +37,7 @@ class DbfTable;
 struct SqlTableStats {
     uint64_t recordsRead = 0;
     uint64_t memosRead = 0;
+    uint64_t likesTaken = 0;  // LIKE conditions the scans tested themselves
 };
 
 inline constexpr const char* kRecnoColumn = "_RECNO";

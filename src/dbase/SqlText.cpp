@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "shared/Cp1250.h"
@@ -301,7 +303,122 @@ int CompareSlovakCallback(void*, int lengthA, const void* a, int lengthB, const 
                             {static_cast<const char*>(b), size_t(lengthB)});
 }
 
+// Windows-1250 byte of a code point; -1 when the code page lacks it.
+int Cp1250Byte(char32_t cp) {
+    static const std::vector<std::pair<char32_t, unsigned char>> table = [] {
+        std::vector<std::pair<char32_t, unsigned char>> entries;
+        for (int byte = 0; byte < 256; ++byte)
+            entries.emplace_back(Cp1250ToUnicode(static_cast<unsigned char>(byte)), static_cast<unsigned char>(byte));
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }();
+    auto it = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, unsigned char>{cp, 0});
+    return it != table.end() && it->first == cp ? it->second : -1;
+}
+
+struct ByteFold {
+    std::array<unsigned char, 256> lower{};
+    std::array<bool, 256> caseless{};  // no other byte folds to the same
+    ByteFold() {
+        std::array<int, 256> classSize{};
+        for (int b = 0; b < 256; ++b) {
+            lower[size_t(b)] = Cp1250Lower(static_cast<unsigned char>(b));
+            ++classSize[lower[size_t(b)]];
+        }
+        for (int b = 0; b < 256; ++b) caseless[size_t(b)] = classSize[lower[size_t(b)]] == 1;
+    }
+};
+
+const ByteFold& Fold() {
+    static const ByteFold fold;
+    return fold;
+}
+
+// The greedy "%" matcher of Match, on folded bytes.
+bool MatchBytes(std::string_view pattern, std::string_view text) {
+    size_t p = 0, t = 0;
+    size_t starPattern = SIZE_MAX, starText = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '%') {
+            starPattern = p++;
+            starText = t;
+        } else if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (starPattern != SIZE_MAX) {
+            p = starPattern + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '%') ++p;
+    return p == pattern.size();
+}
+
 }  // namespace
+
+Cp1250Like::Cp1250Like(std::string_view patternUtf8) {
+    const ByteFold& fold = Fold();
+    for (size_t pos = 0; pos < patternUtf8.size();) {
+        const int byte = Cp1250Byte(NextChar(patternUtf8, pos));
+        if (byte < 0) {
+            m_form = Form::Nothing;
+            return;
+        }
+        const auto b = static_cast<unsigned char>(byte);
+        if (b == '%' && !m_pattern.empty() && m_pattern.back() == '%') continue;
+        m_pattern += static_cast<char>(b == '%' || b == '_' ? b : fold.lower[b]);
+    }
+    if (m_pattern.size() >= 2 && m_pattern.front() == '%' && m_pattern.back() == '%' &&
+        m_pattern.find_first_of("%_", 1) == m_pattern.size() - 1) {
+        m_form = Form::Contains;
+        m_literal = m_pattern.substr(1, m_pattern.size() - 2);
+        for (size_t i = 0; i < m_literal.size() && m_anchor < 0; ++i)
+            if (fold.caseless[static_cast<unsigned char>(m_literal[i])]) m_anchor = int(i);
+    }
+}
+
+bool Cp1250Like::Matches(std::string_view text) {
+    const ByteFold& fold = Fold();
+    switch (m_form) {
+    case Form::Nothing:
+        return false;
+    case Form::General:
+        m_folded.resize(text.size());
+        for (size_t i = 0; i < text.size(); ++i)
+            m_folded[i] = static_cast<char>(fold.lower[static_cast<unsigned char>(text[i])]);
+        return MatchBytes(m_pattern, m_folded);
+    case Form::Contains:
+        break;
+    }
+    const size_t m = m_literal.size();
+    if (text.size() < m) return false;
+    const auto equalAt = [&](size_t start) {
+        for (size_t k = 0; k < m; ++k)
+            if (fold.lower[static_cast<unsigned char>(text[start + k])] != static_cast<unsigned char>(m_literal[k]))
+                return false;
+        return true;
+    };
+    if (m_anchor >= 0) {
+        // Every occurrence has the anchor byte itself at start + anchor.
+        const auto anchor = size_t(m_anchor);
+        const char byte = m_literal[anchor];
+        const char* begin = text.data();
+        const char* end = begin + (text.size() - m) + anchor + 1;  // last possible anchor position + 1
+        for (const char* hit = begin + anchor; hit < end;) {
+            hit = static_cast<const char*>(std::memchr(hit, byte, size_t(end - hit)));
+            if (hit == nullptr) return false;
+            if (equalAt(size_t(hit - begin) - anchor)) return true;
+            ++hit;
+        }
+        return false;
+    }
+    const auto first = static_cast<unsigned char>(m_literal[0]);
+    for (size_t start = 0; start + m <= text.size(); ++start)
+        if (fold.lower[static_cast<unsigned char>(text[start])] == first && equalAt(start)) return true;
+    return false;
+}
 
 char32_t SqlFoldCase(char32_t cp) { return cp < kCaseLimit ? Maps().lower[cp] : cp; }
 char32_t SqlUpper(char32_t cp) { return cp < kCaseLimit ? Maps().upper[cp] : cp; }

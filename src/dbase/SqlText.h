@@ -34,6 +34,26 @@ bool SqlLike(std::string_view pattern, std::string_view text, char32_t escape = 
 int SqlCompareSlovak(std::string_view a, std::string_view b);
 inline constexpr const char* kSlovakCollation = "SLOVAK";
 
+// LIKE on Windows-1250 bytes, as the table tests it on its own text before
+// SQLite sees the row: the same answers as SqlLike on the UTF-8 of both.
+// A pattern "%text%" (the common search) looks for the text with memchr on
+// a byte that has no other case, when it has one.
+class Cp1250Like {
+public:
+    // patternUtf8 as SQLite gives it. A character that Windows-1250 lacks
+    // can match no text of the table, so such a pattern matches nothing.
+    explicit Cp1250Like(std::string_view patternUtf8);
+    bool Matches(std::string_view cp1250);
+
+private:
+    enum class Form { Nothing, General, Contains };
+    Form m_form = Form::General;
+    std::string m_pattern;  // folded bytes; '%' and '_' are wildcards, escaped literals never occur (no ESCAPE)
+    std::string m_literal;  // Contains: the folded text between the two "%"
+    int m_anchor = -1;      // Contains: index in m_literal of a byte without another case, -1 when none
+    std::string m_folded;   // General: the text folded, reused
+};
+
 // Puts like(2 and 3 arguments), upper, lower and the collation SLOVAK on
 // db. Throws Failure.
 void RegisterSqlTextFunctions(sqlite3* db);

@@ -113,6 +113,29 @@ TEST_F(SqlQueryTest, CommandsWhoseRowsAreRecordsGiveThemInTheCommandsOrder) {
     }
 }
 
+TEST_F(SqlQueryTest, TheTablesOwnLikeGivesTheRowsThatSQLitesWould) {
+    // COL LIKE 'p' is tested by the table on the stored bytes; (COL || '')
+    // LIKE 'p' is not a column, so SQLite calls the like() function.
+    const char* patterns[] = {"%ľud%", "%ĽUD%", "ľud%", "%É", "_eatles", "%.ISO%", "%\\MUSIC\\%", "%a%e%",
+                              "%", "", "Hrad", "hrad", "%,%", "%%film%%", "%ô%", "%Ω%", "%1.1.2005%"};
+    for (const char* column : {"NAZOV_CD", "POZNAMKA", "SUBORY"}) {
+        for (const char* pattern : patterns) {
+            const auto rows = [&](const std::string& left) {
+                const dbase::SqlResult result = dbase::RunSqlCommand(
+                    m_dir.Path(), "select PORADIE from main where " + left + " like '" + pattern + "'");
+                EXPECT_EQ(result.stats.likesTaken, left == column ? 1u : 0u) << left;
+                Strings values;
+                for (size_t row = 0; row < result.values->RowCount(); ++row)
+                    values.push_back(*result.values->Cell(row, 0));
+                return values;
+            };
+            EXPECT_EQ(rows(column), rows(std::string("(") + column + " || '')")) << column << " like " << pattern;
+        }
+    }
+    const dbase::SqlResult none = dbase::RunSqlCommand(m_dir.Path(), "select * from main where NAZOV_CD like NULL");
+    EXPECT_TRUE(none.rows.empty());
+}
+
 TEST_F(SqlQueryTest, JoinsAggregatesAndComputedColumnsGiveReadOnlyValues) {
     const struct {
         const char* sql;
@@ -415,8 +438,17 @@ TEST(SqlText, LikeFoldsTheLettersOfTheCodePage) {
         {"%", "", 0, true},
         {"_", "", 0, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(dbase::SqlLike(c.pattern, c.text, c.escape), c.match) << c.pattern << " / " << c.text;
+        // The table's own test on the stored bytes agrees (it never gets an ESCAPE).
+        if (c.escape == 0) {
+            EXPECT_EQ(dbase::Cp1250Like(c.pattern).Matches(Utf8ToCp1250(c.text)), c.match)
+                << c.pattern << " / " << c.text;
+        }
+    }
+    // A character that the code page lacks matches no stored text.
+    EXPECT_FALSE(dbase::Cp1250Like("%Ω%").Matches("abc"));
+    EXPECT_FALSE(dbase::Cp1250Like("%?%").Matches("abc"));
     EXPECT_EQ(dbase::SqlUpperText("čerešne, ľudovky; ß µ ÿ"), "ČEREŠNE, ĽUDOVKY; ß µ ÿ");
     EXPECT_EQ(dbase::SqlLowerText("ČEREŠNE ĽUDOVKY ŔÔ Ω"), "čerešne ľudovky ŕô Ω");
     EXPECT_EQ(dbase::SqlUpperText(std::string("a\xC4", 2)), std::string("A\xC4", 2));  // malformed stays
