@@ -408,6 +408,7 @@ void TMavoraForm::SetupValuesGrid()
     m_checkBoxBinding->Bind(kCONT_MP3);
     m_filesBinding->Bind(kSUBOROV_CD);
     m_dateBinding->Bind(m_schema.HasInsertDate ? kIN_DATE_1 : "");
+    m_grid->resizeColumnsToContents();
     SelectGridRow(m_query.Position() - 1);
 }
 
@@ -425,7 +426,8 @@ void TMavoraForm::FormResize()
     }
     m_bitBtn1->move(layout.buttonLeft, layout.buttonTop);
     const int gridColumns[] = {0, 1, 3, 5};
-    for (int i = 0; i < 4; ++i) {
+    // The widths are the catalogue's columns'; a command's values keep theirs.
+    for (int i = 0; i < 4 && !(m_query.IsOpen() && m_query.IsReadOnly()); ++i) {
         m_grid->setColumnWidth(gridColumns[i], layout.gridColumns[static_cast<size_t>(i)]);
     }
     for (int i = 0; i < 4; ++i) {

@@ -172,10 +172,28 @@ struct ResultSet::Impl {
         return Value(current, index);
     }
 
-    // As the grid shows it: a memo by its marker, everything else as SQL gave it.
+    // As the grid shows it: a column of the table taken unchanged as the
+    // table's own rows show it (a memo by its marker, a date as d.m.yyyy, a
+    // logical as True or False), everything else as SQL gave it.
     std::string ValueText(int row, int index) const {
         const std::string& text = Value(row, index);
-        if (TypeOf(index) == FieldType::Memo) return text.empty() ? "(memo)" : "(MEMO)";
+        switch (TypeOf(index)) {
+        case FieldType::Memo:
+            return text.empty() ? "(memo)" : "(MEMO)";
+        case FieldType::Date:
+            try {
+                return DateText(ValueDate(text));
+            } catch (const Failure&) {
+                return text;
+            }
+        case FieldType::Logical:
+            if (text == "1") return "True";
+            if (text == "0") return "False";
+            return text;
+        case FieldType::Character:
+        case FieldType::Numeric:
+            break;
+        }
         return text;
     }
 
@@ -411,7 +429,10 @@ std::string ResultSet::GetText(std::string_view column) const {
     const int index = d.FindColumn(column);
     const FieldType type = d.TypeOf(index);
     if (type == FieldType::Memo) return d.MemoText(index);
-    if (d.values) return d.CurrentValue(index);
+    if (d.values) {
+        if (d.current < 0) throw Failure(d.Name() + ": there is no current record");
+        return d.ValueText(d.current, index);
+    }
     return DisplayText(d.CurrentRecord(), index, type);
 }
 
@@ -464,8 +485,8 @@ std::string ResultSet::GetTextAt(int row, int columnIndex) const {
 std::string ResultSet::GetWholeTextAt(int row, int columnIndex) const {
     const Impl& d = *m_impl;
     std::string text = GetTextAt(row, columnIndex);  // checks row and column
-    if (d.TypeOf(columnIndex) != FieldType::Memo) return text;
     if (d.values) return d.Value(row, columnIndex);
+    if (d.TypeOf(columnIndex) != FieldType::Memo) return text;
     const bool editingRow = (d.state == ResultSetState::Edit && row == d.current) ||
                             (d.state == ResultSetState::Insert && row == RecordCount());
     if (editingRow) {

@@ -113,7 +113,9 @@ public:
     // kept in a bounded cache, so showing a screenful of a large catalogue
     // reads a few kilobytes. Throws Failure for a row or column out of range.
     std::string GetTextAt(int row, int columnIndex) const;
-    // The same, but a memo column gives its whole text instead of its marker.
+    // The same, but a memo column gives its whole text instead of its
+    // marker, and the values of a command that are not records come as SQL
+    // gave them.
     std::string GetWholeTextAt(int row, int columnIndex) const;
 
     // Writing puts a browsing record into Edit first.
@@ -140,10 +142,12 @@ public:
     dbase::DbfTable* Table() const;
     // The rows are a command's values (a join, an aggregate, computed or
     // chosen columns), not records: Columns() are the command's columns
-    // (a table column taken unchanged keeps its type), cells show the values
-    // as SQL gave them (NULL as "", a memo by its marker), and Edit, Insert,
-    // Delete and every Set* throw Failure. GetInteger, GetBool and GetDate
-    // read the values ('YYYY-MM-DD' for a date).
+    // (a table column taken unchanged keeps its type), and Edit, Insert,
+    // Delete and every Set* throw Failure. GetTextAt shows a table column
+    // taken unchanged as the table's rows show it and every other value as
+    // SQL gave it (NULL as ""), and GetText the same; GetWholeTextAt gives
+    // the values as SQL gave them. GetInteger, GetBool and GetDate read the values
+    // ('YYYY-MM-DD' for a date).
     bool IsReadOnly() const;
 
     void AddObserver(ResultSetObserver* observer);

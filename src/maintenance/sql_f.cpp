@@ -1,5 +1,6 @@
 #include "maintenance/sql_f.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,15 @@ constexpr int kEditWidth = 470;
 constexpr int kWidth = kEditLeft + kEditWidth + 10;
 constexpr int kButtonsTop = 12 + TSQLF::kCommands * kRowHeight + 6;
 constexpr int kHeight = kButtonsTop + 25 + 10;
+
+// The hourglass while a command runs, the arrow again in every case.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 }  // namespace
 
@@ -153,6 +163,7 @@ void TSQLF::keyPressEvent(QKeyEvent* event) {
 void RunSqlCommandDialog(TSQLF& dialog, ResultSet& query, const std::function<void()>& showRows) {
     try {
         if (dialog.exec() == QDialog::Accepted) {
+            const WaitCursor busy;
             query.SetDatabaseDir(ProgramFolder());
             OpenSqlCommand(query, ChosenSQL);
             showRows();

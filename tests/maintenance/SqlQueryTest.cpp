@@ -152,7 +152,8 @@ TEST_F(SqlQueryTest, JoinsAggregatesAndComputedColumnsGiveReadOnlyValues) {
          {{"Ľudovky", "Chata"}}},
         {"select upper(NAZOV_CD), IN_DATE_1, CONT_MP3, D_POZIC from main where PORADIE in (1, 5)",
          {"upper(NAZOV_CD)", "IN_DATE_1", "CONT_MP3", "D_POZIC"},
-         {{"ĽUDOVKY", "2003-03-05", "1", ""}, {"HRAD", "", "0", ""}}},
+         // Table columns taken unchanged look as in the table's own rows.
+         {{"ĽUDOVKY", "5.3.2003", "True", ""}, {"HRAD", "", "False", ""}}},
         {"select PORADIE, NAZOV_CD from main where PORADIE = 3", {"PORADIE", "NAZOV_CD"}, {{"3", "Čerešne"}}},
         {"select * from main where 0", {}, {}},
     };
@@ -191,6 +192,9 @@ TEST_F(SqlQueryTest, ReadOnlyRowsReadLikeRecordsButCannotBeChanged) {
     EXPECT_EQ(query.GetTextAt(1, 1), "(memo)");  // Cesta has no files
     EXPECT_EQ(query.GetMemoLines(kSUBORY), Strings{"\\ABBEY.ISO,A---,1.1.2001,700"});
     EXPECT_EQ(query.GetDate(kIN_DATE_1), (dbase::DbfDate{2001, 7, 12}));
+    EXPECT_EQ(query.GetText(kIN_DATE_1), "12.7.2001");
+    EXPECT_EQ(query.GetWholeTextAt(0, 2), "2001-07-12");
+    EXPECT_EQ(query.GetWholeTextAt(0, 1), "\\ABBEY.ISO,A---,1.1.2001,700\r\n");
     EXPECT_FALSE(query.GetBool(kCONT_MP3));
     EXPECT_EQ(query.GetInteger(kSUBOROV_CD), 1);
     EXPECT_TRUE(query.Locate(kNAZOV_CD, Utf8ToCp1250("Čerešne")));
