@@ -134,7 +134,7 @@ struct ResultSet::Impl {
 
     std::string Name() const {
         if (table) return table->DbfPath().filename().string();
-        return "\"" + sql + "\"";
+        return "\"" + Cp1250ToUtf8(sql) + "\"";  // failure texts are UTF-8
     }
 
     void RequireOpen() const {
