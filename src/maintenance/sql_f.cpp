@@ -149,7 +149,9 @@ void TSQLF::showEvent(QShowEvent* event) {
 
 void TSQLF::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    // A late activation of the dialog already closed (the window system may
+    // deliver it after Ok) must not take the choice back.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) FormActivate();
 }
 
 void TSQLF::keyPressEvent(QKeyEvent* event) {
