@@ -60,6 +60,9 @@ public:
     // "&SQL príkaz...": the stored commands of the SQL dialog.
     void SQLprkaz1Click();
     void Oprograme1Click();
+    void Poian1Click();
+    void Vpispoianch1Click();
+    void Hadapecilne1Click();
     void Timer1Timer();
     // The mount table changed: the area chooser of the new-disc dialog reads
     // its volumes again.
@@ -86,6 +89,12 @@ public:
     std::function<void()> m_refreshNewDiscAreas;
     // Shows the about box modally.
     std::function<void()> m_showAbout;
+    // Lends or returns the selected disc through the lending dialog.
+    std::function<void()> m_lendOrReturn;
+    // Shows the lent-media list modally.
+    std::function<void()> m_showLentList;
+    // The movie search with its CSV.
+    std::function<void()> m_movieSearch;
     // Shows the SQL dialog and runs the chosen command in Query1.
     std::function<void()> m_runSqlCommand;
 

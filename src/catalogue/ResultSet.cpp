@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 
+#include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
 #include "catalogue/RecordCache.h"
 #include "dbase/SqlQuery.h"
@@ -124,6 +125,7 @@ struct ResultSet::Impl {
     // (kept here to be read back before the post hands them to the engine).
     std::optional<DbfRecord> buffer;
     std::map<int, std::string> pendingMemos;
+    dbase::DbfTable::BeforeAppend fillOnPost;
     bool modified = false;
     int currentBeforeInsert = -1;
 
@@ -217,7 +219,9 @@ struct ResultSet::Impl {
             auto it = pendingMemos.find(index);
             if (it != pendingMemos.end()) return it->second;
         }
-        return table->ReadMemo(CurrentRecord().GetMemoBlock(index));
+        std::string text;
+        table->ReadMemo(CurrentRecord(), index, text);
+        return text;
     }
 
     void Notify(Change change) {
@@ -238,6 +242,7 @@ struct ResultSet::Impl {
     void EndEditing() {
         buffer.reset();
         pendingMemos.clear();
+        fillOnPost = nullptr;
         modified = false;
         state = ResultSetState::Browse;
     }
@@ -276,6 +281,8 @@ const std::string& ResultSet::Sql() const { return m_impl->sql; }
 void ResultSet::Open() {
     if (IsOpen()) Close();
     dbase::SqlResult result = RunSql(m_impl->dir, m_impl->sql);
+    // Failure texts about a record name its running number besides its place.
+    if (result.table) result.table->SetLabelColumn(kPORADIE);
     auto cache = result.table ? MakeCache(*result.table, result.rows) : nullptr;
     Impl& d = *m_impl;
     d.table = std::move(result.table);
@@ -358,8 +365,11 @@ bool ResultSet::Locate(std::string_view column, std::string_view value) {
             return true;
         }
         const DbfRecord& record = d.cache->Get(d.rows[i]);
-        const std::string text =
-            type == FieldType::Memo ? d.table->ReadMemo(record.GetMemoBlock(index)) : DisplayText(record, index, type);
+        std::string text;
+        if (type == FieldType::Memo)
+            d.table->ReadMemo(record, index, text);
+        else
+            text = DisplayText(record, index, type);
         if (text == value) {
             d.current = static_cast<int>(i);
             d.eof = false;
@@ -492,9 +502,10 @@ std::string ResultSet::GetWholeTextAt(int row, int columnIndex) const {
     if (editingRow) {
         auto pending = d.pendingMemos.find(columnIndex);
         if (pending != d.pendingMemos.end()) return pending->second;
-        return d.table->ReadMemo(d.buffer->GetMemoBlock(columnIndex));
     }
-    return d.table->ReadMemo(d.cache->Get(d.rows[static_cast<size_t>(row)]).GetMemoBlock(columnIndex));
+    const DbfRecord& record = editingRow ? *d.buffer : d.cache->Get(d.rows[static_cast<size_t>(row)]);
+    d.table->ReadMemo(record, columnIndex, text);
+    return text;
 }
 
 void ResultSet::SetText(std::string_view column, std::string_view text) {
@@ -544,6 +555,12 @@ void ResultSet::Insert() {
     d.Notify(Change::Current);
 }
 
+void ResultSet::FillOnPost(dbase::DbfTable::BeforeAppend fill) {
+    Impl& d = *m_impl;
+    if (d.state != ResultSetState::Insert) throw Failure(d.Name() + ": there is no new record to fill on posting");
+    d.fillOnPost = std::move(fill);
+}
+
 void ResultSet::Edit() {
     Impl& d = *m_impl;
     d.RequireOpen();
@@ -581,7 +598,7 @@ void ResultSet::Post() {
         d.Notify(Change::Current);
         return;
     }
-    const uint32_t recno = d.table->Append(record);
+    const uint32_t recno = d.table->Append(record, d.fillOnPost);
     d.cache->Forget(recno);
     d.rows.push_back(recno);
     d.current = RecordCount() - 1;

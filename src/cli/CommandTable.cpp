@@ -8,6 +8,12 @@ const std::vector<CliCommand>& Commands() {
         {"list", "DIR", RunList},
         {"files", "DIR N", RunFiles},
         {"scan", "DIR PATH --name NAME [--note NOTE] [--flags FLAGS [--other TEXT]]", RunScan},
+        {"lend", "DIR N --date D.M.YYYY [--note TEXT]", RunLend},
+        {"return", "DIR N", RunReturn},
+        {"lent", "DIR", RunLent},
+        {"movies", "DIR --genres LIST [--out FILE]", RunMovies},
+        {"check", "DIR", RunCheck},
+        {"repair", "DIR", RunRepair},
         {"sql", "DIR COMMAND", RunSql},
     };
     return kCommands;

@@ -98,14 +98,10 @@ void ResultDate(sqlite3_context* context, const DbfRecord& record, int field) {
 
 const std::string& Memo(Cursor& cursor, const DbfRecord& record, int field) {
     if (cursor.memoRecno == cursor.recno && cursor.memoField == field) return cursor.memo;
-    const uint32_t block = record.GetMemoBlock(field);
     cursor.memoRecno = UINT32_MAX;
-    if (block == 0) {
-        cursor.memo.clear();
-    } else {
-        cursor.module->table->ReadMemo(block, cursor.memo);
-        ++cursor.module->stats->memosRead;
-    }
+    // The engine's failure text names the record.
+    cursor.module->table->ReadMemo(record, field, cursor.memo);
+    if (record.GetMemoBlock(field) != 0) ++cursor.module->stats->memosRead;
     cursor.memoRecno = cursor.recno;
     cursor.memoField = field;
     return cursor.memo;

@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "../dbase/DbfFixtures.h"
+#include "../support/DamagedCatalogue.h"
+#include "catalogue/CatalogueCheck.h"
 #include "dbase/DbfTable.h"
 
 using namespace mavora;
@@ -236,6 +238,19 @@ TEST(Interop, Dbase4TablesEditedAndPackedByTheEngineReadExactlyInXBase) {
         }
         EXPECT_EQ(XBaseTool("dump " + Quote(dbf.string())), Dump(dbf, false));
     }
+}
+
+// What repair leaves of a damaged catalogue checks clean and is read alike
+// by every reader, deleted records and dropped memos included.
+TEST(Interop, RepairedCataloguesReadExactlyInOtherReaders) {
+    TempDir dir;
+    MakeDamagedCatalogue(dir.Path());
+    std::string bytes = ReadBytes(dir / "main.dbf");
+    bytes[format::GetLe16(bytes.data() + 8)] = '*';  // the first disc deleted
+    WriteBytes(dir / "main.dbf", bytes);
+    EXPECT_FALSE(RepairCatalogue(dir.Path()).empty());
+    EXPECT_EQ(CheckCatalogue(dir.Path()), std::vector<std::string>());
+    ExpectAllReadersAgree(dir / "main.dbf", true);
 }
 
 }  // namespace
