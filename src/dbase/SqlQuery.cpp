@@ -106,7 +106,9 @@ int Authorize(void* data, int action, const char* arg3, const char* arg4, const 
         return SQLITE_OK;
     case SQLITE_FUNCTION:
         // Extension loading is off on the connection as well.
-        if (!SameName(arg4, "load_extension")) return SQLITE_OK;
+        // fts3_tokenizer() gives out, and with two arguments takes, a pointer
+        // to code: no command needs it.
+        if (!SameName(arg4, "load_extension") && !SameName(arg4, "fts3_tokenizer")) return SQLITE_OK;
         break;
     default:
         break;
@@ -127,6 +129,7 @@ public:
         if (rc != SQLITE_OK) Fail(raw != nullptr ? sqlite3_errmsg(raw) : "cannot open a connection");
         sqlite3_db_config(db(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
         sqlite3_db_config(db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db(), SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
         Exec("PRAGMA temp_store = MEMORY");
         RegisterSqlTextFunctions(db());
         RegisterDbfModule(db(), kModuleName, table, stats);

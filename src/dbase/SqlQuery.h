@@ -11,7 +11,7 @@
 // is produced, with SQLite's message, when
 //   - it is empty, or there is more than one statement;
 //   - SQLite's authorizer meets anything but reading (writes, ATTACH, PRAGMA,
-//     transactions, schema changes, load_extension());
+//     transactions, schema changes, load_extension(), fts3_tokenizer());
 //   - sqlite3_stmt_readonly says it could write, or it is an EXPLAIN, or it
 //     gives no result columns.
 // Beside that the connection has extension loading off, no attached

@@ -284,6 +284,7 @@ TEST_F(SqlQueryTest, RefusedCommandsChangeNothingAndReachNoFile) {
         {"pragma writable_schema = 1", "not authorized (PRAGMA writable_schema)"},
         {"pragma query_only = 0", "PRAGMA query_only"},
         {"select load_extension('libm.so')", "not authorized to use function: load_extension"},
+        {"select fts3_tokenizer('simple')", "function: fts3_tokenizer"},  // or no such function without FTS3
         {"begin", "not authorized (a transaction)"},
         {"vacuum", "only a single SELECT"},
         {vacuumInto, "only a single SELECT"},
