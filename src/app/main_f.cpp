@@ -546,10 +546,12 @@ void TMavoraForm::SQLprkaz1Click()
     if (m_runSqlCommand) {
         m_runSqlCommand();
     }
-    // Only the enabling is renewed: a command that failed leaves Query1
-    // closed and the grid empty until Refresh opens the whole catalogue.
+    // Only the enabling and the position are renewed: a command that failed
+    // leaves Query1 closed and the grid empty until Refresh opens the whole
+    // catalogue.
     Databza1Click();
     Prvok1Click();
+    DBGrid1ColEnter();
 }
 
 void TMavoraForm::Oprograme1Click()

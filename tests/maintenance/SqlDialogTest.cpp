@@ -216,6 +216,8 @@ TEST_F(SqlMenuTest, RecordsOfACommandFillTheGridSortedAndStayLive) {
     EXPECT_FALSE(m_harness.Query().IsReadOnly());
     EXPECT_EQ(GridColumn(1), (QStringList{QStringLiteral("ľudové tance"), QStringLiteral("Ľudovky")}));
     EXPECT_EQ(GridColumn(0), (QStringList{"3", "1"}));
+    EXPECT_EQ(m_harness.LabelText("Label2"), QStringLiteral("1 / 2"));
+    EXPECT_EQ(m_harness.LabelText("Label8"), QStringLiteral("ľudové tance"));
     // The catalogue's grid: the same hidden columns and titles.
     for (int column : {2, 4, 6, 7, 8, 9, 10}) EXPECT_TRUE(m_grid->isColumnHidden(column)) << column;
     EXPECT_EQ(m_grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Názov"));
@@ -249,6 +251,8 @@ TEST_F(SqlMenuTest, AFailedCommandReportsError11AndRefreshBringsTheCatalogueBack
                   -1);
         EXPECT_FALSE(m_harness.Query().IsOpen());
         EXPECT_EQ(m_grid->model()->rowCount(), 0);
+        EXPECT_EQ(m_harness.LabelText("Label2"), QStringLiteral("0 / 0"));
+        EXPECT_EQ(m_harness.LabelText("Label8"), QString());
         EXPECT_FALSE(m_harness.Action("SQLprkaz1")->isEnabled());
         EXPECT_EQ(m_folder.ReadFile("main.dbf"), dbf);
         EXPECT_EQ(m_folder.ReadFile("main.dbt"), dbt);
@@ -257,6 +261,24 @@ TEST_F(SqlMenuTest, AFailedCommandReportsError11AndRefreshBringsTheCatalogueBack
         EXPECT_EQ(m_grid->model()->rowCount(), 4);
         EXPECT_TRUE(m_harness.Action("SQLprkaz1")->isEnabled());
     }
+}
+
+TEST_F(SqlMenuTest, ASelectionThatFindsNothingShowsAnEmptyGridWithoutAnError) {
+    Run(4, QStringLiteral("select * from main.dbf where NAZOV_CD like '%nikde%'"));
+    EXPECT_TRUE(m_harness.Prompts().Satisfied()) << m_harness.Prompts().Report().toStdString();
+    EXPECT_TRUE(m_harness.Query().IsOpen());
+    EXPECT_FALSE(m_harness.Query().IsReadOnly());
+    EXPECT_EQ(m_grid->model()->rowCount(), 0);
+    EXPECT_EQ(m_harness.LabelText("Label2"), QStringLiteral("0 / 0"));
+    m_form->Databza1Click();
+    m_form->Prvok1Click();
+    for (const char* item : {"SQLprkaz1", "Uprav1", "Vyma1", "Hada1", "Export1"})
+        EXPECT_FALSE(m_harness.Action(item)->isEnabled()) << item;
+    EXPECT_TRUE(m_harness.Action("Nov1")->isEnabled());
+
+    m_harness.Action("Refresh1")->trigger();
+    EXPECT_EQ(m_grid->model()->rowCount(), 4);
+    EXPECT_TRUE(m_harness.Action("SQLprkaz1")->isEnabled());
 }
 
 TEST_F(SqlMenuTest, StornoLeavesTheRowsAsTheyWere) {
