@@ -119,8 +119,12 @@ void TMavoraForm::Databza1Click()
     m_export1->setEnabled(count > 0);
     m_statistika1->setEnabled(count > 0);
     m_bitBtn1->setEnabled(count > 0);
-    // The rows of a command that are not records cannot be renumbered.
+    // The rows of a command that are not records cannot be renumbered, and
+    // show a file list only when the command gave the name and the list.
     m_reindexacia1->setEnabled(!(m_query.IsOpen() && m_query.IsReadOnly()));
+    if (m_query.IsOpen() && m_query.IsReadOnly() && !(m_query.HasColumn(kNAZOV_CD) && m_query.HasColumn(kSUBORY))) {
+        m_bitBtn1->setEnabled(false);
+    }
 }
 
 void TMavoraForm::Prvok1Click()

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "../gui/CatalogueFixture.h"
@@ -320,6 +321,8 @@ TEST_F(SqlMenuTest, ValuesOfAJoinOrAggregateAreShownReadOnlyUntilRefresh) {
         EXPECT_FALSE(m_harness.Action(item)->isEnabled()) << item;
     for (const char* item : {"Hada1", "Export1", "tatistika1", "SQLprkaz1", "Refresh1", "Skona1"})
         EXPECT_TRUE(m_harness.Action(item)->isEnabled()) << item;
+    // No file list among the values: "Zobraz súbory" is off.
+    EXPECT_FALSE(m_harness.Find<QPushButton>("BitBtn1")->isEnabled());
     // The grid's keys and the status fields meet no missing column.
     m_grid->setFocus();
     QTest::keyClick(m_grid, Qt::Key_Down);
@@ -340,6 +343,18 @@ TEST_F(SqlMenuTest, ValuesOfAJoinOrAggregateAreShownReadOnlyUntilRefresh) {
     m_form->Prvok1Click();
     for (const char* item : {"Nov1", "Uprav1", "Vyma1", "Poian1", "Reindexcia1"})
         EXPECT_TRUE(m_harness.Action(item)->isEnabled()) << item;
+    EXPECT_TRUE(m_harness.Find<QPushButton>("BitBtn1")->isEnabled());
+
+    // Values that carry the name and the file list show it.
+    Run(3, QStringLiteral("select NAZOV_CD, SUBORY, length(SUBORY) as DLZKA from main.dbf where PORADIE = 1"));
+    ASSERT_TRUE(m_harness.Query().IsReadOnly());
+    m_form->Databza1Click();
+    ASSERT_TRUE(m_harness.Find<QPushButton>("BitBtn1")->isEnabled());
+    m_harness.Find<QPushButton>("BitBtn1")->click();
+    EXPECT_TRUE(m_harness.Prompts().Satisfied()) << m_harness.Prompts().Report().toStdString();
+    const auto* files = m_harness.Find<QTreeWidget>("ListView1");
+    ASSERT_EQ(files->topLevelItemCount(), 1);
+    EXPECT_EQ(files->topLevelItem(0)->text(0), QStringLiteral("\\Lúčka.mp3"));
 }
 
 }  // namespace
