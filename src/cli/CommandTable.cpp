@@ -15,6 +15,8 @@ const std::vector<CliCommand>& Commands() {
         {"check", "DIR", RunCheck},
         {"repair", "DIR", RunRepair},
         {"sql", "DIR COMMAND", RunSql},
+        {"export", "DIR FILE", RunExport},
+        {"stats", "DIR [--type TEXT]... [--out FILE]", RunStats},
     };
     return kCommands;
 }
