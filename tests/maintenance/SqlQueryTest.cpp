@@ -10,6 +10,8 @@
 #include "../catalogue/CatalogueFixture.h"
 #include "catalogue/ResultSet.h"
 #include "dbase/SqlText.h"
+#include "maintenance/TextExport.h"
+#include "ScriptedProgress.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
 
@@ -474,3 +476,31 @@ TEST(SqlText, SlovakOrder) {
 }
 
 }  // namespace
+
+// The rows of a command that are not records keep no table open; a report
+// still refuses to be written over the catalogue's own files.
+TEST_F(SqlQueryTest, AReportOfValuesIsNotWrittenOverTheCatalogue) {
+    ResultSet query;
+    Open(query, "select PORADIE, NAZOV_CD, CONT_MP3, SUBOROV_CD, SUBORY, POZNAMKA, IN_DATE_1 from main.dbf "
+                "where PORADIE < 3 and 1 = 1 order by PORADIE desc");
+    ASSERT_TRUE(query.IsReadOnly());
+    const std::string dbf = ReadFileBytes(Dbf()), dbt = ReadFileBytes(Dbt());
+    for (const std::filesystem::path& file : {Dbf(), Dbt(), m_dir / "MAIN.DBF"}) {
+        SCOPED_TRACE(file);
+        ScriptedProgress progress(query);
+        const WalkResult result =
+            ExportCatalogueToText(query, file, progress, [] { return ReportStamp{"5.3.2003", "9:05:07"}; });
+        EXPECT_EQ(result.outcome, WalkOutcome::Failed);
+        EXPECT_NE(result.failure.find("catalogue itself"), std::string::npos) << result.failure;
+        EXPECT_EQ(ReadFileBytes(Dbf()), dbf);
+        EXPECT_EQ(ReadFileBytes(Dbt()), dbt);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "MAIN.DBF"));
+
+    // Elsewhere the values are exported as the records would be.
+    ScriptedProgress progress(query);
+    const WalkResult result = ExportCatalogueToText(query, m_dir / "export.txt", progress,
+                                                    [] { return ReportStamp{"5.3.2003", "9:05:07"}; });
+    EXPECT_EQ(result.outcome, WalkOutcome::Done) << result.failure;
+    EXPECT_EQ(result.records, 2);
+}
