@@ -12,9 +12,10 @@
 //    is timed as well.
 // 2. A condition on the file lists over BIG_DISCS x BIG_LINES:
 //      select * from main.dbf where SUBORY like '%.ISO%'
-//    against rg -F -c .ISO over one file holding the same lines, already
-//    upper-cased (the plain search of the program is not there yet to
-//    compare with).
+//    against the program's plain search for the same text,
+//      mavora-cli search DIR --file .ISO
+//    and against rg -F -c .ISO over one file holding the same lines, already
+//    upper-cased.
 // Each figure is the best of three warm runs; the page cache is warmed by
 // one run of each first.
 #include <unistd.h>
@@ -144,6 +145,11 @@ int main(int argc, char** argv) {
         const double rg = Best([&] { std::system(("rg -F -c .ISO " + Quote(upper.string()) + " >/dev/null").c_str()); });
         const double sqlIso = Best([&] { Shell(Quote(cli) + " sql " + Quote(bigDir) + " " + Quote(isoSql)); });
         Report("mavora-cli sql ... SUBORY like '%.ISO%'", sqlIso, rg, "rg -F -c (upper-cased)", 3);
+        // The search exits 1 when it finds nothing; only its time counts here.
+        const double search = Best([&] {
+            std::system((Quote(cli) + " search " + Quote(bigDir) + " --file .ISO >/dev/null 2>&1").c_str());
+        });
+        Report("mavora-cli sql ... SUBORY like '%.ISO%'", sqlIso, search, "mavora-cli search --file", 3);
         const double isoInProcess = Best([&] { dbase::RunSqlCommand(bigDir, isoSql); });
         Report("the same command in this process", isoInProcess, rg, "rg -F -c (upper-cased)", 3);
         const std::string mp3Sql = "select * from main.dbf where SUBORY like '%Pesničky%.MP3%'";
