@@ -12,6 +12,7 @@
 #include "lending/pozic_f.h"
 #include "lending/poziclist_f.h"
 #include "maintenance/ExportToText.h"
+#include "maintenance/sql_f.h"
 #include "maintenance/statistics_f.h"
 #include "search/MovieSearchWindow.h"
 #include "search/SearchCommand.h"
@@ -107,6 +108,13 @@ int RunProgram(int argc, char** argv)
     hladajF.SetSchema(&mavoraForm.Schema());
     TVysledkyHladaniaF vysledkyHladaniaF(&mavoraForm);
     mavoraForm.m_search = [&] { Hada1Click(hladajF, vysledkyHladaniaF, dataModule2.Query1, progress); };
+    TSQLF sqlF(&mavoraForm);
+    mavoraForm.m_runSqlCommand = [&sqlF, &dataModule2, &mavoraForm] {
+        RunSqlCommandDialog(sqlF, dataModule2.Query1, [&mavoraForm] {
+            mavoraForm.SetupGrid();
+            mavoraForm.FormResize();
+        });
+    };
     mavoraForm.m_exportToText = [&mavoraForm, &dataModule2, &progress] {
         ExportWithSaveDialog(&mavoraForm, dataModule2.Query1, progress);
     };

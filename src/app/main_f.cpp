@@ -422,6 +422,10 @@ void TMavoraForm::SetupGrid()
     if (!m_query.IsOpen()) {
         m_query.Open();
     }
+    if (m_query.IsReadOnly()) {
+        SetupValuesGrid();
+        return;
+    }
     const int columns = m_gridModel->columnCount();
     for (int column = 0; column < columns; ++column) {
         m_grid->setColumnHidden(column, false);
@@ -460,6 +464,20 @@ void TMavoraForm::SetupGrid()
     SelectGridRow(m_query.Position() - 1);
 }
 
+void TMavoraForm::SetupValuesGrid()
+{
+    for (int column = 0; column < m_gridModel->columnCount(); ++column) {
+        m_grid->setColumnHidden(column, false);
+        m_gridModel->SetColumnTitle(column, QString());
+    }
+    // The status controls show their column when the command gives it.
+    m_checkBoxBinding->Bind(kCONT_MP3);
+    m_filesBinding->Bind(kSUBOROV_CD);
+    m_dateBinding->Bind(m_schema.HasInsertDate ? kIN_DATE_1 : "");
+    m_grid->resizeColumnsToContents();
+    SelectGridRow(m_query.Position() - 1);
+}
+
 void TMavoraForm::FormResize()
 {
     const MainLayout layout = ComputeMainLayout(width(), height());
@@ -474,7 +492,8 @@ void TMavoraForm::FormResize()
     }
     m_bitBtn1->move(layout.buttonLeft, layout.buttonTop);
     const int gridColumns[] = {0, 1, 3, 5};
-    for (int i = 0; i < 4; ++i) {
+    // The widths are the catalogue's columns'; a command's values keep theirs.
+    for (int i = 0; i < 4 && !(m_query.IsOpen() && m_query.IsReadOnly()); ++i) {
         m_grid->setColumnWidth(gridColumns[i], layout.gridColumns[static_cast<size_t>(i)]);
     }
     SizeListColumns(layout);
@@ -531,10 +550,10 @@ void TMavoraForm::DBGrid1ColEnter()
     m_label2->setText(QString::number(position) + QStringLiteral(" / ") + QString::number(count));
     m_label2->adjustSize();
     PlaceNameCaption();
-    m_label8->setText(position > 0 ? CurrentText(kNAZOV_CD) : QString());
+    m_label8->setText(position > 0 && m_query.HasColumn(kNAZOV_CD) ? CurrentText(kNAZOV_CD) : QString());
     m_label8->adjustSize();
     if (m_schema.HasLending) {
-        m_label10->setVisible(position > 0 && !m_query.GetText(kD_POZIC).empty());
+        m_label10->setVisible(position > 0 && m_query.HasColumn(kD_POZIC) && !m_query.GetText(kD_POZIC).empty());
     }
 }
 
@@ -567,7 +586,7 @@ void TMavoraForm::Skona1Click()
     const std::optional<QString> answer =
         Prompts::Current().Input(this, QStringLiteral("poradové číslo: "), QString(), QStringLiteral("1"));
     const int number = JumpNumber(answer.value_or(QStringLiteral("1")));
-    if (number >= 1 && number <= RecordCountOrZero()) {
+    if (number >= 1 && number <= RecordCountOrZero() && m_query.HasColumn(kPORADIE)) {
         m_query.Locate(kPORADIE, std::to_string(number));
     }
 }
@@ -626,6 +645,19 @@ void TMavoraForm::Nov1Click()
         m_query.Post();
     }
     FormActivate();
+}
+
+void TMavoraForm::SQLprkaz1Click()
+{
+    if (m_runSqlCommand) {
+        m_runSqlCommand();
+    }
+    // Only the enabling and the position are renewed: a command that failed
+    // leaves Query1 closed and the grid empty until Refresh opens the whole
+    // catalogue.
+    Databza1Click();
+    Prvok1Click();
+    DBGrid1ColEnter();
 }
 
 void TMavoraForm::Oprograme1Click()
@@ -723,7 +755,7 @@ void TMavoraForm::GridCurrentRowChanged(int row)
 
 void TMavoraForm::AskDeleteRecord()
 {
-    if (!m_query.IsOpen() || m_query.RecordCount() == 0) {
+    if (!m_query.IsOpen() || m_query.RecordCount() == 0 || m_query.IsReadOnly()) {
         return;
     }
     const Prompts::Answer answer = Prompts::Current().Question(this, QStringLiteral("Potvrdenie"),

@@ -58,6 +58,8 @@ public:
     void Skona1Click();
     void BitBtn1Click();
     void Nov1Click();
+    // "&SQL príkaz...": the stored commands of the SQL dialog.
+    void SQLprkaz1Click();
     void Oprograme1Click();
     void Poian1Click();
     void Vpispoianch1Click();
@@ -99,6 +101,8 @@ public:
     std::function<void()> m_movieSearch;
     // The search: dialog, walk and results window.
     std::function<void()> m_search;
+    // Shows the SQL dialog and runs the chosen command in Query1.
+    std::function<void()> m_runSqlCommand;
     // The export: its save dialog, then the text file.
     std::function<void()> m_exportToText;
     // Shows the statistics window modally.
@@ -118,6 +122,8 @@ private:
     void PlaceNameCaption();
     void KeepOnScreen();
     QString ListView1ToolTip(const QPoint& at) const;
+    // The grid of a command's read-only values: every column, by its name.
+    void SetupValuesGrid();
     void FormDestroy();
     void SelectGridRow(int row);
     void GridCurrentRowChanged(int row);

@@ -67,6 +67,7 @@ void TMavoraForm::CreateMenus()
     connect(m_oPrograme1, &QAction::triggered, this, &TMavoraForm::Oprograme1Click);
     connect(m_koniec1, &QAction::triggered, this, &QWidget::close);
     connect(m_novy1, &QAction::triggered, this, &TMavoraForm::Nov1Click);
+    connect(m_sqlPrikaz1, &QAction::triggered, this, &TMavoraForm::SQLprkaz1Click);
     connect(m_skocNa1, &QAction::triggered, this, &TMavoraForm::Skona1Click);
     connect(m_pozicany1, &QAction::triggered, this, &TMavoraForm::Poian1Click);
     connect(m_vypisPozicanych1, &QAction::triggered, this, &TMavoraForm::Vpispoianch1Click);
@@ -121,6 +122,12 @@ void TMavoraForm::Databza1Click()
     m_export1->setEnabled(count > 0);
     m_statistika1->setEnabled(count > 0);
     m_bitBtn1->setEnabled(count > 0);
+    // The rows of a command that are not records cannot be renumbered, and
+    // show a file list only when the command gave the name and the list.
+    m_reindexacia1->setEnabled(!(m_query.IsOpen() && m_query.IsReadOnly()));
+    if (m_query.IsOpen() && m_query.IsReadOnly() && !(m_query.HasColumn(kNAZOV_CD) && m_query.HasColumn(kSUBORY))) {
+        m_bitBtn1->setEnabled(false);
+    }
 }
 
 void TMavoraForm::Prvok1Click()
@@ -132,6 +139,15 @@ void TMavoraForm::Prvok1Click()
     m_hladaj1->setEnabled(count > 0);
     m_vypisPozicanych1->setEnabled(!(m_lentListVisible && m_lentListVisible()));
     m_hladajSpecialne1->setEnabled(m_schema.HasMovieFlags);
+    // The rows of a command that are not records (a join, an aggregate,
+    // computed columns) cannot be changed: the commands that would are off.
+    const bool readOnly = m_query.IsOpen() && m_query.IsReadOnly();
+    m_novy1->setEnabled(!readOnly);
+    if (readOnly) {
+        for (QAction* item : {m_uprav1, m_vymaz1, m_pozicany1}) {
+            item->setEnabled(false);
+        }
+    }
 }
 
 }  // namespace mavora

@@ -1,11 +1,13 @@
 #include "catalogue/ResultSet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
 #include "catalogue/RecordCache.h"
+#include "dbase/SqlQuery.h"
 #include "shared/Cp1250.h"
 
 namespace mavora {
@@ -49,14 +51,71 @@ std::string DisplayText(const DbfRecord& record, int index, FieldType type) {
     return record.GetText(index);
 }
 
+// The rows of the SQL text: record numbers from SQLite when they map to
+// records, otherwise the command's values (the table is then not kept).
+dbase::SqlResult RunSql(const std::filesystem::path& dir, const std::string& sql) {
+    dbase::SqlResult result = dbase::RunSqlCommand(dir, Cp1250ToUtf8(sql));
+    if (result.values) {
+        result.table.reset();
+        result.rows.resize(result.values->RowCount());
+        for (size_t i = 0; i < result.rows.size(); ++i) result.rows[i] = static_cast<uint32_t>(i);
+    }
+    return result;
+}
+
+// Records in stored order are read in blocks of neighbours; a sorted set
+// visits them in any order, so it reads small blocks and keeps more of them.
+std::unique_ptr<RecordCache> MakeCache(dbase::DbfTable& table, const std::vector<uint32_t>& rows) {
+    if (std::is_sorted(rows.begin(), rows.end())) return std::make_unique<RecordCache>(table);
+    return std::make_unique<RecordCache>(table, 16, 1024);
+}
+
+// A value of the command's rows read as a number, a logical or a date.
+int64_t ValueInteger(const std::string& text) {
+    if (text.empty()) return 0;
+    int64_t integer = 0;
+    const char* end = text.data() + text.size();
+    if (auto [p, e] = std::from_chars(text.data(), end, integer); e == std::errc() && p == end) return integer;
+    double real = 0;
+    if (auto [p, e] = std::from_chars(text.data(), end, real); e == std::errc() && p == end)
+        return static_cast<int64_t>(real);
+    throw Failure("\"" + text + "\" is not a number");
+}
+
+bool ValueBool(const std::string& text) {
+    if (text.empty()) return false;
+    const char first = text.front();
+    if (first == 'T' || first == 't' || first == 'Y' || first == 'y') return true;
+    double number = 0;
+    const char* end = text.data() + text.size();
+    auto [p, e] = std::from_chars(text.data(), end, number);
+    return e == std::errc() && p == end && number != 0;
+}
+
+dbase::DbfDate ValueDate(const std::string& text) {
+    if (text.empty()) return {};
+    dbase::DbfDate date;
+    // 'YYYY-MM-DD' as the table gives dates to SQL
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-' &&
+        std::from_chars(text.data(), text.data() + 4, date.year).ec == std::errc() &&
+        std::from_chars(text.data() + 5, text.data() + 7, date.month).ec == std::errc() &&
+        std::from_chars(text.data() + 8, text.data() + 10, date.day).ec == std::errc() && date.month >= 1 &&
+        date.month <= 12 && date.day >= 1 && date.day <= 31)
+        return date;
+    throw Failure("\"" + text + "\" is not a date");
+}
+
 }  // namespace
 
 struct ResultSet::Impl {
     std::filesystem::path dir;
     std::string sql;
     std::shared_ptr<dbase::DbfTable> table;
-    std::vector<uint32_t> rows;  // record numbers
+    std::vector<uint32_t> rows;  // record numbers; with values, 0, 1, 2 ... (row numbers)
     std::unique_ptr<RecordCache> cache;
+    // The rows of a command that do not map to records: their values, read
+    // only. table and cache are null then.
+    std::shared_ptr<const dbase::SqlValues> values;
 
     ResultSetState state = ResultSetState::Inactive;
     int current = -1;  // index into rows; -1 when there is no row
@@ -77,21 +136,73 @@ struct ResultSet::Impl {
 
     std::string Name() const {
         if (table) return table->DbfPath().filename().string();
-        return "\"" + sql + "\"";
+        return "\"" + Cp1250ToUtf8(sql) + "\"";  // failure texts are UTF-8
     }
 
     void RequireOpen() const {
         if (state == ResultSetState::Inactive) throw Failure(Name() + ": the result set is not open");
     }
 
+    const std::vector<dbase::FieldDef>& Fields() const { return values ? values->columns : table->Fields(); }
+
+    int FieldIndex(std::string_view column) const {
+        if (!values) return table->FieldIndex(column);
+        const std::string wanted = Cp1250UpperText(column);
+        for (size_t i = 0; i < values->columns.size(); ++i)
+            if (Cp1250UpperText(values->columns[i].name) == wanted) return static_cast<int>(i);
+        return -1;
+    }
+
     int FindColumn(std::string_view column) const {
         RequireOpen();
-        int index = table->FieldIndex(column);
+        int index = FieldIndex(column);
         if (index < 0) throw Failure(Name() + ": column " + Cp1250UpperText(column) + " does not exist");
         return index;
     }
 
-    FieldType TypeOf(int index) const { return table->Fields()[static_cast<size_t>(index)].type; }
+    FieldType TypeOf(int index) const { return Fields()[static_cast<size_t>(index)].type; }
+
+    // The command's value in row and column; "" for NULL.
+    const std::string& Value(int row, int index) const {
+        static const std::string kNull;
+        const std::optional<std::string>& cell = values->Cell(static_cast<size_t>(row), static_cast<size_t>(index));
+        return cell ? *cell : kNull;
+    }
+
+    const std::string& CurrentValue(int index) const {
+        if (current < 0) throw Failure(Name() + ": there is no current record");
+        return Value(current, index);
+    }
+
+    // As the grid shows it: a column of the table taken unchanged as the
+    // table's own rows show it (a memo by its marker, a date as d.m.yyyy, a
+    // logical as True or False), everything else as SQL gave it.
+    std::string ValueText(int row, int index) const {
+        const std::string& text = Value(row, index);
+        switch (TypeOf(index)) {
+        case FieldType::Memo:
+            return text.empty() ? "(memo)" : "(MEMO)";
+        case FieldType::Date:
+            try {
+                return DateText(ValueDate(text));
+            } catch (const Failure&) {
+                return text;
+            }
+        case FieldType::Logical:
+            if (text == "1") return "True";
+            if (text == "0") return "False";
+            return text;
+        case FieldType::Character:
+        case FieldType::Numeric:
+            break;
+        }
+        return text;
+    }
+
+    void RequireRecords() const {
+        if (values)
+            throw Failure(Name() + ": the rows of this command are not records of the table and cannot be changed");
+    }
 
     const DbfRecord& CurrentRecord() const {
         RequireOpen();
@@ -101,6 +212,7 @@ struct ResultSet::Impl {
     }
 
     std::string MemoText(int index) const {
+        if (values) return CurrentValue(index);
         if (TypeOf(index) != FieldType::Memo)
             throw Failure(Name() + ": column " + table->Fields()[static_cast<size_t>(index)].name + " is not a memo");
         if (buffer) {
@@ -168,13 +280,14 @@ const std::string& ResultSet::Sql() const { return m_impl->sql; }
 
 void ResultSet::Open() {
     if (IsOpen()) Close();
-    dbase::SelectResult result = dbase::RunSelect(m_impl->dir, m_impl->sql);
+    dbase::SqlResult result = RunSql(m_impl->dir, m_impl->sql);
     // Failure texts about a record name its running number besides its place.
-    result.table->SetLabelColumn(kPORADIE);
-    auto cache = std::make_unique<RecordCache>(*result.table);
+    if (result.table) result.table->SetLabelColumn(kPORADIE);
+    auto cache = result.table ? MakeCache(*result.table, result.rows) : nullptr;
     Impl& d = *m_impl;
     d.table = std::move(result.table);
     d.rows = std::move(result.rows);
+    d.values = std::move(result.values);
     d.cache = std::move(cache);
     d.current = d.rows.empty() ? -1 : 0;
     d.eof = d.rows.empty();
@@ -190,6 +303,7 @@ void ResultSet::Close() {
     d.state = ResultSetState::Inactive;
     d.cache.reset();
     d.table.reset();
+    d.values.reset();
     d.rows.clear();
     d.current = -1;
     d.eof = true;
@@ -242,6 +356,14 @@ bool ResultSet::Locate(std::string_view column, std::string_view value) {
     const int index = d.FindColumn(column);
     const FieldType type = d.TypeOf(index);
     for (size_t i = 0; i < d.rows.size(); ++i) {
+        if (d.values) {
+            const int row = static_cast<int>(i);
+            if ((type == FieldType::Memo ? d.Value(row, index) : d.ValueText(row, index)) != value) continue;
+            d.current = row;
+            d.eof = false;
+            d.Notify(Change::Current);
+            return true;
+        }
         const DbfRecord& record = d.cache->Get(d.rows[i]);
         std::string text;
         if (type == FieldType::Memo)
@@ -301,12 +423,14 @@ bool ResultSet::ControlsDisabled() const { return m_impl->disableCount > 0; }
 
 const std::vector<dbase::FieldDef>& ResultSet::Columns() const {
     static const std::vector<dbase::FieldDef> kNone;
-    return m_impl->table ? m_impl->table->Fields() : kNone;
+    return m_impl->table || m_impl->values ? m_impl->Fields() : kNone;
 }
 
 bool ResultSet::HasColumn(std::string_view name) const {
-    return m_impl->table && m_impl->table->FieldIndex(name) >= 0;
+    return (m_impl->table || m_impl->values) && m_impl->FieldIndex(name) >= 0;
 }
+
+bool ResultSet::IsReadOnly() const { return m_impl->values != nullptr; }
 
 int ResultSet::ColumnIndex(std::string_view name) const { return m_impl->FindColumn(name); }
 
@@ -315,21 +439,28 @@ std::string ResultSet::GetText(std::string_view column) const {
     const int index = d.FindColumn(column);
     const FieldType type = d.TypeOf(index);
     if (type == FieldType::Memo) return d.MemoText(index);
+    if (d.values) {
+        if (d.current < 0) throw Failure(d.Name() + ": there is no current record");
+        return d.ValueText(d.current, index);
+    }
     return DisplayText(d.CurrentRecord(), index, type);
 }
 
 int64_t ResultSet::GetInteger(std::string_view column) const {
     const int index = m_impl->FindColumn(column);
+    if (m_impl->values) return ValueInteger(m_impl->CurrentValue(index));
     return m_impl->CurrentRecord().GetInteger(index).value_or(0);
 }
 
 bool ResultSet::GetBool(std::string_view column) const {
     const int index = m_impl->FindColumn(column);
+    if (m_impl->values) return ValueBool(m_impl->CurrentValue(index));
     return m_impl->CurrentRecord().GetBool(index).value_or(false);
 }
 
 dbase::DbfDate ResultSet::GetDate(std::string_view column) const {
     const int index = m_impl->FindColumn(column);
+    if (m_impl->values) return ValueDate(m_impl->CurrentValue(index));
     return m_impl->CurrentRecord().GetDate(index);
 }
 
@@ -354,7 +485,7 @@ void ResultSet::GetMemoText(std::string_view column, std::string& text) const {
 std::string ResultSet::GetTextAt(int row, int columnIndex) const {
     const Impl& d = *m_impl;
     d.RequireOpen();
-    if (columnIndex < 0 || columnIndex >= static_cast<int>(d.table->Fields().size()))
+    if (columnIndex < 0 || columnIndex >= static_cast<int>(d.Fields().size()))
         throw Failure(d.Name() + ": there is no column " + std::to_string(columnIndex + 1));
     const FieldType type = d.TypeOf(columnIndex);
     // The record being changed shows its new values in its own row.
@@ -367,13 +498,31 @@ std::string ResultSet::GetTextAt(int row, int columnIndex) const {
     }
     if (row < 0 || row >= RecordCount())
         throw Failure(d.Name() + ": there is no row " + std::to_string(row + 1) + " in the result set");
+    if (d.values) return d.ValueText(row, columnIndex);
     return DisplayText(d.cache->Get(d.rows[static_cast<size_t>(row)]), columnIndex, type);
+}
+
+std::string ResultSet::GetWholeTextAt(int row, int columnIndex) const {
+    const Impl& d = *m_impl;
+    std::string text = GetTextAt(row, columnIndex);  // checks row and column
+    if (d.values) return d.Value(row, columnIndex);
+    if (d.TypeOf(columnIndex) != FieldType::Memo) return text;
+    const bool editingRow = (d.state == ResultSetState::Edit && row == d.current) ||
+                            (d.state == ResultSetState::Insert && row == RecordCount());
+    if (editingRow) {
+        auto pending = d.pendingMemos.find(columnIndex);
+        if (pending != d.pendingMemos.end()) return pending->second;
+    }
+    const DbfRecord& record = editingRow ? *d.buffer : d.cache->Get(d.rows[static_cast<size_t>(row)]);
+    d.table->ReadMemo(record, columnIndex, text);
+    return text;
 }
 
 void ResultSet::SetText(std::string_view column, std::string_view text) {
     Impl& d = *m_impl;
     const int index = d.FindColumn(column);
     if (d.TypeOf(index) == FieldType::Memo) {
+        d.RequireRecords();
         if (d.state == ResultSetState::Browse) Edit();
         d.pendingMemos[index] = std::string(text);
         d.modified = true;
@@ -406,6 +555,7 @@ void ResultSet::SetMemoLines(std::string_view column, const std::vector<std::str
 void ResultSet::Insert() {
     Impl& d = *m_impl;
     d.CheckBrowseMode(*this);
+    d.RequireRecords();
     d.currentBeforeInsert = d.current;
     d.buffer = d.table->NewRecord();
     d.pendingMemos.clear();
@@ -425,6 +575,7 @@ void ResultSet::Edit() {
     Impl& d = *m_impl;
     d.RequireOpen();
     if (d.state != ResultSetState::Browse) return;
+    d.RequireRecords();
     if (d.current < 0) throw Failure(d.Name() + ": there is no record to change");
     const uint32_t recno = d.rows[static_cast<size_t>(d.current)];
     // A fresh copy: another process may have changed the record since it was cached.
@@ -485,6 +636,7 @@ void ResultSet::Delete() {
         return;
     }
     if (d.state == ResultSetState::Edit) Cancel();
+    d.RequireRecords();
     if (d.current < 0) throw Failure(d.Name() + ": there is no record to delete");
     const uint32_t recno = d.rows[static_cast<size_t>(d.current)];
     DbfRecord record = d.table->Read(recno);

@@ -4,8 +4,13 @@
 // file. Every part of the program works on the one instance owned by
 // TDataModule2; its current record is the selected disc everywhere.
 //
-// Rows are record numbers of the table in stored order; opening reads the
-// records' fixed part only, never a memo. A memo is read when asked for.
+// The SQL text (CP1250) runs on SQLite over main.dbf of the database folder
+// (dbase/SqlQuery.h). Rows are record numbers of the table, in stored order
+// for "select * from main.dbf" and in the command's order for a command whose
+// rows are records (a condition, an ordering); opening reads the records'
+// fixed part only, never a memo unless the command's condition needs it. A
+// memo is read when asked for. The rows of any other command are its values
+// and cannot be changed (IsReadOnly).
 //
 // States: Browse, Edit (current record being changed), Insert (a new record
 // not yet in the file). Moving to another record (First, Next, MoveTo,
@@ -111,6 +116,10 @@ public:
     // kept in a bounded cache, so showing a screenful of a large catalogue
     // reads a few kilobytes. Throws Failure for a row or column out of range.
     std::string GetTextAt(int row, int columnIndex) const;
+    // The same, but a memo column gives its whole text instead of its
+    // marker, and the values of a command that are not records come as SQL
+    // gave them.
+    std::string GetWholeTextAt(int row, int columnIndex) const;
 
     // Writing puts a browsing record into Edit first.
     void SetText(std::string_view column, std::string_view text);
@@ -136,7 +145,18 @@ public:
     void Delete();
     bool Modified() const;
 
+    // The table of the rows; null when they are the values of a command that
+    // do not map to records (IsReadOnly).
     dbase::DbfTable* Table() const;
+    // The rows are a command's values (a join, an aggregate, computed or
+    // chosen columns), not records: Columns() are the command's columns
+    // (a table column taken unchanged keeps its type), and Edit, Insert,
+    // Delete and every Set* throw Failure. GetTextAt shows a table column
+    // taken unchanged as the table's rows show it and every other value as
+    // SQL gave it (NULL as ""), and GetText the same; GetWholeTextAt gives
+    // the values as SQL gave them. GetInteger, GetBool and GetDate read the values
+    // ('YYYY-MM-DD' for a date).
+    bool IsReadOnly() const;
 
     void AddObserver(ResultSetObserver* observer);
     void RemoveObserver(ResultSetObserver* observer);

@@ -42,6 +42,7 @@ int RunLent(const CliArgs& args, std::ostream& out);
 int RunMovies(const CliArgs& args, std::ostream& out);
 int RunCheck(const CliArgs& args, std::ostream& out);
 int RunRepair(const CliArgs& args, std::ostream& out);
+int RunSql(const CliArgs& args, std::ostream& out);
 int RunExport(const CliArgs& args, std::ostream& out);
 int RunStats(const CliArgs& args, std::ostream& out);
 

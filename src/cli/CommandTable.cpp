@@ -18,6 +18,7 @@ const std::vector<CliCommand>& Commands() {
         {"movies", "DIR --genres LIST [--out FILE]", RunMovies},
         {"check", "DIR", RunCheck},
         {"repair", "DIR", RunRepair},
+        {"sql", "DIR COMMAND", RunSql},
         {"export", "DIR FILE", RunExport},
         {"stats", "DIR [--type TEXT]... [--out FILE]", RunStats},
     };

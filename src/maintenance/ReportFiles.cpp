@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "catalogue/Catalogue.h"
 #include "shared/Failure.h"
 
 namespace mavora {
@@ -38,11 +39,22 @@ bool SameNameInFolder(const std::filesystem::path& path, const std::filesystem::
 
 void RefuseCatalogueFile(const std::filesystem::path& path, const ResultSet& query) {
     const dbase::DbfTable* table = query.Table();
-    if (table == nullptr) return;
+    std::filesystem::path dbf, dbt;
+    if (table != nullptr) {
+        dbf = table->DbfPath();
+        dbt = table->MemoPath();
+    } else if (!query.DatabaseDir().empty()) {
+        // The rows of an SQL command that are not records keep no table open,
+        // but the catalogue's files are still there.
+        dbf = query.DatabaseDir() / kCatalogueTable;
+        dbt = std::filesystem::path(dbf).replace_extension(".dbt");
+    } else {
+        return;
+    }
     struct stat target {};
     const bool exists = ::stat(path.c_str(), &target) == 0;
-    if ((exists && (SameFile(target, table->DbfPath()) || SameFile(target, table->MemoPath()))) ||
-        SameNameInFolder(path, table->DbfPath()) || SameNameInFolder(path, table->MemoPath()))
+    if ((exists && (SameFile(target, dbf) || SameFile(target, dbt))) || SameNameInFolder(path, dbf) ||
+        SameNameInFolder(path, dbt))
         throw Failure(path.string() + ": this is a file of the catalogue itself; a report cannot be written over it");
 }
 
