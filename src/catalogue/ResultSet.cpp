@@ -69,6 +69,7 @@ struct ResultSet::Impl {
     int currentBeforeInsert = -1;
 
     int disableCount = 0;
+    int batchDepth = 0;
     bool rowsChangedWhileDisabled = false;
     bool currentChangedWhileDisabled = false;
     std::vector<ResultSetObserver*> observers;
@@ -179,6 +180,10 @@ void ResultSet::Open() {
 void ResultSet::Close() {
     Impl& d = *m_impl;
     if (d.state == ResultSetState::Inactive) return;
+    if (d.batchDepth > 0) {
+        d.batchDepth = 0;
+        d.table->SyncWrites();
+    }
     d.EndEditing();
     d.state = ResultSetState::Inactive;
     d.cache.reset();
@@ -425,7 +430,10 @@ void ResultSet::Post() {
     for (const auto& [index, text] : d.pendingMemos) record.SetMemo(index, text);
     if (d.state == ResultSetState::Edit) {
         const uint32_t recno = d.rows[static_cast<size_t>(d.current)];
-        d.table->Write(recno, record);
+        if (d.batchDepth > 0 && d.pendingMemos.empty())
+            d.table->WriteInPlace(recno, record);
+        else
+            d.table->Write(recno, record);
         d.cache->Update(recno, record);
         d.EndEditing();
         d.Notify(Change::Current);
@@ -470,6 +478,17 @@ void ResultSet::Delete() {
     d.eof = d.rows.empty();
     d.Notify(Change::Rows);
     d.Notify(Change::Current);
+}
+
+void ResultSet::BeginWriteBatch() {
+    m_impl->RequireOpen();
+    ++m_impl->batchDepth;
+}
+
+void ResultSet::EndWriteBatch() {
+    Impl& d = *m_impl;
+    if (d.batchDepth == 0 || --d.batchDepth > 0) return;
+    if (d.table) d.table->SyncWrites();
 }
 
 bool ResultSet::Modified() const { return m_impl->state != ResultSetState::Browse && m_impl->modified; }

@@ -20,6 +20,7 @@ struct DbfTable::Impl {
     OpenMode mode = OpenMode::Shared;
     bool writable = true;
     bool needsReopen = false;  // a switch failed after its commit point
+    bool unsyncedWrites = false;  // WriteInPlace since the last SyncWrites
     DbfHeader header;
     std::shared_ptr<const std::vector<FieldDef>> fields;
     std::shared_ptr<const std::vector<int>> offsets;
