@@ -35,6 +35,11 @@ int RunCreate(const CliArgs& args, std::ostream& out);
 int RunList(const CliArgs& args, std::ostream& out);
 int RunFiles(const CliArgs& args, std::ostream& out);
 int RunScan(const CliArgs& args, std::ostream& out);
+int RunEdit(const CliArgs& args, std::ostream& out);
+int RunDelete(const CliArgs& args, std::ostream& out);
+int RunReindex(const CliArgs& args, std::ostream& out);
+int RunPack(const CliArgs& args, std::ostream& out);
+int RunUpgrade(const CliArgs& args, std::ostream& out);
 
 // The header row and the current record's row of `list`: dates as
 // YYYY-MM-DD, logical as True/False, memo as its stored text.

@@ -8,6 +8,11 @@ const std::vector<CliCommand>& Commands() {
         {"list", "DIR", RunList},
         {"files", "DIR N", RunFiles},
         {"scan", "DIR PATH --name NAME [--note NOTE] [--flags FLAGS [--other TEXT]]", RunScan},
+        {"edit", "DIR N [--name TEXT] [--note TEXT] [--flags FLAGSTRING [--other TEXT]]", RunEdit},
+        {"delete", "DIR N [--reindex]", RunDelete},
+        {"reindex", "DIR", RunReindex},
+        {"pack", "DIR", RunPack},
+        {"upgrade", "DIR LEVEL", RunUpgrade},
     };
     return kCommands;
 }
