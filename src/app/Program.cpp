@@ -8,6 +8,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/DataModule2.h"
 #include "intake/novy_f.h"
+#include "intake/uprav_f.h"
 #include "lending/MovFlag.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
@@ -72,10 +73,14 @@ int RunProgram(int argc, char** argv)
     mavoraForm.m_refreshNewDiscAreas = [&novyF] { novyF.RefreshAreas(); };
     TAboutBox aboutBox(&mavoraForm);
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
+    TUpravF upravF(&mavoraForm);
+    upravF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
+    mavoraForm.m_editSelectedDisc = [&upravF] { upravF.EditSelectedDisc(); };
     TBoardForm boardForm(&mavoraForm);
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
     novyF.SetMovieFlagsDialog(&movFlagF);
+    upravF.SetMovieFlagsDialog(&movFlagF);
 
     Autopilot autopilot(mavoraForm);
     mavoraForm.show();
