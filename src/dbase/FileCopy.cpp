@@ -8,7 +8,7 @@ namespace mavora::dbase {
 
 void CopyBytesChecked(int fromFd, const std::filesystem::path& from, int toFd, const std::filesystem::path& to) {
     const uint64_t size = io::FileSize(fromFd, from);
-    std::string buffer(4u << 20, '\0');
+    std::string buffer(1u << 20, '\0');
     uint64_t at = 0;
     for (;;) {
         const size_t got = io::ReadSomeAt(fromFd, from, buffer.data(), buffer.size(), at);

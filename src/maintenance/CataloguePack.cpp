@@ -46,8 +46,14 @@ void DeleteCurrentRecord(TableComponent& table1, ResultSet& query) {
         throw Failure(kCatalogueTable + std::string(": there is no record to delete"));
     }
     const ResultSet::Bookmark recno = query.GetBookmark();
-    // The record as it is on disk now, to recognise it once the table is ours.
-    const std::string before = query.Table()->Read(recno).Bytes();
+    // The text and number columns as the user sees them, to recognise the
+    // record once the table is ours: another program may have changed it or
+    // packed the table since, which moves records to other numbers.
+    std::vector<std::pair<int, std::string>> seen;
+    const std::vector<dbase::FieldDef> columns = query.Columns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].type == dbase::FieldType::Character || columns[i].type == dbase::FieldType::Numeric)
+            seen.emplace_back(int(i), query.GetText(columns[i].name));
     const std::filesystem::path dir = query.DatabaseDir();
     query.Close();
     table1.Close();
@@ -56,10 +62,15 @@ void DeleteCurrentRecord(TableComponent& table1, ResultSet& query) {
     table1.Open();
     try {
         dbase::DbfTable& table = table1.Table();
-        if (recno >= table.RecordCount() || table.Read(recno).Bytes() != before)
+        const auto changed = [&]() {
             throw Failure(table.DbfPath().filename().string() +
                           ": the disc was changed or moved by another program meanwhile; nothing was deleted");
+        };
+        if (recno >= table.RecordCount() || table.Fields() != columns) changed();
         dbase::DbfRecord record = table.Read(recno);
+        if (record.IsDeleted()) changed();
+        for (const auto& [index, text] : seen)
+            if (record.GetText(index) != text) changed();
         record.SetDeleted(true);
         table.Write(recno, record);
     } catch (...) {

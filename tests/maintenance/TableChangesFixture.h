@@ -1,0 +1,82 @@
+#pragma once
+// Catalogues for the table-changing tests: a table of any schema level with a
+// few discs, and a snapshot of a table's content that does not depend on
+// where its memos lie.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../catalogue/CatalogueFixture.h"
+#include "catalogue/Catalogue.h"
+#include "dbase/DbfTable.h"
+
+namespace mavora::testing {
+
+// The catalogue columns of a schema level: 6 base columns, then 7, 9, 10, 11.
+inline std::vector<dbase::FieldDef> ColumnsOfLevel(int level) {
+    static const size_t kCount[] = {6, 7, 9, 10, 11};
+    std::vector<dbase::FieldDef> columns = CatalogueColumns();
+    columns.resize(kCount[level]);
+    return columns;
+}
+
+// A catalogue of that level in dir with one disc per note, numbered 1..n.
+inline void MakeLevelCatalogue(const std::filesystem::path& dir, int level, const std::vector<std::string>& notes) {
+    dbase::DbfTable::Create(dir / kCatalogueTable, ColumnsOfLevel(level));
+    ResultSet query;
+    OpenCatalogue(query, dir);
+    int n = 0;
+    for (const std::string& note : notes) {
+        ++n;
+        AddDisc(query, {"DISC_" + std::to_string(n), note, {"\\d" + std::to_string(n) + ".txt,A---,1.1.2001," +
+                                                              std::to_string(n)}});
+    }
+}
+
+// Every record as its bytes with memo pointers blanked, followed by the memo
+// texts; and the columns.
+struct Snapshot {
+    std::vector<dbase::FieldDef> fields;
+    std::vector<std::string> records;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+inline Snapshot TakeSnapshot(const std::filesystem::path& dbf) {
+    auto table = dbase::DbfTable::Open(dbf, dbase::OpenMode::Shared);
+    Snapshot s;
+    s.fields = table->Fields();
+    for (const dbase::DbfRecord& r : table->ReadRange(0, table->RecordCount())) {
+        std::string bytes = r.Bytes();
+        int offset = 1;
+        for (size_t f = 0; f < s.fields.size(); ++f) {
+            if (s.fields[f].type == dbase::FieldType::Memo) {
+                bytes += "|" + table->ReadMemo(r.GetMemoBlock(int(f)));
+                bytes.replace(size_t(offset), 10, 10, '#');
+            }
+            offset += s.fields[f].length;
+        }
+        s.records.push_back(bytes);
+    }
+    return s;
+}
+
+// A column of every live record, in stored order, as the result set reads it.
+inline std::vector<std::string> LiveColumn(const std::filesystem::path& dir, const char* column) {
+    ResultSet query;
+    OpenCatalogue(query, dir);
+    std::vector<std::string> values;
+    for (query.First(); !query.Eof(); query.Next()) values.push_back(query.GetText(column));
+    return values;
+}
+
+inline std::vector<std::string> Entries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+using Strings = std::vector<std::string>;
+
+}  // namespace mavora::testing
