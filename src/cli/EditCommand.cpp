@@ -48,8 +48,8 @@ EditArgs ParseArgs(const CliArgs& args) {
     if (positional.size() != 2) throw UsageError("edit needs a catalogue folder and a running number");
     parsed.dir = positional[0];
     parsed.number = ParseDiscNumber(positional[1]);
-    if (!parsed.name && !parsed.note && !parsed.flags) throw UsageError("edit needs --name, --note or --flags");
     if (parsed.other && !parsed.flags) throw UsageError("--other goes with --flags");
+    if (!parsed.name && !parsed.note && !parsed.flags) throw UsageError("edit needs --name, --note or --flags");
     if (parsed.flags && (parsed.flags->size() != kFlagStringLength || !parsed.flags->starts_with("MX")))
         throw UsageError("--flags takes a movie flag string of 16 characters starting with MX");
     if (parsed.name && parsed.name->size() > kNameLength)
