@@ -406,9 +406,11 @@ void ResultSet::Edit() {
     if (d.state != ResultSetState::Browse) return;
     if (d.current < 0) throw Failure(d.Name() + ": there is no record to change");
     const uint32_t recno = d.rows[static_cast<size_t>(d.current)];
-    // A fresh copy: another process may have changed the record since it was cached.
-    DbfRecord record = d.table->Read(recno);
-    d.cache->Update(recno, record);
+    // A fresh copy: another process may have changed the record since it was
+    // cached. A write batch empties the cache when it begins, so what the
+    // walk reads is fresh already.
+    DbfRecord record = d.batchDepth > 0 ? d.cache->Get(recno) : d.table->Read(recno);
+    if (d.batchDepth == 0) d.cache->Update(recno, record);
     d.buffer = std::move(record);
     d.pendingMemos.clear();
     d.modified = false;
@@ -482,7 +484,7 @@ void ResultSet::Delete() {
 
 void ResultSet::BeginWriteBatch() {
     m_impl->RequireOpen();
-    ++m_impl->batchDepth;
+    if (m_impl->batchDepth++ == 0) m_impl->cache->Clear();
 }
 
 void ResultSet::EndWriteBatch() {

@@ -15,11 +15,18 @@ void DbfTable::WriteInPlace(uint32_t recno, const DbfRecord& record) {
     impl.CheckLayout(record);
     if (!record.m_pendingMemos.empty())
         io::Fail(impl.dbfPath, "a record with new memo text cannot be written in place");
-    WriteLockGuard lock(impl);
-    const uint32_t held = impl.CountNow();
-    if (recno >= held)
-        io::Fail(impl.dbfPath, "record " + std::to_string(uint64_t(recno) + 1) + " lies beyond the end of the table (" +
-                                   std::to_string(held) + " records)");
+    // Records are only ever added while the table is open (removing them
+    // takes an exclusive open), so a record below the count last read is
+    // there: no lock or header read is needed per record of a walk. Only a
+    // record beyond the records last counted in the file is checked anew.
+    if (recno >= impl.inPlaceHeld) {
+        WriteLockGuard lock(impl);
+        const uint32_t held = impl.CountNow();
+        impl.inPlaceHeld = held;
+        if (recno >= held)
+            io::Fail(impl.dbfPath, "record " + std::to_string(uint64_t(recno) + 1) +
+                                       " lies beyond the end of the table (" + std::to_string(held) + " records)");
+    }
     // One write of the whole record: a crash leaves it old or new.
     const uint64_t at = impl.header.headerLength + uint64_t(recno) * impl.header.recordLength;
     impl.unsyncedWrites = true;

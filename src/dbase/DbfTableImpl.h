@@ -21,6 +21,7 @@ struct DbfTable::Impl {
     bool writable = true;
     bool needsReopen = false;  // a switch failed after its commit point
     bool unsyncedWrites = false;  // WriteInPlace since the last SyncWrites
+    uint32_t inPlaceHeld = 0;     // records known to be in the file, for WriteInPlace
     DbfHeader header;
     std::shared_ptr<const std::vector<FieldDef>> fields;
     std::shared_ptr<const std::vector<int>> offsets;
