@@ -196,6 +196,7 @@ class UpgradeCrash : public ::testing::TestWithParam<int> {};
 // catalogue opens as the old table or the upgraded one, with every record;
 // once the upgraded table is there, the backups hold the old one.
 TEST_P(UpgradeCrash, AKillOrAFailureAtAnyStepLeavesTheOldOrTheNewTable) {
+    ScratchInMemory scratch;
     const int level = GetParam();
     TempDir pristine, expectedDir;
     MakeLevelCatalogue(pristine.Path(), level - 1, {"film", "koncert", ""});

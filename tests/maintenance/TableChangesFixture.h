@@ -3,6 +3,7 @@
 // few discs, and a snapshot of a table's content that does not depend on
 // where its memos lie.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,5 +79,27 @@ inline std::vector<std::string> Entries(const std::filesystem::path& dir) {
 }
 
 using Strings = std::vector<std::string>;
+
+// The kill and failure tests run an operation once per disk-changing step,
+// each with its fsyncs: on a memory file system (where the system has one)
+// they take a fraction of the time, and every step is still counted.
+class ScratchInMemory {
+public:
+    ScratchInMemory() {
+        if (const char* old = std::getenv("TMPDIR")) m_old = old;
+        if (std::filesystem::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
+    }
+    ~ScratchInMemory() {
+        if (m_old.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", m_old.c_str(), 1);
+    }
+    ScratchInMemory(const ScratchInMemory&) = delete;
+    ScratchInMemory& operator=(const ScratchInMemory&) = delete;
+
+private:
+    std::string m_old;
+};
 
 }  // namespace mavora::testing

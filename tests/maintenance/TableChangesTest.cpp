@@ -215,6 +215,7 @@ TEST(Renumber, AFailureMidwayKeepsTheNumbersWrittenAndResumesTheControls) {
 // A kill at any write of a renumbering leaves every record whole: each one
 // has its old number or its new one.
 TEST(Renumber, AKillAtAnyStepLeavesEveryRecordWhole) {
+    ScratchInMemory scratch;
     TempDir pristine;
     MakeLevelCatalogue(pristine.Path(), 4, {"a", "b", "c", "d", "e"});
     {
@@ -269,6 +270,7 @@ TEST(Renumber, AKillAtAnyStepLeavesEveryRecordWhole) {
 // catalogue opens and holds every other disc; the deleted one is there or
 // gone, and nothing else lies beside the pair.
 TEST(CataloguePack, AKillOrAFailureAtAnyStepOfDeleteWithPackLosesNothing) {
+    ScratchInMemory scratch;
     TempDir pristine;
     MakeLevelCatalogue(pristine.Path(), 4, {"a", "b", "c", "d"});
     const Strings all = {"DISC_1", "DISC_2", "DISC_3", "DISC_4"};
