@@ -10,6 +10,7 @@
 #include "intake/novy_f.h"
 #include "intake/uprav_f.h"
 #include "lending/MovFlag.h"
+#include "search/prog_f.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -65,6 +66,9 @@ int RunProgram(int argc, char** argv)
     const bool serviceMode = ServiceModeRequested(ProgramParameters(QApplication::arguments()), ProgramSettings());
     TMavoraForm mavoraForm(dataModule2.Query1, serviceMode);
     SetApplicationMainWindow(&mavoraForm);
+    // The progress window of every walk over Query1, handed to the windows
+    // that walk; each walk makes its own window.
+    ProgressWindow progress(dataModule2.Query1, &mavoraForm);
     // The other windows, created once and hidden between uses, in the order
     // of the original program; they are destroyed before the main window.
     TNovyF novyF(&mavoraForm);
