@@ -133,6 +133,9 @@ void TUpravF::EditSelectedDisc() {
     try {
         if (m_query == nullptr) throw Failure("the edit dialog has no catalogue");
         ResultSet& query = *m_query;
+        // Changes left pending in the record are stored first, so that Storno
+        // throws away exactly what was done in this dialog.
+        if (query.IsOpen() && query.Modified()) query.Post();
         // A table below level 3 has no MOV_FLAG: the dialog is not shown.
         BitBtn3->setEnabled(MovieFlagsEditable(query.GetText(kMOV_FLAG), query.GetText(kPOZNAMKA)));
         LabeledEdit1->setText(ToQString(query.GetText(kNAZOV_CD)));
