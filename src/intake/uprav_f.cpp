@@ -15,6 +15,7 @@
 #include "lending/MovFlag.h"
 #include "maintenance/CataloguePack.h"
 #include "maintenance/TableCommands.h"
+#include "shared/BusyCursor.h"
 #include "shared/Libr.h"
 #include "shared/Prompts.h"
 #include "shared/QtText.h"
@@ -26,14 +27,6 @@ constexpr int kNameLength = 32;
 constexpr int kNoteLength = 64;
 constexpr uint32_t kErrorEdit = 7;
 constexpr uint32_t kErrorDelete = 9;
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 

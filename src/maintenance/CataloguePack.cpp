@@ -23,10 +23,7 @@ void PackCatalogue(TableComponent& table1, ResultSet& query) {
         table1.Table().Pack();
         table1.Close();
     } catch (...) {
-        try {
-            table1.Close();
-        } catch (const Failure&) {
-        }
+        table1.CloseQuietly();
         throw;
     }
     query.SetDatabaseDir(dir);
@@ -74,10 +71,7 @@ void DeleteCurrentRecord(TableComponent& table1, ResultSet& query) {
         record.SetDeleted(true);
         table.Write(recno, record);
     } catch (...) {
-        try {
-            table1.Close();
-        } catch (const Failure&) {
-        }
+        table1.CloseQuietly();
         throw;
     }
 }

@@ -122,10 +122,7 @@ UpgradeOutcome UpgradeCatalogue(const std::filesystem::path& dir, int level, Tab
         if (level == 3) MarkNonMovieDiscs(table1.Table());
         table1.Close();
     } catch (...) {
-        try {
-            table1.Close();
-        } catch (const Failure&) {
-        }
+        table1.CloseQuietly();
         throw;
     }
 

@@ -6,6 +6,7 @@
 #include "maintenance/CataloguePack.h"
 #include "maintenance/Renumber.h"
 #include "maintenance/SchemaUpgrade.h"
+#include "shared/BusyCursor.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
 #include "shared/Prompts.h"
@@ -15,14 +16,6 @@ namespace {
 
 constexpr uint32_t kErrorPack = 8;
 constexpr uint32_t kErrorUpgrade = 22;
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // The message board of the program for the upgrades.
 class ProgramBoard : public UpgradeBoard {

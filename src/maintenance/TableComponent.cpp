@@ -19,6 +19,13 @@ void TableComponent::Close() {
     table->SyncWrites();
 }
 
+void TableComponent::CloseQuietly() noexcept {
+    try {
+        Close();
+    } catch (const std::exception&) {
+    }
+}
+
 dbase::DbfTable& TableComponent::Table() {
     if (!m_table) throw Failure(m_tableName.filename().string() + ": the table is not open");
     return *m_table;
@@ -54,10 +61,7 @@ void AppendTableField(TableComponent& table, const NewFieldDesc& desc) {
     try {
         table.Table().AddColumn(field);
     } catch (...) {
-        try {
-            table.Close();
-        } catch (const Failure&) {
-        }
+        table.CloseQuietly();
         try {
             table.Open();
         } catch (const Failure&) {

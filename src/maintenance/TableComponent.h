@@ -23,6 +23,9 @@ public:
     void Open();
     // Makes in-place writes durable and closes the table.
     void Close();
+    // Closes after a failure, when the failure at hand is the one to report:
+    // a failure of the close itself is dropped.
+    void CloseQuietly() noexcept;
     bool Active() const { return m_table != nullptr; }
     bool IsExclusive() const { return m_table && m_table->IsExclusive(); }
     // The type name of the open table's cursor ("DBASE"); empty when closed.

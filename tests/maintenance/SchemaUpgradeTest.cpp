@@ -3,9 +3,6 @@
 // test, a table held by another program, and kills and failures at every
 // step.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "TableChangesFixture.h"
 #include "dbase/DbfIo.h"
 #include "maintenance/SchemaUpgrade.h"
@@ -200,9 +197,7 @@ TEST_P(UpgradeCrash, AKillOrAFailureAtAnyStepLeavesTheOldOrTheNewTable) {
     const int level = GetParam();
     TempDir pristine, expectedDir;
     MakeLevelCatalogue(pristine.Path(), level - 1, {"film", "koncert", ""});
-    for (const char* name : {"main.dbf", "main.dbt"}) {
-        std::filesystem::copy_file(pristine / name, expectedDir / name);
-    }
+    CopyCatalogue(pristine.Path(), expectedDir.Path());
     {
         TableComponent table1;
         UpgradeBoard quiet;
@@ -219,45 +214,14 @@ TEST_P(UpgradeCrash, AKillOrAFailureAtAnyStepLeavesTheOldOrTheNewTable) {
         for (int step = 0;; ++step) {
             ASSERT_LT(step, 400);
             TempDir dir;
-            for (const char* name : {"main.dbf", "main.dbt"}) std::filesystem::copy_file(pristine / name, dir / name);
-            bool finished = false;
-            const auto run = [&] {
+            CopyCatalogue(pristine.Path(), dir.Path());
+            const StepOutcome outcome = RunWithFaultAtStep(step, kill, [&] {
                 TableComponent table1;
                 UpgradeBoard quiet;
                 UpgradeCatalogue(dir.Path(), level, table1, quiet);
-            };
-            if (kill) {
-                const pid_t child = ::fork();
-                if (child == 0) {
-                    int count = 0;
-                    dbase::io::SetFaultHook([&](std::string_view) {
-                        if (count++ == step) ::_exit(42);
-                    });
-                    try {
-                        run();
-                    } catch (...) {
-                        ::_exit(1);
-                    }
-                    ::_exit(0);
-                }
-                int status = 0;
-                ::waitpid(child, &status, 0);
-                ASSERT_TRUE(WIFEXITED(status));
-                ASSERT_NE(WEXITSTATUS(status), 1) << step;
-                finished = WEXITSTATUS(status) == 0;
-            } else {
-                int count = 0;
-                dbase::io::SetFaultHook([&](std::string_view what) {
-                    if (count++ == step) throw Failure("injected failure at " + std::string(what));
-                });
-                try {
-                    run();
-                    finished = true;
-                } catch (const Failure& f) {
-                    EXPECT_EQ(std::string(f.what()).rfind("injected failure at ", 0), 0u) << f.what();
-                }
-                dbase::io::SetFaultHook(nullptr);
-            }
+            });
+            ASSERT_NE(outcome, StepOutcome::FailedOtherwise) << step;
+            const bool finished = outcome == StepOutcome::Finished;
             const Snapshot now = TakeSnapshot(dir / "main.dbf");
             EXPECT_TRUE(now == before || now == after) << "step " << step;
             sawOld += now == before;

@@ -2,15 +2,21 @@
 // Catalogues for the table-changing tests: a table of any schema level with a
 // few discs, and a snapshot of a table's content that does not depend on
 // where its memos lie.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../catalogue/CatalogueFixture.h"
 #include "catalogue/Catalogue.h"
+#include "dbase/DbfIo.h"
 #include "dbase/DbfTable.h"
+#include "shared/Failure.h"
 
 namespace mavora::testing {
 
@@ -101,5 +107,56 @@ public:
 private:
     std::string m_old;
 };
+
+// How an operation run with a fault at one disk-changing step ended.
+enum class StepOutcome { Finished, Stopped, FailedOtherwise };
+
+// Runs operation with the engine's disk-changing steps counted from 0: at
+// step number step the process is killed (kill) or the step fails with
+// "injected failure at <step>" (otherwise). A kill happens in a forked child,
+// so the test goes on with the files it left. Finished: the operation ran to
+// its end before that step. Stopped: the kill came, or the injected failure
+// reached the caller. FailedOtherwise: anything else went wrong.
+inline StepOutcome RunWithFaultAtStep(int step, bool kill, const std::function<void()>& operation) {
+    constexpr int kKilled = 42;
+    if (kill) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int count = 0;
+            dbase::io::SetFaultHook([&](std::string_view) {
+                if (count++ == step) ::_exit(kKilled);
+            });
+            try {
+                operation();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status)) return StepOutcome::FailedOtherwise;
+        const int code = WEXITSTATUS(status);
+        return code == 0 ? StepOutcome::Finished : code == kKilled ? StepOutcome::Stopped : StepOutcome::FailedOtherwise;
+    }
+    int count = 0;
+    dbase::io::SetFaultHook([&](std::string_view what) {
+        if (count++ == step) throw Failure("injected failure at " + std::string(what));
+    });
+    StepOutcome outcome = StepOutcome::Finished;
+    try {
+        operation();
+    } catch (const Failure& f) {
+        outcome = std::string(f.what()).rfind("injected failure at ", 0) == 0 ? StepOutcome::Stopped
+                                                                              : StepOutcome::FailedOtherwise;
+    }
+    dbase::io::SetFaultHook(nullptr);
+    return outcome;
+}
+
+// A fresh copy of the catalogue pair of from in to.
+inline void CopyCatalogue(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const char* name : {"main.dbf", "main.dbt"}) std::filesystem::copy_file(from / name, to / name);
+}
 
 }  // namespace mavora::testing

@@ -2,9 +2,6 @@
 // in the files, how they fail when another program holds the table, and that
 // a renumbering syncs the disk once, not once per record.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "TableChangesFixture.h"
 #include "dbase/DbfIo.h"
 #include "maintenance/CataloguePack.h"
@@ -227,39 +224,23 @@ TEST(Renumber, AKillAtAnyStepLeavesEveryRecordWhole) {
             query.Post();
         }
     }
-    constexpr int kKilled = 42;
     for (int step = 0;; ++step) {
         ASSERT_LT(step, 100);
         TempDir dir;
-        for (const char* name : {"main.dbf", "main.dbt"})
-            std::filesystem::copy_file(pristine / name, dir / name);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            int count = 0;
-            dbase::io::SetFaultHook([&](std::string_view) {
-                if (count++ == step) ::_exit(kKilled);
-            });
-            try {
-                ResultSet query;
-                OpenCatalogue(query, dir.Path());
-                RenumberResultSet(query);
-            } catch (...) {
-                ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        const int code = WEXITSTATUS(status);
-        ASSERT_TRUE(code == 0 || code == kKilled) << step;
+        CopyCatalogue(pristine.Path(), dir.Path());
+        const StepOutcome outcome = RunWithFaultAtStep(step, true, [&] {
+            ResultSet query;
+            OpenCatalogue(query, dir.Path());
+            RenumberResultSet(query);
+        });
+        ASSERT_NE(outcome, StepOutcome::FailedOtherwise) << step;
         const Strings numbers = LiveColumn(dir.Path(), kPORADIE);
         ASSERT_EQ(numbers.size(), 5u);
         for (int i = 0; i < 5; ++i)
             EXPECT_TRUE(numbers[size_t(i)] == std::to_string(i + 1) || numbers[size_t(i)] == std::to_string(99 - i))
                 << "step " << step << ": " << numbers[size_t(i)];
         EXPECT_EQ(LiveColumn(dir.Path(), kNAZOV_CD), (Strings{"DISC_1", "DISC_2", "DISC_3", "DISC_4", "DISC_5"}));
-        if (code == 0) {
+        if (outcome == StepOutcome::Finished) {
             EXPECT_EQ(numbers, (Strings{"1", "2", "3", "4", "5"}));
             break;
         }
@@ -289,40 +270,10 @@ TEST(CataloguePack, AKillOrAFailureAtAnyStepOfDeleteWithPackLosesNothing) {
         for (int step = 0;; ++step) {
             ASSERT_LT(step, 200);
             TempDir dir;
-            for (const char* name : {"main.dbf", "main.dbt"})
-                std::filesystem::copy_file(pristine / name, dir / name);
-            bool finished = false;
-            if (kill) {
-                const pid_t child = ::fork();
-                if (child == 0) {
-                    int count = 0;
-                    dbase::io::SetFaultHook([&](std::string_view) {
-                        if (count++ == step) ::_exit(42);
-                    });
-                    try {
-                        deleteSecond(dir.Path());
-                    } catch (...) {
-                        ::_exit(1);
-                    }
-                    ::_exit(0);
-                }
-                int status = 0;
-                ::waitpid(child, &status, 0);
-                ASSERT_TRUE(WIFEXITED(status));
-                ASSERT_NE(WEXITSTATUS(status), 1) << step;
-                finished = WEXITSTATUS(status) == 0;
-            } else {
-                int count = 0;
-                dbase::io::SetFaultHook([&](std::string_view what) {
-                    if (count++ == step) throw Failure("injected failure at " + std::string(what));
-                });
-                try {
-                    deleteSecond(dir.Path());
-                    finished = true;
-                } catch (const Failure&) {
-                }
-                dbase::io::SetFaultHook(nullptr);
-            }
+            CopyCatalogue(pristine.Path(), dir.Path());
+            const StepOutcome outcome = RunWithFaultAtStep(step, kill, [&] { deleteSecond(dir.Path()); });
+            ASSERT_NE(outcome, StepOutcome::FailedOtherwise) << step;
+            const bool finished = outcome == StepOutcome::Finished;
             const Strings names = LiveColumn(dir.Path(), kNAZOV_CD);
             EXPECT_TRUE(names == all || names == without) << "step " << step;
             sawOld += names == all;
