@@ -103,7 +103,10 @@ UpgradeOutcome UpgradeCatalogue(const std::filesystem::path& dir, int level, Tab
     // for longer than the next rename.
     if (!liveMemo.empty()) dbase::RenameDurably(Tmp(dir / kBackupMemo), dir / kBackupMemo);
     dbase::RenameDurably(Tmp(dir / kBackupTable), dir / kBackupTable);
-    if (!liveMemo.empty()) dbase::RenameDurably(Tmp(dir / kWorkMemo), dir / kWorkMemo);
+    if (!liveMemo.empty())
+        dbase::RenameDurably(Tmp(dir / kWorkMemo), dir / kWorkMemo);
+    else
+        dbase::RemoveIfPresent(dir / kWorkMemo);  // of an earlier working copy
     dbase::RenameDurably(Tmp(dir / kWorkTable), dir / kWorkTable);
     board.SetBoardText(backing + "100%");
     board.Delay(350);
