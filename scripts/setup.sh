@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   xorriso fuseiso fuse3
   python3 python3-dbf python3-dbfread libdbd-xbase-perl
+  libcli11-dev
 )
 
 missing=()

@@ -10,6 +10,9 @@
 #include "intake/novy_f.h"
 #include "intake/uprav_f.h"
 #include "lending/MovFlag.h"
+#include "lending/pozic_f.h"
+#include "lending/poziclist_f.h"
+#include "search/MovieSearchWindow.h"
 #include "search/prog_f.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
@@ -44,6 +47,24 @@ std::vector<std::string> ProgramParameters(const QStringList& arguments)
     return parameters;
 }
 
+void ConnectLendingWindows(TMavoraForm& form, ResultSet& query, TPozicListF& pozicListF, TPozicF& pozicF,
+                           TMovFlagF& movFlagF, Progress* progress)
+{
+    SchemaFlags& schema = form.Schema();
+    pozicListF.SetCatalogue(&query, &schema);
+    pozicListF.SetProgress(progress);
+    form.m_rebuildLentList = [&pozicListF] { return pozicListF.RebuildLentList(); };
+    form.m_startupLentDisplay = [&pozicListF] { pozicListF.StartupStep(); };
+    form.m_lentListVisible = [&pozicListF] { return pozicListF.isVisible(); };
+    form.m_showLentList = [&pozicListF] { pozicListF.Vpispoianch1Click(); };
+    pozicF.SetCatalogue(&query, &schema);
+    pozicF.SetLentListRebuild([&pozicListF] { return pozicListF.RebuildLentList(); });
+    form.m_lendOrReturn = [&pozicF] { pozicF.Poian1Click(); };
+    form.m_movieSearch = [&form, &query, &movFlagF, progress] {
+        Hadapecilne1Click({&movFlagF, &query, &form.Schema(), progress, &form, {}});
+    };
+}
+
 int RunProgram(int argc, char** argv)
 {
     MavoraApplication application(argc, argv);
@@ -69,6 +90,7 @@ int RunProgram(int argc, char** argv)
     // The progress window of every walk over Query1, handed to the windows
     // that walk; each walk makes its own window.
     ProgressWindow progress(dataModule2.Query1, &mavoraForm);
+    TPozicListF pozicListF(&mavoraForm);
     // The other windows, created once and hidden between uses, in the order
     // of the original program; they are destroyed before the main window.
     TNovyF novyF(&mavoraForm);
@@ -81,10 +103,12 @@ int RunProgram(int argc, char** argv)
     upravF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
     mavoraForm.m_editSelectedDisc = [&upravF] { upravF.EditSelectedDisc(); };
     TBoardForm boardForm(&mavoraForm);
+    TPozicF pozicF(&mavoraForm);
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
     novyF.SetMovieFlagsDialog(&movFlagF);
     upravF.SetMovieFlagsDialog(&movFlagF);
+    ConnectLendingWindows(mavoraForm, dataModule2.Query1, pozicListF, pozicF, movFlagF, &progress);
 
     Autopilot autopilot(mavoraForm);
     mavoraForm.show();

@@ -18,6 +18,7 @@
 #include "app/CatalogueGridModel.h"
 #include "app/FieldBinding.h"
 #include "app/MainLayout.h"
+#include "app/MavoraApplication.h"
 #include "app/MountWatcher.h"
 #include "app/ShortenPath.h"
 #include "catalogue/FileListLine.h"
@@ -79,6 +80,21 @@ int JumpNumber(const QString& answer)
     bool ok = false;
     const int value = answer.trimmed().toInt(&ok, 10);
     return ok ? value : 0;
+}
+
+// A failure of a command without a number of its own is shown here with
+// its own text, as the general handler would: it must not unwind through
+// the toolkit's action and shortcut code, which does not clean up after it.
+void RunCommand(const std::function<void()>& command)
+{
+    if (!command) {
+        return;
+    }
+    try {
+        command();
+    } catch (const std::exception& failure) {
+        MavoraApplication::ShowFailure(failure.what());
+    }
 }
 
 }  // namespace
@@ -512,6 +528,26 @@ void TMavoraForm::Oprograme1Click()
     if (m_showAbout) {
         m_showAbout();
     }
+    FormActivate();
+}
+
+void TMavoraForm::Poian1Click()
+{
+    RunCommand(m_lendOrReturn);
+    FormActivate();
+    // The lent mark follows the change at once.
+    DBGrid1ColEnter();
+}
+
+void TMavoraForm::Vpispoianch1Click()
+{
+    RunCommand(m_showLentList);
+    FormActivate();
+}
+
+void TMavoraForm::Hadapecilne1Click()
+{
+    RunCommand(m_movieSearch);
     FormActivate();
 }
 

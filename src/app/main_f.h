@@ -59,6 +59,9 @@ public:
     void BitBtn1Click();
     void Nov1Click();
     void Oprograme1Click();
+    void Poian1Click();
+    void Vpispoianch1Click();
+    void Hadapecilne1Click();
     void Timer1Timer();
     // The mount table changed: the area chooser of the new-disc dialog reads
     // its volumes again.
@@ -99,6 +102,12 @@ public:
     std::function<void()> m_showAbout;
     // Runs the edit command of the edit dialog on the selected disc.
     std::function<void()> m_editSelectedDisc;
+    // Lends or returns the selected disc through the lending dialog.
+    std::function<void()> m_lendOrReturn;
+    // Shows the lent-media list modally.
+    std::function<void()> m_showLentList;
+    // The movie search with its CSV.
+    std::function<void()> m_movieSearch;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -68,6 +68,9 @@ void TMavoraForm::CreateMenus()
     connect(m_koniec1, &QAction::triggered, this, &QWidget::close);
     connect(m_novy1, &QAction::triggered, this, &TMavoraForm::Nov1Click);
     connect(m_skocNa1, &QAction::triggered, this, &TMavoraForm::Skona1Click);
+    connect(m_pozicany1, &QAction::triggered, this, &TMavoraForm::Poian1Click);
+    connect(m_vypisPozicanych1, &QAction::triggered, this, &TMavoraForm::Vpispoianch1Click);
+    connect(m_hladajSpecialne1, &QAction::triggered, this, &TMavoraForm::Hadapecilne1Click);
 
     AddMenuShortcut(m_refresh1, QKeySequence(Qt::CTRL | Qt::Key_R), &TMavoraForm::Databza1Click);
     AddMenuShortcut(m_sqlPrikaz1, QKeySequence(Qt::CTRL | Qt::Key_Q), &TMavoraForm::Databza1Click);

@@ -75,6 +75,13 @@ SchemaFlags DetectSchemaLevel(const ResultSet& query) {
 
 int64_t NextRunningNumber(const ResultSet& query) { return static_cast<int64_t>(query.RecordCount()) + 1; }
 
+void NumberNewRecord(ResultSet& query) {
+    query.SetInteger(kPORADIE, NextRunningNumber(query));
+    query.FillOnPost([](dbase::DbfTable& table, dbase::DbfRecord& record) {
+        record.SetInteger(table.FieldIndex(kPORADIE), static_cast<int64_t>(table.CountLive()) + 1);
+    });
+}
+
 bool MakeStartupBackups(const std::filesystem::path& programDir) {
     // The pair is copied to temporary names first and renamed only when both
     // copies succeeded, so the backups are never a new table with an old memo

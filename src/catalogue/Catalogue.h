@@ -50,6 +50,12 @@ SchemaFlags DetectSchemaLevel(const ResultSet& query);
 // PORADIE for a new record: the number of records before the insert plus 1.
 int64_t NextRunningNumber(const ResultSet& query);
 
+// Numbers the new record of query (in Insert): NextRunningNumber now, for
+// what the windows show, and again when the record is posted, from the
+// live records in the table at that moment, under the append's write lock.
+// So two programs adding discs at once never give the same number twice.
+void NumberNewRecord(ResultSet& query);
+
 // Copies main.dbf and main.dbt of programDir to BACKUP_main.dbf and
 // BACKUP_main.dbt in the same folder, overwriting earlier copies. A failed
 // copy is ignored (returns false).

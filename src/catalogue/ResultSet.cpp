@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
 #include "catalogue/RecordCache.h"
 #include "shared/Cp1250.h"
@@ -65,6 +66,7 @@ struct ResultSet::Impl {
     // (kept here to be read back before the post hands them to the engine).
     std::optional<DbfRecord> buffer;
     std::map<int, std::string> pendingMemos;
+    dbase::DbfTable::BeforeAppend fillOnPost;
     bool modified = false;
     int currentBeforeInsert = -1;
 
@@ -106,7 +108,9 @@ struct ResultSet::Impl {
             auto it = pendingMemos.find(index);
             if (it != pendingMemos.end()) return it->second;
         }
-        return table->ReadMemo(CurrentRecord().GetMemoBlock(index));
+        std::string text;
+        table->ReadMemo(CurrentRecord(), index, text);
+        return text;
     }
 
     void Notify(Change change) {
@@ -127,6 +131,7 @@ struct ResultSet::Impl {
     void EndEditing() {
         buffer.reset();
         pendingMemos.clear();
+        fillOnPost = nullptr;
         modified = false;
         state = ResultSetState::Browse;
     }
@@ -165,6 +170,8 @@ const std::string& ResultSet::Sql() const { return m_impl->sql; }
 void ResultSet::Open() {
     if (IsOpen()) Close();
     dbase::SelectResult result = dbase::RunSelect(m_impl->dir, m_impl->sql);
+    // Failure texts about a record name its running number besides its place.
+    result.table->SetLabelColumn(kPORADIE);
     auto cache = std::make_unique<RecordCache>(*result.table);
     Impl& d = *m_impl;
     d.table = std::move(result.table);
@@ -241,8 +248,11 @@ bool ResultSet::Locate(std::string_view column, std::string_view value) {
     const FieldType type = d.TypeOf(index);
     for (size_t i = 0; i < d.rows.size(); ++i) {
         const DbfRecord& record = d.cache->Get(d.rows[i]);
-        const std::string text =
-            type == FieldType::Memo ? d.table->ReadMemo(record.GetMemoBlock(index)) : DisplayText(record, index, type);
+        std::string text;
+        if (type == FieldType::Memo)
+            d.table->ReadMemo(record, index, text);
+        else
+            text = DisplayText(record, index, type);
         if (text == value) {
             d.current = static_cast<int>(i);
             d.eof = false;
@@ -400,6 +410,12 @@ void ResultSet::Insert() {
     d.Notify(Change::Current);
 }
 
+void ResultSet::FillOnPost(dbase::DbfTable::BeforeAppend fill) {
+    Impl& d = *m_impl;
+    if (d.state != ResultSetState::Insert) throw Failure(d.Name() + ": there is no new record to fill on posting");
+    d.fillOnPost = std::move(fill);
+}
+
 void ResultSet::Edit() {
     Impl& d = *m_impl;
     d.RequireOpen();
@@ -441,7 +457,7 @@ void ResultSet::Post() {
         d.Notify(Change::Current);
         return;
     }
-    const uint32_t recno = d.table->Append(record);
+    const uint32_t recno = d.table->Append(record, d.fillOnPost);
     d.cache->Forget(recno);
     d.rows.push_back(recno);
     d.current = RecordCount() - 1;

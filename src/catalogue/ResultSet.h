@@ -117,6 +117,11 @@ public:
     void SetMemoLines(std::string_view column, const std::vector<std::string>& lines);
 
     void Insert();  // a new blank record, current, appended after the last row
+    // For the new record of Insert: fill runs when Post appends it, under the
+    // table's write lock, and sets what must come from the table as it is
+    // then (the running number, which another writer may have taken since).
+    // Forgotten when the insert ends.
+    void FillOnPost(dbase::DbfTable::BeforeAppend fill);
     void Edit();    // throws when there is no record
     // Writes the record (an Edit without changes writes nothing). When the
     // engine fails the record stays in Edit or Insert with its changes.

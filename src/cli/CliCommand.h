@@ -40,10 +40,18 @@ int RunDelete(const CliArgs& args, std::ostream& out);
 int RunReindex(const CliArgs& args, std::ostream& out);
 int RunPack(const CliArgs& args, std::ostream& out);
 int RunUpgrade(const CliArgs& args, std::ostream& out);
+int RunLend(const CliArgs& args, std::ostream& out);
+int RunReturn(const CliArgs& args, std::ostream& out);
+int RunLent(const CliArgs& args, std::ostream& out);
+int RunMovies(const CliArgs& args, std::ostream& out);
+int RunCheck(const CliArgs& args, std::ostream& out);
+int RunRepair(const CliArgs& args, std::ostream& out);
 
 // The header row and the current record's row of `list`: dates as
 // YYYY-MM-DD, logical as True/False, memo as its stored text.
 std::vector<std::string> ListHeader(const ResultSet& query);
-std::vector<std::string> ListRow(const ResultSet& query);
+// With problems, a cell that cannot be read shows its stored text and the
+// failure text is added there; without, the failure propagates.
+std::vector<std::string> ListRow(const ResultSet& query, std::vector<std::string>* problems = nullptr);
 
 }  // namespace mavora::cli

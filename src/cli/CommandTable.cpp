@@ -13,6 +13,12 @@ const std::vector<CliCommand>& Commands() {
         {"reindex", "DIR", RunReindex},
         {"pack", "DIR", RunPack},
         {"upgrade", "DIR LEVEL", RunUpgrade},
+        {"lend", "DIR N --date D.M.YYYY [--note TEXT]", RunLend},
+        {"return", "DIR N", RunReturn},
+        {"lent", "DIR", RunLent},
+        {"movies", "DIR --genres LIST [--out FILE]", RunMovies},
+        {"check", "DIR", RunCheck},
+        {"repair", "DIR", RunRepair},
     };
     return kCommands;
 }

@@ -5,6 +5,7 @@
 #include "catalogue/FileListLine.h"
 #include "cli/CliCommand.h"
 #include "cli/CsvWriter.h"
+#include "dbase/DbfIo.h"
 #include "shared/Cp1250.h"
 
 namespace mavora::cli {
@@ -25,13 +26,17 @@ int RunFiles(const CliArgs& args, std::ostream& out) {
     query.SetDatabaseDir(args[0]);
     query.SetSql(kCatalogueSql);
     query.Open();
-    const std::string tableName = query.Table()->DbfPath().filename().string();
+    const std::string tableName = dbase::io::DisplayName(query.Table()->DbfPath());
 
     bool found = false;
+    // A record whose PORADIE cannot be read is not the one asked for.
     for (query.First(); !query.Eof(); query.Next()) {
-        if (query.GetInteger(kPORADIE) == number) {
-            found = true;
-            break;
+        try {
+            if (query.GetInteger(kPORADIE) == number) {
+                found = true;
+                break;
+            }
+        } catch (const Failure&) {
         }
     }
     if (!found) throw Failure(tableName + ": no record has PORADIE " + std::to_string(number));
@@ -46,7 +51,7 @@ int RunFiles(const CliArgs& args, std::ostream& out) {
         case ParseResult::Empty:
             continue;
         case ParseResult::Unmapped: {
-            const std::string memoName = query.Table()->MemoPath().filename().string();
+            const std::string memoName = dbase::io::DisplayName(query.Table()->MemoPath());
             throw Failure(memoName + ": record " + std::to_string(query.Position()) + " (PORADIE " +
                           std::to_string(number) + "), file list line " + std::to_string(i + 1) +
                           " cannot be read");

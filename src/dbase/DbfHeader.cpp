@@ -5,6 +5,7 @@
 
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfIo.h"
+#include "dbase/DbfProblems.h"
 
 namespace mavora::dbase {
 
@@ -41,6 +42,27 @@ std::string LengthProblem(FieldType type, int length, int decimals) {
             break;
     }
     return {};
+}
+
+// The version byte alone is no proof: a memo file whose next free block is 4
+// starts with 0x04 as well. A dBASE 7 header has a plausible date, a header
+// length that fits the file, and 48-byte descriptors from offset 68 up to a
+// 0x0D within that length.
+bool LooksLikeDbase7(const std::string& prefix, uint64_t fileSize) {
+    constexpr size_t kDbase7Descriptors = 68;
+    constexpr size_t kDbase7DescriptorSize = 48;
+    const auto* b = reinterpret_cast<const unsigned char*>(prefix.data());
+    const int month = b[kOffUpdate + 1];
+    const int day = b[kOffUpdate + 2];
+    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+    const uint32_t headerLength = GetLe16(b + kOffHeaderLength);
+    const uint32_t recordLength = GetLe16(b + kOffRecordLength);
+    if (recordLength < 2 || headerLength < kDbase7Descriptors + kDbase7DescriptorSize + 1 || headerLength > fileSize ||
+        prefix.size() < headerLength)
+        return false;
+    for (size_t at = kDbase7Descriptors + kDbase7DescriptorSize; at < headerLength; at += kDbase7DescriptorSize)
+        if (b[at] == kDescriptorEnd) return true;
+    return false;
 }
 
 bool IsNameChar(char c, bool first) {
@@ -83,6 +105,8 @@ DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const s
     const auto* b = reinterpret_cast<const unsigned char*>(prefix.data());
     DbfHeader h;
     h.version = b[kOffVersion];
+    if ((h.version == kVersionDbase7 || h.version == kVersionDbase7Memo) && !LooksLikeDbase7(prefix, fileSize))
+        io::Fail(file, problem::NotATable());
     if (h.version == kVersionDbase7 || h.version == kVersionDbase7Memo)
         io::Fail(file, "this is a dBASE 7 table (version byte " + Hex(h.version) +
                            "), which the engine cannot open; save it as a dBASE IV or dBASE III+ table");
@@ -132,10 +156,11 @@ DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const s
             case 'L': f.type = FieldType::Logical; break;
             case 'D': f.type = FieldType::Date; break;
             case 'M': f.type = FieldType::Memo; break;
-            default:
-                io::Fail(file, "the column " + name + " has the type " +
-                                   ((type >= 0x21 && type < 0x7F) ? "'" + std::string(1, type) + "'" : Hex(uint8_t(type))) +
-                                   ", which the engine does not read");
+            default: {
+                std::string shown = Hex(uint8_t(type));
+                if (type >= 0x21 && type < 0x7F) shown.assign({'\'', type, '\''});
+                io::Fail(file, "the column " + name + " has the type " + shown + ", which the engine does not read");
+            }
         }
         f.length = d[kFieldOffLength];
         f.decimals = f.type == FieldType::Numeric ? d[kFieldOffDecimals] : 0;
@@ -224,10 +249,14 @@ DbfHeader DbfHeader::ForFields(const std::vector<FieldDef>& fields, uint8_t vers
     return h;
 }
 
-uint32_t DbfHeader::RecordsHeld(uint64_t fileSize) const {
-    if (fileSize <= headerLength) return 0;
-    const uint64_t held = (fileSize - headerLength) / recordLength;
-    return held < recordCount ? uint32_t(held) : recordCount;
+CountState DbfHeader::Count(uint64_t fileSize) const {
+    CountState state;
+    state.stored = recordCount;
+    if (fileSize > headerLength) {
+        const uint64_t complete = (fileSize - headerLength) / recordLength;
+        state.complete = complete > UINT32_MAX ? UINT32_MAX : uint32_t(complete);
+    }
+    return state;
 }
 
 bool DbfHeader::HasMemoColumn() const {

@@ -39,9 +39,8 @@ struct DbfHeader {
     // Checks a definition for a new column; throws naming file.
     static void CheckDefinition(const FieldDef& field, const std::filesystem::path& file);
 
-    // How many records the file really holds: the stored count, limited to
-    // the complete records that lie within fileSize.
-    uint32_t RecordsHeld(uint64_t fileSize) const;
+    // The stored count against the complete records within fileSize.
+    CountState Count(uint64_t fileSize) const;
 
     bool HasMemoColumn() const;
 };

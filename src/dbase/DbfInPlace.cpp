@@ -22,6 +22,7 @@ void DbfTable::WriteInPlace(uint32_t recno, const DbfRecord& record) {
     if (recno >= impl.inPlaceHeld) {
         WriteLockGuard lock(impl);
         const uint32_t held = impl.CountNow();
+        impl.RequireConsistentCount();
         impl.inPlaceHeld = held;
         if (recno >= held)
             io::Fail(impl.dbfPath, "record " + std::to_string(uint64_t(recno) + 1) +

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
+#include "dbase/DbfProblems.h"
 #include "shared/Failure.h"
 
 namespace mavora::dbase::io {
@@ -38,8 +42,19 @@ void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
 
 std::string NameOf(const std::filesystem::path& path) { return path.filename().string(); }
 
+std::string DisplayName(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+    if (!ec) folder = absolute.lexically_normal();
+    std::string shown = folder.string();
+    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    return NameOf(path) + " in " + shown;
+}
+
 void Fail(const std::filesystem::path& file, const std::string& problem) {
-    throw Failure(NameOf(file) + ": " + problem);
+    throw Failure(DisplayName(file) + ": " + problem);
 }
 
 void FailErrno(const std::filesystem::path& file, const std::string& doing, int err) {
@@ -185,10 +200,23 @@ bool TryLock(int fd, const std::filesystem::path& path, int64_t byte, bool exclu
     FailErrno(path, "locking", errno);
 }
 
+namespace {
+int g_lockWaitLimit = 10000;
+}  // namespace
+
+int LockWaitLimit() { return g_lockWaitLimit; }
+void SetLockWaitLimit(int milliseconds) { g_lockWaitLimit = milliseconds; }
+
 void WaitLock(int fd, const std::filesystem::path& path, int64_t byte) {
-    struct flock lock = MakeLock(F_WRLCK, byte);
-    while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
-        if (errno != EINTR) FailErrno(path, "locking", errno);
+    // Polled rather than blocking, so that the wait has an end. Writes hold
+    // the lock for milliseconds: the first retries come quickly.
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::milliseconds(g_lockWaitLimit);
+    auto pause = std::chrono::microseconds(200);
+    while (!TryLock(fd, path, byte, true)) {
+        if (std::chrono::steady_clock::now() - start >= limit) Fail(path, problem::CatalogueHeld(g_lockWaitLimit));
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(50));
     }
 }
 

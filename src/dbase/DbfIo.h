@@ -5,7 +5,8 @@
 // process die (or fail) at any one of them to prove that a crash there leaves
 // a table that opens as either the old or the new content.
 //
-// Failures name the file by its name only, as the user knows it ("main.dbt").
+// Failures name the file and its folder ("main.dbt in /home/jan/Mavora: ..."),
+// so a person with several catalogues knows which one is meant.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,8 @@ using FaultHook = std::function<void(std::string_view step)>;
 void SetFaultHook(FaultHook hook);
 
 std::string NameOf(const std::filesystem::path& path);
+// The file as failure texts name it: "main.dbf in /home/jan/Mavora".
+std::string DisplayName(const std::filesystem::path& path);
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& problem);
 [[noreturn]] void FailErrno(const std::filesystem::path& file, const std::string& doing, int err);
 
@@ -62,9 +65,14 @@ void Unlink(const std::filesystem::path& path);
 void SyncDir(const std::filesystem::path& dir);
 
 // Open file description locks on one byte. TryLock returns false when another
-// open file description holds a conflicting lock; WaitLock blocks.
+// open file description holds a conflicting lock. WaitLock waits for a write
+// lock at most LockWaitLimit() milliseconds (10 seconds; a process that was
+// stopped while holding the lock would otherwise block us for ever), then
+// fails saying that another program holds the catalogue.
 bool TryLock(int fd, const std::filesystem::path& path, int64_t byte, bool exclusive);
 void WaitLock(int fd, const std::filesystem::path& path, int64_t byte);
+int LockWaitLimit();
+void SetLockWaitLimit(int milliseconds);  // for tests
 void Unlock(int fd, int64_t byte);
 
 // True when fd still is the file at path (no rename replaced it).

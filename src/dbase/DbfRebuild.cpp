@@ -2,9 +2,11 @@
 // one and switch over through TableSwitch, so the old table stays untouched
 // until the commit point and a failure before it loses nothing.
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "dbase/DbfFormat.h"
+#include "dbase/DbfProblems.h"
 #include "dbase/DbfTableImpl.h"
 #include "dbase/TableSwitch.h"
 
@@ -27,12 +29,93 @@ void CopyFileBytes(int fromFd, const std::filesystem::path& from, int toFd, cons
     }
 }
 
+// Where a record's memo lay in the old memo file, for finding memos that
+// two records shared.
+struct MemoExtent {
+    uint64_t first = 0;
+    uint64_t end = 0;  // one past the last block
+    std::string label;
+};
+
+// One record of a repair: a damaged deletion flag becomes blank, a cell that
+// cannot be read becomes blank, a memo that cannot be reached is dropped and
+// one without its end marker is kept up to the end of the file; then the
+// caller's own rules; then the memos are written anew into newMemo.
+void RepairOne(DbfTable::Impl& impl, DbfRecord& record, const std::vector<int>& memoFields, MemoFile& newMemo,
+               const DbfTable::RepairRecord& more, std::vector<MemoExtent>& extents, std::vector<std::string>& changes) {
+    const std::string where = io::DisplayName(impl.dbfPath) + ": " + record.Label() + ": ";
+    const std::string memoWhere = io::DisplayName(impl.memoPath) + ": " + record.Label() + ": ";
+    std::string bytes = record.Bytes();
+    if (record.FlagByte() != kRecordLive && record.FlagByte() != kRecordDeleted) {
+        changes.push_back(where + problem::FlagRepaired(uint8_t(record.FlagByte())));
+        bytes[0] = kRecordLive;
+    }
+    const auto& fields = *impl.fields;
+    std::map<int, std::string> memos;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int field = int(i);
+        const size_t at = size_t((*impl.offsets)[i]);
+        const size_t width = size_t(fields[i].length);
+        if (!record.CellProblem(field).empty()) {
+            changes.push_back(where + problem::CellBlanked(fields[i].name, record.GetText(field)));
+            bytes.replace(at, width, width, ' ');
+            if (fields[i].type == FieldType::Memo) memos[field].clear();  // the record now has no memo
+            continue;
+        }
+        if (fields[i].type != FieldType::Memo) continue;
+        const uint32_t block = record.GetMemoBlock(field);
+        std::string text;
+        if (block != 0 && impl.memo.IsOpen()) {
+            switch (impl.memo.ReadForRepair(block, text)) {
+                case MemoFile::Found::Whole: break;
+                case MemoFile::Found::Unterminated:
+                    changes.push_back(memoWhere + problem::MemoKeptToEnd(block));
+                    break;
+                case MemoFile::Found::Unreachable:
+                    changes.push_back(memoWhere + problem::MemoDropped(block));
+                    text.clear();
+                    break;
+            }
+            if (!text.empty()) extents.push_back({block, block + impl.memo.BlocksUsed(text.size()), record.Label()});
+        } else if (block != 0) {
+            changes.push_back(memoWhere + problem::MemoDropped(block));
+        }
+        memos[field] = std::move(text);
+    }
+    record = impl.MakeRecord(std::move(bytes), record.RecordNumber());
+    more(record, memos, changes);
+    for (int field : memoFields) {
+        const std::string& text = memos[field];
+        const uint32_t newBlock = newMemo.Append({std::string_view(text)}, false).front();
+        std::string pointer = MemoPointerText(newBlock);
+        std::string replaced = record.Bytes();
+        replaced.replace(size_t((*impl.offsets)[size_t(field)]), size_t(kMemoPointerWidth), pointer);
+        record = impl.MakeRecord(std::move(replaced), record.RecordNumber());
+    }
+}
+
+// Memos that two records shared (a pointer copied by hand, a damaged
+// pointer that happens to hit another memo): each record now has its own copy.
+void ReportSharedMemos(const DbfTable::Impl& impl, std::vector<MemoExtent>& extents, std::vector<std::string>& changes) {
+    std::sort(extents.begin(), extents.end(), [](const MemoExtent& a, const MemoExtent& b) { return a.first < b.first; });
+    for (size_t i = 1; i < extents.size(); ++i) {
+        const MemoExtent& before = extents[i - 1];
+        if (extents[i].first < before.end)
+            changes.push_back(io::DisplayName(impl.memoPath) + ": " +
+                              problem::SharedMemoRepaired(before.label, extents[i].label, extents[i].first));
+    }
+}
+
 }  // namespace
 
-void DbfTable::Rebuild(const std::optional<FieldDef>& added) {
+void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord* repair,
+                       std::vector<std::string>* changes) {
     DbfTable& table = *this;
     Impl& impl = *m_impl;
     impl.RequireWritable();
+    impl.CountNow();
+    const CountState countBefore = impl.count;
+    if (!repair) impl.RequireConsistentCount();
     const std::filesystem::path dir = impl.dbfPath.parent_path();
     DbfHeader header = impl.header;
     if (added) {
@@ -88,6 +171,7 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added) {
 
         // The records, in stored order, chunk by chunk.
         const uint32_t count = impl.CountNow();
+        std::vector<MemoExtent> extents;
         const size_t newLen = header.recordLength;
         std::vector<int> memoFields;
         for (size_t i = 0; i < impl.fields->size(); ++i)
@@ -98,7 +182,9 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added) {
             const uint32_t n = std::min(kRecordsPerChunk, count - first);
             out.clear();
             for (DbfRecord& record : table.ReadRange(first, n)) {
-                if (!added) {
+                if (repair) {
+                    RepairOne(impl, record, memoFields, newMemo, *repair, extents, *changes);
+                } else if (!added) {
                     if (record.IsDeleted()) continue;
                     for (int field : memoFields) {
                         const std::string text = table.ReadMemo(record.GetMemoBlock(field));
@@ -118,6 +204,12 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added) {
         const char eof = char(kEndOfFile);
         io::WriteAt(newDbf.Get(), newDbfPath, &eof, 1, header.headerLength + uint64_t(written) * newLen);
         header.recordCount = written;
+        if (repair) {
+            if (!countBefore.Consistent())
+                changes->push_back(io::DisplayName(impl.dbfPath) + ": " +
+                                   problem::CountRepaired(countBefore.stored, written));
+            ReportSharedMemos(impl, extents, *changes);
+        }
         const std::string headerBytes = header.Build();
         io::WriteAt(newDbf.Get(), newDbfPath, headerBytes.data(), headerBytes.size(), 0);
         if (newMemo.IsOpen()) io::SyncData(newMemo.Fd(), newMemoPath);
@@ -144,14 +236,22 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added) {
     impl.Load();
 }
 
+std::vector<std::string> DbfTable::Repair(const RepairRecord& more) {
+    if (!IsExclusive()) io::Fail(m_impl->dbfPath, "the table must be opened exclusively to be repaired");
+    std::vector<std::string> changes;
+    const RepairRecord none = [](DbfRecord&, std::map<int, std::string>&, std::vector<std::string>&) {};
+    Rebuild(std::nullopt, more ? &more : &none, &changes);
+    return changes;
+}
+
 void DbfTable::Pack() {
     if (!IsExclusive()) io::Fail(m_impl->dbfPath, "the table must be opened exclusively to be packed");
-    Rebuild(std::nullopt);
+    Rebuild(std::nullopt, nullptr, nullptr);
 }
 
 void DbfTable::AddColumn(const FieldDef& field) {
     if (!IsExclusive()) io::Fail(m_impl->dbfPath, "the table must be opened exclusively to add a column");
-    Rebuild(field);
+    Rebuild(field, nullptr, nullptr);
 }
 
 }  // namespace mavora::dbase

@@ -9,6 +9,7 @@
 
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfHeader.h"
+#include "dbase/DbfProblems.h"
 #include "dbase/DbfTable.h"
 
 namespace mavora::dbase {
@@ -60,8 +61,54 @@ bool IsNumberText(std::string_view s) {
 
 }  // namespace
 
+std::string DbfRecord::Label() const {
+    std::string_view labelText;
+    std::string_view labelName;
+    if (m_context && m_context->labelField >= 0 && m_fields && size_t(m_context->labelField) < m_fields->size()) {
+        labelText = Trim(Slice(m_context->labelField));
+        labelName = m_context->labelName;
+    }
+    if (m_recno == kNotRead) return labelText.empty() ? "the new record" : "the new record (" + std::string(labelName) + " " + std::string(labelText) + ")";
+    return problem::RecordLabel(m_recno, labelName, labelText);
+}
+
+std::string DbfRecord::CellProblem(int field) const {
+    const FieldDef& def = Check(field, "checked",
+                                {FieldType::Character, FieldType::Numeric, FieldType::Logical, FieldType::Date, FieldType::Memo});
+    try {
+        switch (def.type) {
+            case FieldType::Numeric: {
+                const std::string_view text = Trim(Slice(field));
+                if (!text.empty() && !IsNumberText(text))
+                    throw Failure(Where() + "the column " + def.name + " holds \"" + std::string(text) +
+                                  "\", which is not a number");
+                break;
+            }
+            case FieldType::Logical: {
+                const std::string_view value = Slice(field);
+                if (std::string_view("TtYyFfNn? ").find(value[0]) == std::string_view::npos && value[0] != '\0')
+                    throw Failure(Where() + "the column " + def.name + " holds \"" + std::string(value) +
+                                  "\", which is not a logical value");
+                break;
+            }
+            case FieldType::Date: (void)GetDate(field); break;
+            case FieldType::Memo: (void)GetMemoBlock(field); break;
+            case FieldType::Character: break;
+        }
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return {};
+}
+
+std::string DbfRecord::Where() const {
+    const std::string name = m_context ? m_context->tableName : std::string("table");
+    if (m_recno == kNotRead) return name + ": ";
+    return name + ": " + Label() + ": ";
+}
+
 const FieldDef& DbfRecord::Check(int field, const char* use, std::initializer_list<FieldType> types) const {
-    const std::string name = m_tableName ? *m_tableName : std::string("table");
+    const std::string name = m_context ? m_context->tableName : std::string("table");
     if (!m_fields) throw Failure(name + ": the record belongs to no table");
     if (field < 0 || size_t(field) >= m_fields->size())
         throw Failure(name + ": there is no column number " + std::to_string(field) + " (the table has " +
@@ -99,7 +146,7 @@ std::optional<int64_t> DbfRecord::GetInteger(int field) const {
     const std::string_view text = Trim(Slice(field));
     if (text.empty()) return std::nullopt;
     const auto bad = [&](const std::string& why) -> Failure {
-        return Failure(*m_tableName + ": the column " + def.name + " holds \"" + std::string(text) + "\", " + why);
+        return Failure(Where() + "the column " + def.name + " holds \"" + std::string(text) + "\", " + why);
     };
     if (!IsNumberText(text)) throw bad("which is not a number");
     const size_t dot = text.find('.');
@@ -135,14 +182,14 @@ DbfDate DbfRecord::GetDate(int field) const {
     const std::string_view text = Trim(raw);
     if (text.empty() || text.find_first_not_of('0') == std::string_view::npos) return {};
     if (text.size() != 8 || !AllDigits(text))
-        throw Failure(*m_tableName + ": the column " + def.name + " holds \"" + std::string(text) +
+        throw Failure(Where() + "the column " + def.name + " holds \"" + std::string(text) +
                       "\", which is not a date");
     DbfDate date;
     std::from_chars(text.data(), text.data() + 4, date.year);
     std::from_chars(text.data() + 4, text.data() + 6, date.month);
     std::from_chars(text.data() + 6, text.data() + 8, date.day);
     if (!IsValidDate(date.year, date.month, date.day))
-        throw Failure(*m_tableName + ": the column " + def.name + " holds \"" + std::string(text) +
+        throw Failure(Where() + "the column " + def.name + " holds \"" + std::string(text) +
                       "\", which is not a date");
     return date;
 }
@@ -155,7 +202,7 @@ uint32_t DbfRecord::GetMemoBlock(int field) const {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (!AllDigits(text) || ec != std::errc() || end != text.data() + text.size() ||
         value > std::numeric_limits<uint32_t>::max())
-        throw Failure(*m_tableName + ": the memo pointer \"" + std::string(text) + "\" of the column " + def.name +
+        throw Failure(Where() + "the memo pointer \"" + std::string(text) + "\" of the column " + def.name +
                       " is damaged");
     return uint32_t(value);
 }
@@ -175,9 +222,9 @@ void DbfRecord::SetText(int field, std::string_view text) {
         case FieldType::Numeric: {
             const std::string_view value = Trim(text);
             if (!value.empty() && !IsNumberText(value))
-                throw Failure(*m_tableName + ": \"" + std::string(text) + "\" is not a number for the column " + def.name);
+                throw Failure(Where() + "\"" + std::string(text) + "\" is not a number for the column " + def.name);
             if (value.size() > width)
-                throw Failure(*m_tableName + ": the number " + std::string(value) + " does not fit the column " +
+                throw Failure(Where() + "the number " + std::string(value) + " does not fit the column " +
                               def.name + " (" + std::to_string(width) + " characters)");
             std::fill_n(m_bytes.begin() + std::ptrdiff_t(offset), width, ' ');
             std::copy(value.begin(), value.end(), m_bytes.begin() + std::ptrdiff_t(offset + width - value.size()));
@@ -195,7 +242,7 @@ void DbfRecord::SetText(int field, std::string_view text) {
                 }
             }
             if (stored == 0 || value.size() > 1)
-                throw Failure(*m_tableName + ": \"" + std::string(text) + "\" is not a logical value for the column " +
+                throw Failure(Where() + "\"" + std::string(text) + "\" is not a logical value for the column " +
                               def.name);
             m_bytes[offset] = stored;
             return;
@@ -205,7 +252,7 @@ void DbfRecord::SetText(int field, std::string_view text) {
             DbfDate date;
             if (!value.empty()) {
                 if (value.size() != 8 || !AllDigits(value))
-                    throw Failure(*m_tableName + ": \"" + std::string(text) + "\" is not a date (YYYYMMDD) for the column " +
+                    throw Failure(Where() + "\"" + std::string(text) + "\" is not a date (YYYYMMDD) for the column " +
                                   def.name);
                 std::from_chars(value.data(), value.data() + 4, date.year);
                 std::from_chars(value.data() + 4, value.data() + 6, date.month);
@@ -221,9 +268,12 @@ void DbfRecord::SetText(int field, std::string_view text) {
 void DbfRecord::SetInteger(int field, int64_t value) {
     const FieldDef& def = Check(field, "written as a number", {FieldType::Numeric});
     std::string text = std::to_string(value);
-    if (def.decimals > 0) text += "." + std::string(size_t(def.decimals), '0');
+    if (def.decimals > 0) {
+        text.push_back('.');
+        text.append(size_t(def.decimals), '0');
+    }
     if (text.size() > size_t(def.length))
-        throw Failure(*m_tableName + ": the number " + text + " does not fit the column " + def.name + " (" +
+        throw Failure(Where() + "the number " + text + " does not fit the column " + def.name + " (" +
                       std::to_string(def.length) + " characters)");
     SetText(field, text);
 }
@@ -241,9 +291,9 @@ void DbfRecord::SetDate(int field, const DbfDate& date) {
         return;
     }
     if (!IsValidDate(date.year, date.month, date.day))
-        throw Failure(*m_tableName + ": " + std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
+        throw Failure(Where() + std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
                       std::to_string(date.day) + " is not a valid date for the column " + def.name);
-    char text[9];
+    char text[32];  // a valid date gives exactly 8 digits
     std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
     m_bytes.replace(offset, 8, text, 8);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "dbase/DbfFormat.h"
+#include "dbase/DbfProblems.h"
 #include "dbase/DbfTableImpl.h"
 #include "dbase/TableSwitch.h"
 
@@ -64,7 +65,16 @@ void DbfTable::Impl::Load() {
     header = DbfHeader::Parse(ReadHeaderBytes(dbf.Get(), dbfPath, size), size, dbfPath);
     fields = std::make_shared<const std::vector<FieldDef>>(header.fields);
     offsets = std::make_shared<const std::vector<int>>(header.offsets);
-    name = std::make_shared<const std::string>(io::NameOf(dbfPath));
+    // A column of the same name keeps naming records after a rebuild.
+    DbfRecord::Context named;
+    named.tableName = io::DisplayName(dbfPath);
+    if (context && context->labelField >= 0 && context->labelField < int(header.fields.size())) {
+        const std::string& was = context->labelName;
+        for (size_t i = 0; i < header.fields.size(); ++i)
+            if (header.fields[i].name == was) named.labelField = int(i);
+    }
+    if (named.labelField >= 0) named.labelName = header.fields[size_t(named.labelField)].name;
+    context = std::make_shared<const DbfRecord::Context>(std::move(named));
 
     memo = MemoFile();
     memoPath.clear();
@@ -77,19 +87,29 @@ void DbfTable::Impl::Load() {
     }
     memo = MemoFile::Open(found, writable, header.version == kVersionDbase4Memo);
     memoPath = found;
+    if (writable && !memo.IsWritable()) {
+        writable = false;
+        readOnlyBecause = problem::MemoReadOnly(io::NameOf(found));
+    }
 }
 
 uint32_t DbfTable::Impl::CountNow() {
-    unsigned char count[4];
-    io::ReadAt(dbf.Get(), dbfPath, count, sizeof count, kOffCount);
-    header.recordCount = GetLe32(count);
-    return header.RecordsHeld(io::FileSize(dbf.Get(), dbfPath));
+    unsigned char stored[4];
+    io::ReadAt(dbf.Get(), dbfPath, stored, sizeof stored, kOffCount);
+    header.recordCount = GetLe32(stored);
+    count = header.Count(io::FileSize(dbf.Get(), dbfPath));
+    return count.Visible();
 }
 
 void DbfTable::Impl::RequireWritable() const {
-    if (!writable) io::Fail(dbfPath, "the table is open for reading only");
+    if (!writable)
+        io::Fail(dbfPath, readOnlyBecause.empty() ? std::string("the table is open for reading only") : readOnlyBecause);
     if (needsReopen)
         io::Fail(dbfPath, "an interrupted pack or column addition must be finished first: close the table and open it again");
+}
+
+void DbfTable::Impl::RequireConsistentCount() const {
+    if (!count.Consistent()) io::Fail(dbfPath, problem::WriteRefusedForCount(count.stored, count.complete));
 }
 
 void DbfTable::Impl::CheckLayout(const DbfRecord& record) const {
@@ -109,11 +129,31 @@ void DbfTable::Impl::StorePendingMemos(DbfRecord& record) {
     }
 }
 
-DbfRecord DbfTable::Impl::MakeRecord(std::string bytes) const {
+void DbfTable::Impl::CutMemoBack(uint64_t size) noexcept {
+    if (!memo.IsOpen()) return;
+    try {
+        memo.CutBack(size);
+    } catch (...) {
+        // The failure that led here is the one to report; blocks past the
+        // last memo are only lost space.
+    }
+}
+
+void DbfTable::Impl::CutDbfBack(uint64_t size, uint64_t at, const std::string& tail) noexcept {
+    try {
+        if (io::FileSize(dbf.Get(), dbfPath) != size) io::Truncate(dbf.Get(), dbfPath, size);
+        if (!tail.empty()) io::WriteAt(dbf.Get(), dbfPath, tail.data(), tail.size(), at);
+    } catch (...) {
+        // As above: a record past the count is ignored by every reader.
+    }
+}
+
+DbfRecord DbfTable::Impl::MakeRecord(std::string bytes, uint32_t recno) const {
     DbfRecord record;
     record.m_fields = fields;
     record.m_offsets = offsets;
-    record.m_tableName = name;
+    record.m_context = context;
+    record.m_recno = recno;
     record.m_bytes = std::move(bytes);
     return record;
 }
@@ -138,15 +178,20 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
     const std::string wanted = dbfPath.filename().string();
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         const std::filesystem::path actual = io::FindNoCase(dir, wanted);
-        if (actual.empty()) io::Fail(dbfPath, "the table does not exist");
+        if (actual.empty()) {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) io::Fail(dbfPath, "the folder does not exist");
+            io::Fail(dbfPath, "the table does not exist");
+        }
 
         std::unique_ptr<DbfTable> table(new DbfTable());
         Impl& impl = *table->m_impl;
         impl.dbfPath = actual;
         impl.mode = mode;
-        const int fd = ::open(actual.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = ::open(actual.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
         if (fd >= 0) {
             impl.dbf = io::FileHandle(fd);
+            impl.writable = mode != OpenMode::ReadOnly;
         } else if ((errno == EACCES || errno == EROFS) && mode == OpenMode::Shared) {
             impl.dbf = io::OpenFile(actual, false);
             impl.writable = false;
@@ -165,17 +210,32 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
         if (!io::IsSameFile(impl.dbf.Get(), actual)) continue;  // a switch replaced the file meanwhile
 
         if (TableSwitch::HasLeftovers(actual)) {
-            impl.RequireWritable();
-            {
-                WriteLockGuard lock(impl);
-                TableSwitch::Recover(actual);
+            // Past its commit point the switch must be finished before the
+            // table can be read. Before it, the leftovers are no part of the
+            // table: a writer clears them away, a reader (or a writer that may
+            // not remove files here) reads the table as it is.
+            const bool committed = TableSwitch::IsCommitted(actual);
+            if (impl.writable) {
+                try {
+                    WriteLockGuard lock(impl);
+                    TableSwitch::Recover(actual);
+                    continue;  // the recovered file may be a different one: open it anew
+                } catch (const Failure&) {
+                    if (committed) throw;
+                }
+            } else if (committed) {
+                io::Fail(actual, problem::UnfinishedSwitch());
             }
-            continue;  // the recovered file may be a different one: open it anew
         }
         impl.Load();
         return table;
     }
     io::Fail(dbfPath, "the table keeps changing while it is being opened");
+}
+
+DbfTable::Leftovers DbfTable::SwitchLeftovers(const std::filesystem::path& dbfPath) {
+    if (!TableSwitch::HasLeftovers(dbfPath)) return Leftovers::None;
+    return TableSwitch::IsCommitted(dbfPath) ? Leftovers::AfterCommit : Leftovers::BeforeCommit;
 }
 
 void DbfTable::Create(const std::filesystem::path& dbfPath, const std::vector<FieldDef>& fields) {
@@ -218,6 +278,13 @@ uint32_t DbfTable::MemoBlockSize() const { return m_impl->memo.IsOpen() ? m_impl
 bool DbfTable::IsExclusive() const { return m_impl->mode == OpenMode::Exclusive; }
 const std::vector<FieldDef>& DbfTable::Fields() const { return *m_impl->fields; }
 
+void DbfTable::SetLabelColumn(std::string_view name) {
+    DbfRecord::Context named = *m_impl->context;
+    named.labelField = FieldIndex(name);
+    named.labelName = named.labelField >= 0 ? (*m_impl->fields)[size_t(named.labelField)].name : std::string();
+    m_impl->context = std::make_shared<const DbfRecord::Context>(std::move(named));
+}
+
 int DbfTable::FieldIndex(std::string_view name) const {
     const auto& fields = *m_impl->fields;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -235,6 +302,29 @@ int DbfTable::FieldIndex(std::string_view name) const {
 }
 
 uint32_t DbfTable::RecordCount() { return m_impl->CountNow(); }
+
+CountState DbfTable::RecordCountState() {
+    m_impl->CountNow();
+    return m_impl->count;
+}
+
+uint32_t DbfTable::CountLive() {
+    Impl& impl = *m_impl;
+    const uint32_t visible = impl.CountNow();
+    const size_t recLen = impl.header.recordLength;
+    const uint32_t perChunk = uint32_t(std::max<size_t>(1, (4u << 20) / recLen));
+    std::string buffer;
+    uint32_t live = 0;
+    for (uint32_t done = 0; done < visible;) {
+        const uint32_t n = std::min(perChunk, visible - done);
+        buffer.resize(size_t(n) * recLen);
+        io::ReadAt(impl.dbf.Get(), impl.dbfPath, buffer.data(), buffer.size(),
+                   impl.header.headerLength + uint64_t(done) * recLen);
+        for (uint32_t i = 0; i < n; ++i) live += buffer[size_t(i) * recLen] != kRecordDeleted;
+        done += n;
+    }
+    return live;
+}
 
 DbfRecord DbfTable::NewRecord() const {
     return m_impl->MakeRecord(std::string(m_impl->header.recordLength, ' '));
@@ -265,16 +355,10 @@ std::vector<DbfRecord> DbfTable::ReadRange(uint32_t first, uint32_t count) {
         buffer.resize(size_t(n) * recLen);
         io::ReadAt(impl.dbf.Get(), impl.dbfPath, buffer.data(), buffer.size(),
                    impl.header.headerLength + uint64_t(first + done) * recLen);
-        for (uint32_t i = 0; i < n; ++i) {
-            const char flag = buffer[size_t(i) * recLen];
-            if (flag != kRecordLive && flag != kRecordDeleted) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "0x%02X", unsigned(uint8_t(flag)));
-                io::Fail(impl.dbfPath, "record " + std::to_string(first + done + i + 1) +
-                                           " is damaged (its deletion flag is " + hex + ")");
-            }
-            records.push_back(impl.MakeRecord(buffer.substr(size_t(i) * recLen, recLen)));
-        }
+        // A deletion flag other than '*' reads as a present record, as
+        // other dBASE readers take it.
+        for (uint32_t i = 0; i < n; ++i)
+            records.push_back(impl.MakeRecord(buffer.substr(size_t(i) * recLen, recLen), first + done + i));
         done += n;
     }
     return records;
@@ -295,6 +379,16 @@ void DbfTable::ReadMemo(uint32_t block, std::string& text) {
     m_impl->memo.ReadInto(block, text);
 }
 
+void DbfTable::ReadMemo(const DbfRecord& record, int field, std::string& text) {
+    const uint32_t block = record.GetMemoBlock(field);
+    if (block == 0) {
+        text.clear();
+        return;
+    }
+    if (!m_impl->memo.IsOpen()) io::Fail(m_impl->dbfPath, record.Label() + ": the table has no memo file");
+    m_impl->memo.ReadInto(block, text, record.Label());
+}
+
 // ---- Writing -------------------------------------------------------------
 
 void DbfTable::Write(uint32_t recno, DbfRecord& record) {
@@ -303,12 +397,21 @@ void DbfTable::Write(uint32_t recno, DbfRecord& record) {
     impl.CheckLayout(record);
     WriteLockGuard lock(impl);
     const uint32_t held = impl.CountNow();
+    impl.RequireConsistentCount();
     if (recno >= held)
         io::Fail(impl.dbfPath, "record " + std::to_string(uint64_t(recno) + 1) + " lies beyond the end of the table (" +
                                    std::to_string(held) + " records)");
-    impl.StorePendingMemos(record);
+    const uint64_t memoSize = impl.memo.IsOpen() ? impl.memo.Size() : 0;
     const uint64_t at = impl.header.headerLength + uint64_t(recno) * impl.header.recordLength;
-    io::WriteAt(impl.dbf.Get(), impl.dbfPath, record.m_bytes.data(), record.m_bytes.size(), at);
+    try {
+        impl.StorePendingMemos(record);
+        // In place: a failure here leaves the old record (and the new memo
+        // blocks, which nothing points at, are cut away).
+        io::WriteAt(impl.dbf.Get(), impl.dbfPath, record.m_bytes.data(), record.m_bytes.size(), at);
+    } catch (...) {
+        impl.CutMemoBack(memoSize);
+        throw;
+    }
     unsigned char date[3];
     StampUpdateDate(date);
     io::WriteAt(impl.dbf.Get(), impl.dbfPath, date, sizeof date, kOffUpdate);
@@ -316,28 +419,50 @@ void DbfTable::Write(uint32_t recno, DbfRecord& record) {
     record.m_pendingMemos.clear();
 }
 
-uint32_t DbfTable::Append(DbfRecord& record) {
+uint32_t DbfTable::Append(DbfRecord& record, const BeforeAppend& beforeWrite) {
     Impl& impl = *m_impl;
     impl.RequireWritable();
     impl.CheckLayout(record);
     WriteLockGuard lock(impl);
     const uint32_t recno = impl.CountNow();
+    impl.RequireConsistentCount();
     if (recno == 0xFFFFFFFFu) io::Fail(impl.dbfPath, "the table is full");
-    impl.StorePendingMemos(record);
+    if (beforeWrite) {
+        beforeWrite(*this, record);
+        impl.CheckLayout(record);
+    }
 
-    // The record (with the end-of-file byte after it) is on disk before the
-    // header counts it: a crash in between leaves a byte run past the count,
-    // which every reader ignores and the next append overwrites.
-    std::string bytes = record.m_bytes;
-    bytes.push_back(char(kEndOfFile));
+    // What lies from the new record's place to the end of the file (the
+    // end-of-file byte, a record an interrupted append left) is kept, so a
+    // failure before the count is written leaves both files as they were: a
+    // full disk must not stay full of a post that did not happen.
     const uint64_t at = impl.header.headerLength + uint64_t(recno) * impl.header.recordLength;
-    io::WriteAt(impl.dbf.Get(), impl.dbfPath, bytes.data(), bytes.size(), at);
-    io::SyncData(impl.dbf.Get(), impl.dbfPath);
+    const uint64_t dbfSize = io::FileSize(impl.dbf.Get(), impl.dbfPath);
+    std::string tail(dbfSize > at ? size_t(dbfSize - at) : 0, '\0');
+    io::ReadAt(impl.dbf.Get(), impl.dbfPath, tail.data(), tail.size(), at);
+    const uint64_t memoSize = impl.memo.IsOpen() ? impl.memo.Size() : 0;
+    try {
+        impl.StorePendingMemos(record);
 
-    unsigned char head[7];
-    StampUpdateDate(head);
-    PutLe32(head + 3, recno + 1);
-    io::WriteAt(impl.dbf.Get(), impl.dbfPath, head, sizeof head, kOffUpdate);
+        // The record (with the end-of-file byte after it) is on disk before
+        // the header counts it: a crash in between leaves a record past the
+        // count, which every reader ignores and the next append overwrites.
+        std::string bytes = record.m_bytes;
+        bytes.push_back(char(kEndOfFile));
+        io::WriteAt(impl.dbf.Get(), impl.dbfPath, bytes.data(), bytes.size(), at);
+        io::SyncData(impl.dbf.Get(), impl.dbfPath);
+
+        unsigned char head[7];
+        StampUpdateDate(head);
+        PutLe32(head + 3, recno + 1);
+        io::WriteAt(impl.dbf.Get(), impl.dbfPath, head, sizeof head, kOffUpdate);
+    } catch (...) {
+        impl.CutDbfBack(dbfSize, at, tail);
+        impl.CutMemoBack(memoSize);
+        throw;
+    }
+    // Past this point the record is counted: a failure of the last flush is
+    // reported, and the record stays.
     io::SyncData(impl.dbf.Get(), impl.dbfPath);
     impl.header.recordCount = recno + 1;
     record.m_pendingMemos.clear();

@@ -12,7 +12,15 @@
 // .dbf for as long as it is open; an exclusive open fails while any other
 // process has the table open. Every write holds a short write lock; an append
 // re-reads the header under that lock, so two processes appending at once
-// never write over each other's record.
+// never write over each other's record. A writer waits for that lock at most
+// 10 seconds (another program stopped in the middle of a write), then fails.
+//
+// Damage: reading shows what the files hold (a damaged deletion flag reads as
+// a present record, a cell that cannot be read keeps its stored text, a memo
+// read never goes past the end of the memo file). A header count that
+// disagrees with the file's length by more than the one record an
+// interrupted append leaves is reported by CountState, and every write is
+// refused until Repair has made the table consistent.
 //
 // Durability: memo blocks are written before the record that points at them,
 // the record before the header count, and a write returns only after fsync.
@@ -23,7 +31,9 @@
 // switch.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,7 +69,22 @@ struct DbfDate {
     friend bool operator==(const DbfDate&, const DbfDate&) = default;
 };
 
-enum class OpenMode { Shared, Exclusive };
+// Shared and Exclusive open for writing where the files allow it (a table
+// whose files may only be read opens for reading); ReadOnly never writes, not
+// even to finish an interrupted pack.
+enum class OpenMode { Shared, Exclusive, ReadOnly };
+
+// The stored record count against the complete records the file's length
+// holds. Consistent: equal, or one more complete record (an append that was
+// interrupted before it counted its record; the next append overwrites it).
+struct CountState {
+    uint32_t stored = 0;
+    uint32_t complete = 0;
+    bool Consistent() const { return complete == stored || complete == stored + 1; }
+    // The records readers see: the counted ones when consistent, otherwise
+    // every complete record there is.
+    uint32_t Visible() const { return Consistent() ? stored : complete; }
+};
 
 class DbfTable;
 
@@ -103,6 +128,23 @@ public:
     void ClearPendingMemos();
 
     const std::string& Bytes() const { return m_bytes; }
+    // The deletion flag byte as stored (' ' and '*' are the only sound ones).
+    char FlagByte() const { return m_bytes.empty() ? ' ' : m_bytes[0]; }
+    // The position the record was read from; kNotRead for a new record.
+    static constexpr uint32_t kNotRead = UINT32_MAX;
+    uint32_t RecordNumber() const { return m_recno; }
+    // How failure texts name this record: "record 3 (PORADIE 7)".
+    std::string Label() const;
+    // Why the cell cannot be read as its type (a number "abc", a date
+    // "2026AB15", a logical "x", a damaged memo pointer): the failure text;
+    // empty for a readable cell.
+    std::string CellProblem(int field) const;
+
+    struct Context {
+        std::string tableName;   // "main.dbf in /home/jan/Mavora"
+        int labelField = -1;     // the column that names a record to people
+        std::string labelName;
+    };
 
 private:
     friend class DbfTable;
@@ -110,10 +152,13 @@ private:
     std::shared_ptr<const std::vector<int>> m_offsets;  // byte offset of each field
     std::string m_bytes;                                 // the whole record, flag byte first
     std::vector<std::pair<int, std::string>> m_pendingMemos;
-    std::shared_ptr<const std::string> m_tableName;      // the .dbf's file name, for failure texts
+    std::shared_ptr<const Context> m_context;
+    uint32_t m_recno = kNotRead;
 
     const FieldDef& Check(int field, const char* use, std::initializer_list<FieldType> types) const;
     std::string_view Slice(int field) const;
+    // "main.dbf in /x: record 3 (PORADIE 7): ", the start of a failure text.
+    std::string Where() const;
 };
 
 class DbfTable {
@@ -146,11 +191,17 @@ public:
     const std::vector<FieldDef>& Fields() const;
     // Index of a column by name, ignoring letter case; -1 when absent.
     int FieldIndex(std::string_view name) const;
+    // The column whose stored text names a record in failure texts besides
+    // its position ("record 3 (PORADIE 7)"); records read later carry it.
+    void SetLabelColumn(std::string_view name);
 
     // Records in the file, deleted ones included. Re-reads the header, so an
-    // append by another process is seen; the count is limited to the records
-    // the file's length really holds.
+    // append by another process is seen; see CountState for a count that
+    // disagrees with the file's length.
     uint32_t RecordCount();
+    CountState RecordCountState();
+    // Records not marked deleted, counted in the file as it is now.
+    uint32_t CountLive();
 
     // A blank record of this table's layout (not deleted, all blanks).
     DbfRecord NewRecord() const;
@@ -162,7 +213,13 @@ public:
     void Write(uint32_t recno, DbfRecord& record);
     // Appends a record at the end (its pending memos first, then the record,
     // then the header count), then fsyncs. Returns its record number.
-    uint32_t Append(DbfRecord& record);
+    // beforeWrite runs under the write lock before anything is written: the
+    // place for a value taken from the table as it is then (the next running
+    // number), which no other writer can change until the append is done.
+    // A failure before the count is written (a full disk) cuts both files
+    // back to what they held before.
+    using BeforeAppend = std::function<void(DbfTable& table, DbfRecord& record)>;
+    uint32_t Append(DbfRecord& record, const BeforeAppend& beforeWrite = {});
 
     // The memo text starting at block, as stored (no conversion). Block 0
     // gives empty text. Throws for a block beyond the end of the memo file or
@@ -171,6 +228,8 @@ public:
     // The same into text, replacing its content. A walk that passes the same
     // string for every memo reads each memo with no extra copy.
     void ReadMemo(uint32_t block, std::string& text);
+    // The memo of a record's column; failure texts name the record.
+    void ReadMemo(const DbfRecord& record, int field, std::string& text);
 
     // Exclusive tables only. Pack removes deleted records, compacts the memo
     // file and rewrites the pointers. AddColumn appends a column, empty in
@@ -194,11 +253,27 @@ public:
     // source is opened shared and left as it is. Afterwards this object
     // holds the new table.
     void ReplaceWith(const std::filesystem::path& source);
+    // Exclusive tables only. Writes the table anew through the same
+    // crash-safe switch so that it is consistent: the records readers see
+    // (all of them, deleted ones kept) and a count that matches them; a
+    // damaged deletion flag blank; a cell that cannot be read blank; a memo
+    // outside the memo file dropped, one without its end marker kept up to
+    // the end of the file, every memo in blocks of its own. more sees each
+    // record with its memo texts (by field) after that and may change them,
+    // adding a line to changes for each change. Returns one line per change.
+    using RepairRecord = std::function<void(DbfRecord& record, std::map<int, std::string>& memos,
+                                            std::vector<std::string>& changes)>;
+    std::vector<std::string> Repair(const RepairRecord& more = {});
+
+    // Files of an interrupted pack or column addition beside the table.
+    enum class Leftovers { None, BeforeCommit, AfterCommit };
+    static Leftovers SwitchLeftovers(const std::filesystem::path& dbfPath);
 
 private:
     DbfTable();
-    // Pack (no column given) or AddColumn: builds the new pair and switches.
-    void Rebuild(const std::optional<FieldDef>& added);
+    // Pack (nothing given), AddColumn (added) or Repair (repair): builds the
+    // new pair and switches.
+    void Rebuild(const std::optional<FieldDef>& added, const RepairRecord* repair, std::vector<std::string>* changes);
 
     std::unique_ptr<Impl> m_impl;
 };

@@ -19,22 +19,32 @@ struct DbfTable::Impl {
     MemoFile memo;
     OpenMode mode = OpenMode::Shared;
     bool writable = true;
+    std::string readOnlyBecause;  // the problem text when a file may only be read
     bool needsReopen = false;  // a switch failed after its commit point
     bool unsyncedWrites = false;  // WriteInPlace since the last SyncWrites
     uint32_t inPlaceHeld = 0;     // records known to be in the file, for WriteInPlace
     DbfHeader header;
+    CountState count;          // as last read by CountNow
     std::shared_ptr<const std::vector<FieldDef>> fields;
     std::shared_ptr<const std::vector<int>> offsets;
-    std::shared_ptr<const std::string> name;
+    std::shared_ptr<const DbfRecord::Context> context;
 
     // Loads header, fields and memo file from the open, locked dbf.
     void Load();
+    // Re-reads the stored count and the file length; the records readers see.
     uint32_t CountNow();
     void RequireWritable() const;
+    // Under the write lock, after CountNow: refuses a write into a table
+    // whose count disagrees with its length.
+    void RequireConsistentCount() const;
     // Writes the pending memos of record, puts their blocks into it.
     void StorePendingMemos(DbfRecord& record);
     void CheckLayout(const DbfRecord& record) const;
-    DbfRecord MakeRecord(std::string bytes) const;
+    // After a failed write: the memo file back to size, the table file back to
+    // size with tail (its old bytes from at) restored. Never throw.
+    void CutMemoBack(uint64_t size) noexcept;
+    void CutDbfBack(uint64_t size, uint64_t at, const std::string& tail) noexcept;
+    DbfRecord MakeRecord(std::string bytes, uint32_t recno = DbfRecord::kNotRead) const;
 };
 
 // Holds the table's write lock for one write; released on every path out.

@@ -1,9 +1,13 @@
 #include "dbase/MemoFile.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "dbase/DbfFormat.h"
+#include "shared/Failure.h"
 
 namespace mavora::dbase {
 
@@ -13,7 +17,17 @@ MemoFile MemoFile::Open(const std::filesystem::path& path, bool writable, bool d
     MemoFile memo;
     memo.m_path = path;
     memo.m_dbase4 = dbase4;
-    memo.m_file = io::OpenFile(path, writable);
+    if (writable) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            memo.m_file = io::FileHandle(fd);
+            memo.m_writable = true;
+        } else if (errno != EACCES && errno != EROFS && errno != EPERM) {
+            if (errno == ENOENT) io::Fail(path, "the file does not exist");
+            io::FailErrno(path, "opening", errno);
+        }
+    }
+    if (!memo.m_file.IsOpen()) memo.m_file = io::OpenFile(path, false);
     unsigned char header[kMemoHeaderSize];
     const size_t got = io::ReadSomeAt(memo.m_file.Get(), path, header, sizeof header, 0);
     if (got < kMemoHeaderSize)
@@ -36,6 +50,7 @@ MemoFile MemoFile::Create(const std::filesystem::path& path, uint32_t blockSize,
     memo.m_dbase4 = dbase4;
     memo.m_blockSize = dbase4 ? blockSize : kDbase3BlockSize;
     memo.m_file = io::CreateFile(path);
+    memo.m_writable = true;
     const uint32_t first = memo.FirstDataBlock();
     std::string header(size_t(first) * memo.m_blockSize, '\0');
     auto* b = reinterpret_cast<unsigned char*>(header.data());
@@ -58,13 +73,28 @@ std::string MemoFile::Read(uint32_t block) const {
     return text;
 }
 
-void MemoFile::ReadInto(uint32_t block, std::string& text) const {
+uint64_t MemoFile::Size() const { return io::FileSize(m_file.Get(), m_path); }
+
+void MemoFile::CutBack(uint64_t size) {
+    const int fd = m_file.Get();
+    if (io::FileSize(fd, m_path) <= size) return;
+    io::Truncate(fd, m_path, size);
+    uint64_t next = (size + m_blockSize - 1) / m_blockSize;
+    if (next < FirstDataBlock()) next = FirstDataBlock();
+    unsigned char head[4];
+    PutLe32(head, uint32_t(std::min<uint64_t>(next, 0xFFFFFFFFull)));
+    io::WriteAt(fd, m_path, head, sizeof head, kMemoOffNextFree);
+}
+
+void MemoFile::ReadInto(uint32_t block, std::string& text, std::string_view context) const {
     if (block == 0) {
         text.clear();
         return;
     }
     const int fd = m_file.Get();
-    const auto where = [block]() { return "memo block " + std::to_string(block); };
+    const auto where = [block, context]() {
+        return (context.empty() ? std::string() : std::string(context) + ": ") + "memo block " + std::to_string(block);
+    };
     if (block < FirstDataBlock()) io::Fail(m_path, where() + " lies inside the header of the memo file");
     const uint64_t offset = uint64_t(block) * m_blockSize;
 
@@ -89,26 +119,66 @@ void MemoFile::ReadInto(uint32_t block, std::string& text) const {
     // dBASE III+: the text runs to the first 0x1A (the writer puts two), so
     // its length shows only when the marker is found. The first read asks
     // for what the previous memo needed plus an eighth (memos of one table
-    // tend to be alike, so a walk reads each byte about once), later ones
-    // for growing amounts.
-    size_t have = 0;
-    size_t want = std::min<size_t>(m_lengthHint + m_lengthHint / 8 + 2 * m_blockSize, 16u << 20);
+    // tend to be alike, so a walk reads each byte about once). A longer memo
+    // is measured first with a small buffer, then read at its exact length:
+    // a memo without its marker costs one pass to the end of the file and
+    // no memory beyond the first read.
+    const size_t want = std::min<size_t>(m_lengthHint + m_lengthHint / 8 + 2 * m_blockSize, 16u << 20);
+    if (text.size() < want) text.resize(want);
+    const size_t got = io::ReadSomeAt(fd, m_path, text.data(), want, offset);
+    if (got == 0) {
+        text.clear();
+        io::Fail(m_path, where() + " lies beyond the end of the file");
+    }
+    if (const void* end = std::memchr(text.data(), kEndOfFile, got)) {
+        text.resize(size_t(static_cast<const char*>(end) - text.data()));
+        m_lengthHint = text.size();
+        return;
+    }
+    uint64_t length = got;
+    std::string chunk(64 * 1024, '\0');
     while (true) {
-        if (text.size() < have + want) text.resize(have + want);
-        const size_t got = io::ReadSomeAt(fd, m_path, text.data() + have, want, offset + have);
-        if (got == 0) {
+        const size_t n = got < want ? 0 : io::ReadSomeAt(fd, m_path, chunk.data(), chunk.size(), offset + length);
+        if (n == 0) {
             text.clear();
-            if (have == 0) io::Fail(m_path, where() + " lies beyond the end of the file");
             io::Fail(m_path, where() + " has no end marker before the end of the file");
         }
-        if (const void* end = std::memchr(text.data() + have, kEndOfFile, got)) {
-            text.resize(size_t(static_cast<const char*>(end) - text.data()));
-            m_lengthHint = text.size();
-            return;
+        if (const void* end = std::memchr(chunk.data(), kEndOfFile, n)) {
+            length += uint64_t(static_cast<const char*>(end) - chunk.data());
+            break;
         }
-        have += got;
-        want = std::max<size_t>(have, 64 * 1024);
+        length += n;
     }
+    text.resize(size_t(length));
+    io::ReadAt(fd, m_path, text.data() + got, size_t(length) - got, offset + got);
+    m_lengthHint = text.size();
+}
+
+MemoFile::Found MemoFile::ReadForRepair(uint32_t block, std::string& text) const {
+    text.clear();
+    const uint64_t size = Size();
+    const uint64_t offset = uint64_t(block) * m_blockSize;
+    if (block < FirstDataBlock() || offset >= size) return Found::Unreachable;
+    try {
+        ReadInto(block, text);
+        return Found::Whole;
+    } catch (const Failure&) {
+        text.clear();
+    }
+    if (m_dbase4) return Found::Unreachable;
+    text.resize(size_t(size - offset));
+    io::ReadAt(m_file.Get(), m_path, text.data(), text.size(), offset);
+    if (const void* end = std::memchr(text.data(), kEndOfFile, text.size())) {
+        text.resize(size_t(static_cast<const char*>(end) - text.data()));
+        return Found::Whole;  // the file grew meanwhile
+    }
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return Found::Unterminated;
+}
+
+uint64_t MemoFile::BlocksUsed(uint64_t textLength) const {
+    const uint64_t bytes = textLength + (m_dbase4 ? kMemoDbase4BlockHeader : 2);
+    return (bytes + m_blockSize - 1) / m_blockSize;
 }
 
 void MemoFile::CheckStorable(std::string_view text) const {

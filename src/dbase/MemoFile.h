@@ -18,13 +18,17 @@ namespace mavora::dbase {
 class MemoFile {
 public:
     MemoFile() = default;
-    // Opens an existing memo file of a table with this version byte.
+    // Opens an existing memo file of a table with this version byte. Asked
+    // for writing, a file that may only be read opens for reading (see
+    // IsWritable).
     static MemoFile Open(const std::filesystem::path& path, bool writable, bool dbase4);
     // Creates a new, empty memo file (fails when the file exists).
     static MemoFile Create(const std::filesystem::path& path, uint32_t blockSize, bool dbase4,
                            std::string_view tableStem);
 
     bool IsOpen() const { return m_file.IsOpen(); }
+    bool IsWritable() const { return m_writable; }
+    uint64_t Size() const;
     const std::filesystem::path& Path() const { return m_path; }
     uint32_t BlockSize() const { return m_blockSize; }
     bool IsDbase4() const { return m_dbase4; }
@@ -33,8 +37,19 @@ public:
     // The text of the memo starting at block (0 gives empty text).
     std::string Read(uint32_t block) const;
     // The same into text, whose earlier content is replaced; on failure text
-    // is left empty or with undefined content.
-    void ReadInto(uint32_t block, std::string& text) const;
+    // is left empty or with undefined content. A read never asks for more
+    // than the file holds after the block. context names the record in
+    // failure texts ("record 3 (PORADIE 7)").
+    void ReadInto(uint32_t block, std::string& text, std::string_view context = {}) const;
+
+    // The memo at block for a repair, never failing for damage: Whole (read
+    // as Read would), Unterminated (no end marker: the text up to the end of
+    // the file, trailing NULs dropped) or Unreachable (outside the file or a
+    // damaged dBASE IV block header; text empty).
+    enum class Found { Whole, Unterminated, Unreachable };
+    Found ReadForRepair(uint32_t block, std::string& text) const;
+    // The blocks a memo of this length takes.
+    uint64_t BlocksUsed(uint64_t textLength) const;
 
     // Fails when text cannot be stored in this kind of memo file.
     void CheckStorable(std::string_view text) const;
@@ -45,6 +60,10 @@ public:
     // The caller holds the table's write lock.
     std::vector<uint32_t> Append(const std::vector<std::string_view>& texts, bool sync);
 
+    // Cuts the file back to size (taken before an Append that failed later)
+    // and puts back the next-free number of that size. Under the write lock.
+    void CutBack(uint64_t size);
+
 private:
     uint32_t FirstDataBlock() const;
 
@@ -52,6 +71,7 @@ private:
     io::FileHandle m_file;
     uint32_t m_blockSize = 512;
     bool m_dbase4 = false;
+    bool m_writable = false;
     mutable size_t m_lengthHint = 0;  // length of the last dBASE III+ memo read
 };
 

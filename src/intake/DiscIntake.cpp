@@ -51,7 +51,7 @@ bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedD
     const std::vector<std::string>& lines = disc.lines ? *disc.lines : kNoLines;
 
     query.Insert();
-    query.SetInteger(kPORADIE, NextRunningNumber(query));
+    NumberNewRecord(query);
     query.SetText(kNAZOV_CD, MaskSeparators(disc.name));
     query.SetBool(kCONT_MP3, disc.music);
     query.SetInteger(kSUBOROV_CD, disc.entryCount);

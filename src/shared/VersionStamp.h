@@ -29,4 +29,6 @@ static_assert(sizeof(VersionStamp) == 16);
 
 }  // namespace mavora
 
-extern "C" const mavora::VersionStamp mavora_version_stamp;
+// The declaration names the section as the definition does: clang rejects
+// (-Wsection) a definition whose section differs from an earlier declaration.
+extern "C" __attribute__((section(".mavora_version"))) const mavora::VersionStamp mavora_version_stamp;

@@ -4,37 +4,12 @@
 #include <sys/wait.h>
 
 #include "../catalogue/CatalogueFixture.h"
+#include "CliRun.h"
 
 using namespace mavora;
 using namespace mavora::testing;
 
 namespace {
-
-struct RunResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-RunResult RunCli(const std::vector<std::string>& args, const TempDir& scratch) {
-    std::string command = Quote(std::string(MAVORA_BIN_DIR) + "/mavora-cli");
-    for (const auto& arg : args) command += " " + Quote(arg);
-    const std::string outPath = (scratch.Path() / "stdout").string();
-    const std::string errPath = (scratch.Path() / "stderr").string();
-    command += " >" + Quote(outPath) + " 2>" + Quote(errPath);
-    const int status = std::system(command.c_str());
-    RunResult result;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFileBytes(outPath);
-    result.err = ReadFileBytes(errPath);
-    return result;
-}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -181,9 +156,9 @@ TEST_F(CliTest, FilesFailuresNameTheFileAndTheProblem) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{"files", Dir(), "7"}, "mavora-cli: main.dbt: record 3 (PORADIE 7), file list line 3 cannot be read\n"},
-        {{"files", Dir(), "3"}, "mavora-cli: main.dbf: no record has PORADIE 3\n"},
-        {{"files", Dir(), "-1"}, "mavora-cli: main.dbf: no record has PORADIE -1\n"},
+        {{"files", Dir(), "7"}, "mavora-cli: main.dbt in " + Dir() + ": record 3 (PORADIE 7), file list line 3 cannot be read\n"},
+        {{"files", Dir(), "3"}, "mavora-cli: main.dbf in " + Dir() + ": no record has PORADIE 3\n"},
+        {{"files", Dir(), "-1"}, "mavora-cli: main.dbf in " + Dir() + ": no record has PORADIE -1\n"},
     };
     for (const auto& c : cases) {
         RunResult r = Run(c.args);
@@ -197,7 +172,7 @@ TEST_F(CliTest, FilesFailuresNameTheFileAndTheProblem) {
         RunResult r = Run(args);
         EXPECT_EQ(r.code, 1) << command;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE(r.err.find("main.dbf"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "mavora-cli: main.dbf in " + missingDir + ": the folder does not exist\n");
     }
     // A record with an empty list gives the header only.
     RunResult r = Run({"files", Dir(), "2"});

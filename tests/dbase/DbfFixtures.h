@@ -9,18 +9,30 @@
 #include "dbase/DbfTable.h"
 #include "../support/TempDir.h"
 
-// Runs statement and expects a Failure with exactly this text.
-#define EXPECT_FAILURE(statement, text)                                  \
-    do {                                                                 \
-        try {                                                            \
-            statement;                                                   \
-            ADD_FAILURE() << "no failure, expected: " << (text);         \
-        } catch (const mavora::Failure& failure) {                       \
-            EXPECT_EQ(std::string(failure.what()), std::string(text));   \
-        }                                                                \
+// Runs statement and expects a Failure with exactly this text, in which the
+// test's temporary folder is written DIR ("main.dbf in DIR: ...").
+#define EXPECT_FAILURE(statement, text)                                                   \
+    do {                                                                                  \
+        try {                                                                             \
+            statement;                                                                    \
+            ADD_FAILURE() << "no failure, expected: " << (text);                          \
+        } catch (const mavora::Failure& failure) {                                        \
+            EXPECT_EQ(mavora::testing::WithDir(failure.what()), std::string(text));       \
+        }                                                                                 \
     } while (0)
 
 namespace mavora::testing {
+
+// A failure text with every temporary test folder written as DIR.
+inline std::string WithDir(std::string text) {
+    const std::string base = (std::filesystem::temp_directory_path() / "mavora-test-").string();
+    for (size_t at; (at = text.find(base)) != std::string::npos;) {
+        size_t end = at + base.size();
+        while (end < text.size() && text[end] != '/' && text[end] != ':' && text[end] != ' ' && text[end] != ')') ++end;
+        text.replace(at, end - at, "DIR");
+    }
+    return text;
+}
 
 inline std::vector<dbase::FieldDef> CatalogueFields() {
     using dbase::FieldType;

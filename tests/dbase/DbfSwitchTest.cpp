@@ -32,7 +32,8 @@ Snapshot Take(DbfTable& table) {
         std::string bytes = r.Bytes();
         for (size_t f = 0; f < s.fields.size(); ++f) {
             if (s.fields[f].type != FieldType::Memo) continue;
-            bytes += "|" + table.ReadMemo(r.GetMemoBlock(int(f)));
+            bytes += '|';
+            bytes += table.ReadMemo(r.GetMemoBlock(int(f)));
         }
         int offset = 1;
         for (const FieldDef& f : s.fields) {
@@ -131,13 +132,13 @@ TEST(DbfSwitch, AddColumnKeepsEveryRecordAndAppendsAnEmptyColumn) {
     r.SetText(12, "Jano");
     table->Write(2, r);
     EXPECT_EQ(table->Read(2).GetText(12), "Jano");
-    EXPECT_FAILURE(table->AddColumn(kAdded), "main.dbf: the column ZANER already exists");
+    EXPECT_FAILURE(table->AddColumn(kAdded), "main.dbf in DIR: the column ZANER already exists");
     EXPECT_FAILURE(table->AddColumn({"X", FieldType::Numeric, 30, 0}),
-                   "main.dbf: the column X: a numeric column must be 1 to 20 bytes wide, not 30");
+                   "main.dbf in DIR: the column X: a numeric column must be 1 to 20 bytes wide, not 30");
     table.reset();
     auto shared = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
-    EXPECT_FAILURE(shared->AddColumn(kAdded), "main.dbf: the table must be opened exclusively to add a column");
-    EXPECT_FAILURE(shared->Pack(), "main.dbf: the table must be opened exclusively to be packed");
+    EXPECT_FAILURE(shared->AddColumn(kAdded), "main.dbf in DIR: the table must be opened exclusively to add a column");
+    EXPECT_FAILURE(shared->Pack(), "main.dbf in DIR: the table must be opened exclusively to be packed");
 }
 
 // A dBASE III table without memo file (version 0x03), as other programs
@@ -290,8 +291,8 @@ TEST_P(DbfCrash, AFailureAtAnyStepLeavesTheOldOrTheNewTable) {
                     AppendDisc(*table, SampleDisc(8));
                     wroteAfterwards = true;
                 } catch (const Failure& f) {
-                    EXPECT_EQ(std::string(f.what()),
-                              "main.dbf: an interrupted pack or column addition must be finished first: close the "
+                    EXPECT_EQ(WithDir(f.what()),
+                              "main.dbf in DIR: an interrupted pack or column addition must be finished first: close the "
                               "table and open it again")
                         << "step " << step;
                 }
@@ -309,6 +310,44 @@ TEST_P(DbfCrash, AFailureAtAnyStepLeavesTheOldOrTheNewTable) {
             break;
         }
     }
+}
+
+// A failure of any step of an append before its record is counted (a full
+// disk, an I/O error) leaves both files byte for byte as they were, so the
+// space the post took is given back; only a failure of the last flush,
+// after the count, keeps the record.
+TEST(DbfSwitch, AFailedAppendLeavesBothFilesAsTheyWere) {
+    TempDir pristine;
+    MakeTableWithDeletions(pristine);
+    const std::string dbf = ReadBytes(pristine / "main.dbf");
+    const std::string dbt = ReadBytes(pristine / "main.dbt");
+    int keptAtLastStep = 0;
+    for (int step = 0;; ++step) {
+        ASSERT_LT(step, 100);
+        TempDir dir;
+        CopyPair(pristine.Path(), dir.Path());
+        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        int count = 0;
+        io::SetFaultHook([&](std::string_view what) {
+            if (count++ == step) throw Failure("injected failure at " + std::string(what));
+        });
+        bool failed = false;
+        try {
+            AppendDisc(*table, SampleDisc(7));
+        } catch (const Failure&) {
+            failed = true;
+        }
+        io::SetFaultHook(nullptr);
+        if (!failed) break;
+        if (table->RecordCount() == 7) {
+            ++keptAtLastStep;
+            EXPECT_EQ(ReadDisc(*table, 6), SampleDisc(7)) << "step " << step;
+            continue;
+        }
+        EXPECT_EQ(ReadBytes(dir / "main.dbf"), dbf) << "step " << step;
+        EXPECT_EQ(ReadBytes(dir / "main.dbt"), dbt) << "step " << step;
+    }
+    EXPECT_EQ(keptAtLastStep, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, DbfCrash, ::testing::Values(Op::Pack, Op::AddColumn, Op::Append, Op::Edit),

@@ -47,7 +47,7 @@ TEST(DbfTable, CreateRefusesAnExistingTableOrMemoUnderAnyCase) {
         TempDir dir;
         WriteBytes(dir / existing, "keep");
         EXPECT_FAILURE(DbfTable::Create(dir / "main.dbf", CatalogueFields()),
-                       existing + ": the file already exists; a new table is not created over it");
+                       existing + " in DIR: the file already exists; a new table is not created over it");
         EXPECT_EQ(ReadBytes(dir / existing), "keep");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
     }
@@ -59,13 +59,13 @@ TEST(DbfTable, CreateRefusesBadColumns) {
         std::vector<FieldDef> fields;
         const char* failure;
     } cases[] = {
-        {{}, "main.dbf: a table needs at least one column"},
-        {{{"A", FieldType::Character, 255, 0}}, "main.dbf: the column A: a character column must be 1 to 254 bytes wide, not 255"},
-        {{{"A", FieldType::Numeric, 4, 3}}, "main.dbf: the column A: a numeric column of width 4 cannot have 3 decimals"},
-        {{{"A", FieldType::Memo, 4, 0}}, "main.dbf: the column A: a memo column must be 10 bytes wide, not 4"},
+        {{}, "main.dbf in DIR: a table needs at least one column"},
+        {{{"A", FieldType::Character, 255, 0}}, "main.dbf in DIR: the column A: a character column must be 1 to 254 bytes wide, not 255"},
+        {{{"A", FieldType::Numeric, 4, 3}}, "main.dbf in DIR: the column A: a numeric column of width 4 cannot have 3 decimals"},
+        {{{"A", FieldType::Memo, 4, 0}}, "main.dbf in DIR: the column A: a memo column must be 10 bytes wide, not 4"},
         {{{"NAME_TOO_LONG", FieldType::Logical, 1, 0}},
-         "main.dbf: the column name \"NAME_TOO_LONG\" is not valid (1 to 10 letters, digits or _, a letter first)"},
-        {{{"A", FieldType::Logical, 1, 0}, {"a", FieldType::Logical, 1, 0}}, "main.dbf: the column A appears twice"},
+         "main.dbf in DIR: the column name \"NAME_TOO_LONG\" is not valid (1 to 10 letters, digits or _, a letter first)"},
+        {{{"A", FieldType::Logical, 1, 0}, {"a", FieldType::Logical, 1, 0}}, "main.dbf in DIR: the column A appears twice"},
     };
     for (const auto& c : cases) {
         EXPECT_FAILURE(DbfTable::Create(dir / "main.dbf", c.fields), c.failure);
@@ -130,10 +130,10 @@ TEST(DbfTable, ReadingBeyondTheEndFailsNamingTheRecord) {
     TempDir dir;
     MakeCatalogue(dir, 2);
     auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
-    EXPECT_FAILURE(table->Read(2), "main.dbf: record 3 lies beyond the end of the table (2 records)");
-    EXPECT_FAILURE(table->ReadRange(1, 5), "main.dbf: record 3 lies beyond the end of the table (2 records)");
+    EXPECT_FAILURE(table->Read(2), "main.dbf in DIR: record 3 lies beyond the end of the table (2 records)");
+    EXPECT_FAILURE(table->ReadRange(1, 5), "main.dbf in DIR: record 3 lies beyond the end of the table (2 records)");
     DbfRecord r = table->NewRecord();
-    EXPECT_FAILURE(table->Write(7, r), "main.dbf: record 8 lies beyond the end of the table (2 records)");
+    EXPECT_FAILURE(table->Write(7, r), "main.dbf in DIR: record 8 lies beyond the end of the table (2 records)");
 }
 
 // A table with one column of each kind, for the accessors.
@@ -184,9 +184,9 @@ TEST_F(DbfRecordTest, ReadsMemoPointersOfEveryWriter) {
     } cases[] = {{"         5", 5}, {"5         ", 5}, {"0000000005", 5}, {"          ", 0},
                  {std::string(10, '\0'), 0}, {"         0", 0}, {"4294967295", 4294967295u}};
     for (const auto& c : cases) EXPECT_EQ(WithRaw(5, c.raw).GetMemoBlock(5), c.block) << c.raw;
-    EXPECT_FAILURE(WithRaw(5, "   12a    ").GetMemoBlock(5), "t.dbf: the memo pointer \"12a\" of the column M is damaged");
+    EXPECT_FAILURE(WithRaw(5, "   12a    ").GetMemoBlock(5), "t.dbf in DIR: record 8: the memo pointer \"12a\" of the column M is damaged");
     EXPECT_FAILURE(WithRaw(5, "4294967296").GetMemoBlock(5),
-                   "t.dbf: the memo pointer \"4294967296\" of the column M is damaged");
+                   "t.dbf in DIR: record 9: the memo pointer \"4294967296\" of the column M is damaged");
 }
 
 TEST_F(DbfRecordTest, ReadsNumbersAndDates) {
@@ -194,12 +194,12 @@ TEST_F(DbfRecordTest, ReadsNumbersAndDates) {
     EXPECT_EQ(WithRaw(1, "42   ").GetInteger(1), 42);
     EXPECT_EQ(WithRaw(1, "     ").GetInteger(1), std::nullopt);
     EXPECT_EQ(WithRaw(2, "  7.00").GetInteger(2), 7);
-    EXPECT_FAILURE(WithRaw(2, "  7.50").GetInteger(2), "t.dbf: the column N2 holds \"7.50\", which is not a whole number");
-    EXPECT_FAILURE(WithRaw(1, "*****").GetInteger(1), "t.dbf: the column N holds \"*****\", which is not a number");
+    EXPECT_FAILURE(WithRaw(2, "  7.50").GetInteger(2), "t.dbf in DIR: record 5: the column N2 holds \"7.50\", which is not a whole number");
+    EXPECT_FAILURE(WithRaw(1, "*****").GetInteger(1), "t.dbf in DIR: record 6: the column N holds \"*****\", which is not a number");
     EXPECT_EQ(WithRaw(4, "20030305").GetDate(4), (DbfDate{2003, 3, 5}));
     EXPECT_TRUE(WithRaw(4, "        ").GetDate(4).IsEmpty());
     EXPECT_TRUE(WithRaw(4, "00000000").GetDate(4).IsEmpty());
-    EXPECT_FAILURE(WithRaw(4, "20030230").GetDate(4), "t.dbf: the column D holds \"20030230\", which is not a date");
+    EXPECT_FAILURE(WithRaw(4, "20030230").GetDate(4), "t.dbf in DIR: record 10: the column D holds \"20030230\", which is not a date");
     EXPECT_EQ(WithRaw(0, std::string("ab\0\0\0", 5)).GetText(0), "ab");
 }
 
@@ -212,10 +212,10 @@ TEST_F(DbfRecordTest, WritingIsStrict) {
     r.SetInteger(1, -9999);
     EXPECT_EQ(r.Bytes().substr(6, 5), "-9999");
     const std::string before = r.Bytes();
-    EXPECT_FAILURE(r.SetInteger(1, 100000), "t.dbf: the number 100000 does not fit the column N (5 characters)");
-    EXPECT_FAILURE(r.SetInteger(2, 1000), "t.dbf: the number 1000.00 does not fit the column N2 (6 characters)");
-    EXPECT_FAILURE(r.SetText(1, "12x"), "t.dbf: \"12x\" is not a number for the column N");
-    EXPECT_FAILURE(r.SetDate(4, (DbfDate{2023, 2, 29})), "t.dbf: 2023-2-29 is not a valid date for the column D");
+    EXPECT_FAILURE(r.SetInteger(1, 100000), "t.dbf in DIR: the number 100000 does not fit the column N (5 characters)");
+    EXPECT_FAILURE(r.SetInteger(2, 1000), "t.dbf in DIR: the number 1000.00 does not fit the column N2 (6 characters)");
+    EXPECT_FAILURE(r.SetText(1, "12x"), "t.dbf in DIR: \"12x\" is not a number for the column N");
+    EXPECT_FAILURE(r.SetDate(4, (DbfDate{2023, 2, 29})), "t.dbf in DIR: 2023-2-29 is not a valid date for the column D");
     EXPECT_EQ(r.Bytes(), before);
     r.SetInteger(2, 12);
     EXPECT_EQ(r.GetText(2), "12.00");
@@ -223,9 +223,9 @@ TEST_F(DbfRecordTest, WritingIsStrict) {
     EXPECT_EQ(r.GetText(4), "20240229");
     r.SetBool(3, false);
     EXPECT_EQ(r.GetBool(3), false);
-    EXPECT_FAILURE(r.GetInteger(0), "t.dbf: the column C is a character column and cannot be read as a number");
-    EXPECT_FAILURE(r.SetText(5, "x"), "t.dbf: the column M is a memo column and cannot be written as text");
-    EXPECT_FAILURE(r.GetText(6), "t.dbf: there is no column number 6 (the table has 6)");
+    EXPECT_FAILURE(r.GetInteger(0), "t.dbf in DIR: the column C is a character column and cannot be read as a number");
+    EXPECT_FAILURE(r.SetText(5, "x"), "t.dbf in DIR: the column M is a memo column and cannot be written as text");
+    EXPECT_FAILURE(r.GetText(6), "t.dbf in DIR: there is no column number 6 (the table has 6)");
 }
 
 TEST_F(DbfRecordTest, MemoTextIsStoredAsGiven) {
@@ -252,7 +252,7 @@ TEST_F(DbfRecordTest, MemoTextIsStoredAsGiven) {
     DbfRecord r = m_table->NewRecord();
     r.SetMemo(5, std::string("a\x1A" "b"));
     EXPECT_FAILURE(m_table->Append(r),
-                   "t.dbt: the memo text holds the byte 0x1A, which ends a memo in a dBASE III+ memo file");
+                   "t.dbt in DIR: the memo text holds the byte 0x1A, which ends a memo in a dBASE III+ memo file");
 }
 
 // Where a new memo goes must not depend on the memo header's next-free
@@ -335,7 +335,7 @@ TEST(DbfSelect, RefusesOtherStatementsAndPaths) {
         {"delete from main.dbf", "SQL: only \"select * from <table>\" is understood, not \"delete from main.dbf\""},
         {"select * from main.dbf where 1", "SQL: only \"select * from <table>\" is understood, not \"select * from main.dbf where 1\""},
         {"select * from ../main.dbf", "SQL: \"../main.dbf\" is not a table name of the database folder"},
-        {"select * from other.dbf", "other.dbf: the table does not exist"},
+        {"select * from other.dbf", "other.dbf in DIR: the table does not exist"},
     };
     for (const auto& c : cases) EXPECT_FAILURE(RunSelect(dir.Path(), c.sql), c.failure);
 }

@@ -29,4 +29,8 @@ TEST(FuzzCorpus, DbfTableInputsRunClean) { EXPECT_GT(Replay("dbf", mavora::fuzz:
 
 TEST(FuzzCorpus, FileListLineInputsRunClean) { EXPECT_GT(Replay("filelist", mavora::fuzz::FuzzFileListLine), 3); }
 
+TEST(FuzzCorpus, CatalogueRepairInputsRunClean) {
+    EXPECT_GT(Replay("repair", mavora::fuzz::FuzzCatalogueRepair), 3);
+}
+
 }  // namespace

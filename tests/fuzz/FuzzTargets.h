@@ -12,6 +12,10 @@ namespace mavora::fuzz {
 // selects, appends and packs; only Failure may come out, and it is caught.
 void FuzzDbfTable(const uint8_t* data, size_t size);
 
+// Input: as FuzzDbfTable, the pair being main.dbf/main.dbt of a catalogue.
+// Checks, repairs, and aborts when the repaired catalogue does not check clean.
+void FuzzCatalogueRepair(const uint8_t* data, size_t size);
+
 // Input: one file-list line (or memo). Splits and parses it.
 void FuzzFileListLine(const uint8_t* data, size_t size);
 

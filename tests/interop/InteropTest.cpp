@@ -10,6 +10,8 @@
 
 #include "../dbase/DbfFixtures.h"
 #include "catalogue/ResultSet.h"
+#include "../support/DamagedCatalogue.h"
+#include "catalogue/CatalogueCheck.h"
 #include "dbase/DbfTable.h"
 #include "maintenance/CataloguePack.h"
 #include "maintenance/SchemaUpgrade.h"
@@ -324,6 +326,19 @@ TEST(Interop, Dbase4CatalogueKeepsItsFormThroughPackAndUpgrade) {
         EXPECT_NE(xbase.find("|POZIC=|D_POZIC="), std::string::npos);
         EXPECT_EQ(ReadBytes(dir / "main.dbt.bak").substr(20, 2), std::string({char(blockSize & 255), char(blockSize >> 8)}));
     }
+}
+
+// What repair leaves of a damaged catalogue checks clean and is read alike
+// by every reader, deleted records and dropped memos included.
+TEST(Interop, RepairedCataloguesReadExactlyInOtherReaders) {
+    TempDir dir;
+    MakeDamagedCatalogue(dir.Path());
+    std::string bytes = ReadBytes(dir / "main.dbf");
+    bytes[format::GetLe16(bytes.data() + 8)] = '*';  // the first disc deleted
+    WriteBytes(dir / "main.dbf", bytes);
+    EXPECT_FALSE(RepairCatalogue(dir.Path()).empty());
+    EXPECT_EQ(CheckCatalogue(dir.Path()), std::vector<std::string>());
+    ExpectAllReadersAgree(dir / "main.dbf", true);
 }
 
 }  // namespace

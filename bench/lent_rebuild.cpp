@@ -1,0 +1,119 @@
+// Rebuilding the lent-media list, which runs at every start and after every
+// lending, against reading main.dbf once in the same run.
+//
+//   bench_lent_rebuild [DISCS LINES]   (default 100000 discs x 20 lines)
+//
+// The page cache is warmed by one plain read first; then the plain read of
+// main.dbf (1 MiB read() steps) and the rebuild alternate five times and the
+// best of each is compared (goal: rebuild at most 2x the read). Each rebuild
+// runs on a freshly opened result set, so every record comes from the file;
+// the open itself ("select * from main.dbf") is reported on its own. The
+// bytes the process read during a rebuild (rchar of /proc/self/io) show that
+// no memo was read: about the size of main.dbf, nothing of main.dbt.
+//
+// A second reference is the engine's own reading of main.dbf once: every
+// record through DbfTable::ReadRange in blocks of 256, as the result set's
+// record cache reads them. The rebuild against it shows what the result set
+// and the list add on top of the engine.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "lent_catalogue.h"
+#include "lending/LentList.h"
+#include "lending/QuietProgress.h"
+
+using namespace mavora;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+uint64_t PlainRead(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+    std::string buffer(1 << 20, '\0');
+    uint64_t total = 0;
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += uint64_t(n);
+    ::close(fd);
+    return total;
+}
+
+uint64_t ReadChars() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const int discs = argc > 2 ? std::atoi(argv[1]) : 100000;
+        const int lines = argc > 2 ? std::atoi(argv[2]) : 20;
+        auto start = Clock::now();
+        const std::filesystem::path dbf = bench::LendingCatalogue(discs, lines);
+        const std::filesystem::path dir = dbf.parent_path();
+        std::printf("catalogue %s: %d discs, main.dbf %.1f MB, main.dbt %.1f MB (%.1f s to make or find)\n",
+                    dir.c_str(), discs, double(std::filesystem::file_size(dbf)) / 1e6,
+                    double(std::filesystem::file_size(dir / "main.dbt")) / 1e6, Seconds(start));
+
+        PlainRead(dbf);
+        double bestRead = 1e9, bestRebuild = 1e9, bestOpen = 1e9, bestEngine = 1e9;
+        uint64_t rebuildChars = 0;
+        size_t lent = 0;
+        for (int run = 1; run <= 5; ++run) {
+            start = Clock::now();
+            const uint64_t bytes = PlainRead(dbf);
+            const double read = Seconds(start);
+
+            ResultSet query;
+            query.SetDatabaseDir(dir);
+            query.SetSql(kCatalogueSql);
+            start = Clock::now();
+            query.Open();
+            const double open = Seconds(start);
+            const SchemaFlags flags = DetectSchemaLevel(query);
+            QuietProgress progress;
+            LentList list;
+            const uint64_t charsBefore = ReadChars();
+            start = Clock::now();
+            RebuildLentList(query, flags, progress, list);
+            const double rebuild = Seconds(start);
+            rebuildChars = ReadChars() - charsBefore;
+            lent = list.size();
+            std::printf("run %d: read main.dbf %.1f ms (%.0f MB/s), open %.1f ms, rebuild %.1f ms, "
+                        "rebuild/read %.2f\n",
+                        run, read * 1e3, double(bytes) / read / 1e6, open * 1e3, rebuild * 1e3, rebuild / read);
+            {
+                auto table = dbase::DbfTable::Open(dbf, dbase::OpenMode::Shared);
+                start = Clock::now();
+                const uint32_t count = table->RecordCount();
+                for (uint32_t first = 0; first < count; first += 256)
+                    table->ReadRange(first, std::min<uint32_t>(256, count - first));
+                bestEngine = std::min(bestEngine, Seconds(start));
+            }
+            bestRead = std::min(bestRead, read);
+            bestRebuild = std::min(bestRebuild, rebuild);
+            bestOpen = std::min(bestOpen, open);
+        }
+        std::printf("%zu lent discs found; the rebuild read %.1f MB (main.dbf is %.1f MB)\n", lent,
+                    double(rebuildChars) / 1e6, double(std::filesystem::file_size(dbf)) / 1e6);
+        std::printf("best rebuild / best read of main.dbf = %.2f (goal: at most 2); open / read = %.2f\n",
+                    bestRebuild / bestRead, bestOpen / bestRead);
+        std::printf("engine reading every record once / read = %.2f; best rebuild / engine reading = %.2f\n",
+                    bestEngine / bestRead, bestRebuild / bestEngine);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What the lending commands of mavora-cli (lend, return, lent, movies) share:
+// their command lines through CLI11, the catalogue of a folder, a disc found
+// by its running number, and the CSV of the lent list.
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/ResultSet.h"
+#include "cli/CliCommand.h"
+#include "lending/LentList.h"
+
+namespace mavora::cli {
+
+// Parses args into app. A wrong command line throws UsageError with CLI11's
+// text; --help writes the help to out and returns false.
+bool ParseCommandLine(CLI::App& app, const CliArgs& args, std::ostream& out);
+
+// N of the command line: a whole number, else UsageError.
+int64_t ParseRunningNumber(const std::string& text);
+// D.M.YYYY (blanks after the dots allowed, as the short date may have them):
+// a real calendar day, else UsageError.
+dbase::DbfDate ParseDayMonthYear(const std::string& text);
+
+// Opens the catalogue of dir as the main window does.
+void OpenCatalogueAt(ResultSet& query, const std::string& dir);
+// Makes the first record whose PORADIE is number the current one; Failure
+// when there is none.
+void SelectDisc(ResultSet& query, int64_t number);
+
+// name,date,note as UTF-8 CSV rows.
+void WriteLentHeader(std::ostream& out);
+void WriteLentRow(std::ostream& out, const LentEntry& entry);
+// The current record as a lent-list entry (date and note empty when it is
+// not lent).
+LentEntry CurrentLentEntry(const ResultSet& query);
+
+}  // namespace mavora::cli

@@ -1,0 +1,30 @@
+#include <iostream>
+
+#include "cli/LendingCli.h"
+#include "lending/Lending.h"
+#include "lending/QuietProgress.h"
+
+namespace mavora::cli {
+
+// The lent-media list of the catalogue in DIR as CSV (name,date,note), in
+// catalogue order, built as the main window builds it. A table without the
+// lending columns has no lent discs: the header alone, and a note on stderr.
+int RunLent(const CliArgs& args, std::ostream& out) {
+    CLI::App app("Lists the lent discs.", "mavora-cli lent");
+    std::string dir;
+    app.add_option("DIR", dir, "the catalogue's folder")->required();
+    if (!ParseCommandLine(app, args, out)) return 0;
+
+    ResultSet query;
+    OpenCatalogueAt(query, dir);
+    const SchemaFlags flags = DetectSchemaLevel(query);
+    if (!flags.HasLending) std::cerr << "mavora-cli: " << MissingLendingUpgrade(query) << '\n';
+    QuietProgress progress;
+    LentList list;
+    RebuildLentList(query, flags, progress, list);
+    WriteLentHeader(out);
+    for (const LentEntry& entry : list) WriteLentRow(out, entry);
+    return 0;
+}
+
+}  // namespace mavora::cli

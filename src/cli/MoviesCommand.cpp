@@ -1,0 +1,83 @@
+#include <ctime>
+
+#include "cli/LendingCli.h"
+#include "lending/QuietProgress.h"
+#include "search/MovieSearch.h"
+#include "shared/Cp1250.h"
+
+namespace mavora::cli {
+namespace {
+
+struct GenreName {
+    const char* name;
+    Genre genre;
+};
+
+constexpr GenreName kGenreNames[] = {
+    {"horor", Genre::Horror},   {"sex", Genre::Sex}, {"akcia", Genre::Action},         {"komedia", Genre::Comedy},
+    {"koncert", Genre::Concert}, {"ine", Genre::Other}, {"rozpravka", Genre::FairyTale}, {"scifi", Genre::SciFi},
+};
+
+MovieGenres ParseGenres(const std::string& list) {
+    MovieGenres genres;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        std::string name = Cp1250LowerText(list.substr(start, comma - start));
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        bool known = false;
+        for (const GenreName& g : kGenreNames) {
+            if (name == g.name) {
+                genres[g.genre] = true;
+                known = true;
+            }
+        }
+        if (!known)
+            throw UsageError("--genres takes a comma-separated list of horor, sex, akcia, komedia, koncert, ine, "
+                             "rozpravka, scifi; \"" + name + "\" is none of them");
+        start = comma + 1;
+    }
+    return genres;
+}
+
+dbase::DbfDate LocalToday() {
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace
+
+// The movie search of the catalogue in DIR for the chosen genres: the same
+// list the main window saves, written to FILE (Windows-1250, CR LF) or, in
+// UTF-8 with the same line ends, to standard output.
+int RunMovies(const CliArgs& args, std::ostream& out) {
+    CLI::App app("Lists the movie discs of chosen genres as CSV.", "mavora-cli movies");
+    std::string dir, genreList, file;
+    app.add_option("DIR", dir, "the catalogue's folder")->required();
+    app.add_option("--genres", genreList, "horor,sex,akcia,komedia,koncert,ine,rozpravka,scifi")->required();
+    app.add_option("--out", file, "the CSV file to write");
+    if (!ParseCommandLine(app, args, out)) return 0;
+    const MovieGenres wanted = ParseGenres(genreList);
+
+    ResultSet query;
+    OpenCatalogueAt(query, dir);
+    const SchemaFlags flags = DetectSchemaLevel(query);
+    if (!flags.HasMovieFlags)
+        throw Failure(query.Table()->DbfPath().filename().string() +
+                      ": the table has no movie flags (MOV_FLAG); run the service upgrades up to "
+                      "\"UPDATE DB: Flags_movies_\" (level 3) first");
+    std::vector<std::string> lines{MovieCsvBanner(LocalToday()), MovieCsvHeader()};
+    QuietProgress progress;
+    CollectMovieRows(query, flags, wanted, progress, lines);
+    if (!file.empty())
+        WriteMovieCsv(file, lines);
+    else
+        out << Cp1250ToUtf8(MovieCsvText(lines));
+    return 0;
+}
+
+}  // namespace mavora::cli

@@ -1,0 +1,29 @@
+#include "cli/LendingCli.h"
+#include "lending/Lending.h"
+
+namespace mavora::cli {
+
+// Marks disc N of the catalogue in DIR returned: POZIC and D_POZIC become
+// empty. A disc that is not lent is refused and nothing changes. Writes the
+// disc's lent-list row, now with date and note empty.
+int RunReturn(const CliArgs& args, std::ostream& out) {
+    CLI::App app("Marks a lent disc returned.", "mavora-cli return");
+    std::string dir, number;
+    app.add_option("DIR", dir, "the catalogue's folder")->required();
+    app.add_option("N", number, "the disc's running number (PORADIE)")->required();
+    if (!ParseCommandLine(app, args, out)) return 0;
+    const int64_t wanted = ParseRunningNumber(number);
+
+    ResultSet query;
+    OpenCatalogueAt(query, dir);
+    const std::string missing = MissingLendingUpgrade(query);
+    if (!missing.empty()) throw Failure(missing);
+    SelectDisc(query, wanted);
+    ReturnDisc(query);
+    query.Post();
+    WriteLentHeader(out);
+    WriteLentRow(out, CurrentLentEntry(query));
+    return 0;
+}
+
+}  // namespace mavora::cli
