@@ -330,7 +330,8 @@ TEST_F(CliTableTest, ATableHeldByAnotherProcessMakesPackDeleteAndUpgradeFailWith
         RunResult r = RunCli(args, scratch);
         EXPECT_EQ(r.code, 1) << args[0];
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "mavora-cli: main.dbf: the table is open in another program, so it cannot be opened exclusively\n");
+        EXPECT_EQ(r.err, "mavora-cli: main.dbf in " + Dir() +
+                             ": the table is open in another program, so it cannot be opened exclusively\n");
     }
     program.Close();
     EXPECT_EQ(Files(), before);

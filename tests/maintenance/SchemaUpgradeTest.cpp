@@ -155,8 +155,8 @@ TEST(SchemaUpgrade, ATableHeldByAnotherProgramIsNotUpgradedAndNoFileIsWritten) {
         UpgradeCatalogue(dir.Path(), 3, table1, board);
         ADD_FAILURE() << "the upgrade went through";
     } catch (const Failure& f) {
-        EXPECT_EQ(std::string(f.what()),
-                  "main.dbf: the table is open in another program, so it cannot be opened exclusively");
+        EXPECT_EQ(std::string(f.what()), "main.dbf in " + dir.Path().string() +
+                                             ": the table is open in another program, so it cannot be opened exclusively");
     }
     EXPECT_TRUE(board.events.empty());
     EXPECT_EQ(ReadFileBytes(dir / "main.dbf"), dbf);

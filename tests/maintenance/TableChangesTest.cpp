@@ -13,7 +13,10 @@ using namespace mavora::testing;
 
 namespace {
 
-const char* const kHeldText = "main.dbf: the table is open in another program, so it cannot be opened exclusively";
+// The engine's text for a table another program holds open.
+std::string HeldText(const TempDir& dir) {
+    return "main.dbf in " + dir.Path().string() + ": the table is open in another program, so it cannot be opened exclusively";
+}
 
 // Counts the disk-changing steps of the engine by kind while alive.
 class StepCounter {
@@ -93,14 +96,14 @@ TEST(CataloguePack, ATableHeldByAnotherProgramIsNeitherDeletedFromNorPacked) {
         DeleteCurrentRecord(table1, query);
         ADD_FAILURE() << "the delete went through";
     } catch (const Failure& f) {
-        EXPECT_EQ(std::string(f.what()), kHeldText);
+        EXPECT_EQ(std::string(f.what()), HeldText(dir));
     }
     EXPECT_FALSE(table1.Active());
     try {
         PackCatalogue(table1, query);
         ADD_FAILURE() << "the pack went through";
     } catch (const Failure& f) {
-        EXPECT_EQ(std::string(f.what()), kHeldText);
+        EXPECT_EQ(std::string(f.what()), HeldText(dir));
     }
     EXPECT_FALSE(table1.Active());
     EXPECT_EQ(ReadFileBytes(dir / "main.dbf"), dbf);
