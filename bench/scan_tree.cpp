@@ -40,7 +40,19 @@ public:
 };
 
 // Folders of 99 files each (names with blanks and dots like real discs), two
-// levels deep, until about `entries` entries exist.
+// levels deep, until about `entries` entries exist. Every fifth name carries
+// Slovak letters, precomposed or decomposed (as macOS writes them), and one
+// in a hundred a TAB, so the conversion of names to Windows-1250 is measured
+// on every path it can take.
+const char* NameStem(int f) {
+    if (f % 100 == 7) return "Track\t";
+    switch (f % 10) {
+    case 1: return "Pie\xC5\xA1" "e\xC5\x88 \xC4\x8D\xC3\xADslo ";           // "Pieseň číslo ", composed
+    case 6: return "Pies\xCC\x8C" "en\xCC\x8C c\xCC\x8Ci\xCC\x81slo ";  // the same letters decomposed
+    default: return "Track ";
+    }
+}
+
 int64_t MakeTree(const std::filesystem::path& root, int64_t entries) {
     const int filesPerFolder = 99;
     const int64_t leaves = std::max<int64_t>(1, entries / (filesPerFolder + 1));
@@ -55,7 +67,7 @@ int64_t MakeTree(const std::filesystem::path& root, int64_t entries) {
             std::filesystem::create_directory(leaf);
             ++made;
             for (int f = 0; f < filesPerFolder; ++f) {
-                const auto file = leaf / ("Track " + std::to_string(f) + (f % 3 ? ".mp3" : ".txt"));
+                const auto file = leaf / (NameStem(f) + std::to_string(f) + (f % 3 ? ".mp3" : ".txt"));
                 const int fd = open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
                 if (fd >= 0) {
                     if (f % 10 == 0 && write(fd, "abcdefgh", 8) < 0) std::perror("write");

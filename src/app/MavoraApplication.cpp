@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "shared/Libr.h"
-#include "shared/Prompts.h"
 
 namespace mavora {
 
@@ -21,8 +20,7 @@ bool MavoraApplication::notify(QObject* receiver, QEvent* event)
 
 void MavoraApplication::ShowFailure(const char* text)
 {
-    Prompts::Current().Message(ApplicationMainWindow(), QStringLiteral("Mavora"), QString::fromUtf8(text),
-                               Prompts::Icon::Critical);
+    ShowGeneralFailure(QString::fromUtf8(text));
 }
 
 }  // namespace mavora

@@ -1,6 +1,8 @@
 #include "catalogue/Catalogue.h"
 
 #include <cctype>
+#include <fstream>
+#include <memory>
 #include <system_error>
 
 namespace mavora {
@@ -24,6 +26,24 @@ std::filesystem::path FindIgnoringCase(const std::filesystem::path& dir, const s
         if (same) return it->path();
     }
     return {};
+}
+
+// Whether the record count in the header of a .dbf agrees with the records
+// its length holds: the same, or one more record in the file, which is what
+// a crash between writing an appended record and its count leaves. A file cut
+// short, or a count that lags further behind, is damage.
+bool CountAgreesWithLength(const std::filesystem::path& dbf) {
+    unsigned char header[12];
+    std::ifstream in(dbf, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    const uint64_t count = header[4] | header[5] << 8 | header[6] << 16 | uint64_t(header[7]) << 24;
+    const uint64_t headerLength = header[8] | header[9] << 8;
+    const uint64_t recordLength = header[10] | header[11] << 8;
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(dbf, ec);
+    if (ec || recordLength == 0 || size < headerLength) return false;
+    const uint64_t held = (size - headerLength) / recordLength;
+    return held == count || held == count + 1;
 }
 
 }  // namespace
@@ -83,12 +103,24 @@ void NumberNewRecord(ResultSet& query) {
 }
 
 bool MakeStartupBackups(const std::filesystem::path& programDir) {
+    // The backups are the user's way back from damage, so a catalogue that
+    // does not open cleanly is never copied over them. The table stays open
+    // (its shared lock held) while it is copied.
+    std::unique_ptr<dbase::DbfTable> table;
+    try {
+        const std::filesystem::path found = FindIgnoringCase(programDir, kCatalogueTable);
+        if (found.empty()) return false;
+        table = dbase::DbfTable::Open(found, dbase::OpenMode::Shared);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const std::filesystem::path dbf = table->DbfPath();
+    const std::filesystem::path dbt = table->MemoPath();
+    if (dbt.empty() || !CountAgreesWithLength(dbf)) return false;
+
     // The pair is copied to temporary names first and renamed only when both
     // copies succeeded, so the backups are never a new table with an old memo
     // file (whose block pointers would not match).
-    const std::filesystem::path dbf = FindIgnoringCase(programDir, "main.dbf");
-    const std::filesystem::path dbt = FindIgnoringCase(programDir, "main.dbt");
-    if (dbf.empty() || dbt.empty()) return false;
     const std::filesystem::path backupDbf = programDir / "BACKUP_main.dbf";
     const std::filesystem::path backupDbt = programDir / "BACKUP_main.dbt";
     const std::filesystem::path tmpDbf = programDir / "BACKUP_main.dbf.tmp";

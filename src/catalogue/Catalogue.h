@@ -57,8 +57,11 @@ int64_t NextRunningNumber(const ResultSet& query);
 void NumberNewRecord(ResultSet& query);
 
 // Copies main.dbf and main.dbt of programDir to BACKUP_main.dbf and
-// BACKUP_main.dbt in the same folder, overwriting earlier copies. A failed
-// copy is ignored (returns false).
+// BACKUP_main.dbt in the same folder, overwriting earlier copies, but only
+// when the catalogue opens cleanly: the engine opens it, and its record count
+// agrees with the length of main.dbf. Otherwise, and when a copy fails, the
+// earlier copies stay as they were and the result is false; the caller
+// ignores it.
 bool MakeStartupBackups(const std::filesystem::path& programDir);
 
 }  // namespace mavora

@@ -61,8 +61,10 @@ bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedD
     query.SetText(kPOZNAMKA, note);
     if (flags.HasInsertDate) query.SetDate(kIN_DATE_1, today);
     query.SetMemoLines(kSUBORY, lines);
+    // MOV_FLAG and INE_F, like IN_DATE_1, only where the table has them: a
+    // catalogue below that level still gets a complete record.
     if (!movie) {
-        query.SetText(kMOV_FLAG, kNotMovieMarker);
+        if (flags.HasMovieFlags) query.SetText(kMOV_FLAG, kNotMovieMarker);
     } else {
         const std::optional<std::string> result = choices.ConfirmMovieFlags();
         if (!result) {
@@ -70,10 +72,20 @@ bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedD
             return false;
         }
         const SplitFlags parts = SplitFlagString(*result);
-        query.SetText(kMOV_FLAG, parts.movFlag);
+        if (flags.HasMovieFlags) query.SetText(kMOV_FLAG, parts.movFlag);
         if (flags.HasOtherFlag) query.SetText(kINE_F, parts.ineF);
     }
-    if (query.Modified()) query.Post();
+    if (query.Modified()) {
+        try {
+            query.Post();
+        } catch (...) {
+            // A record the engine refused would raise the same failure again
+            // at every later move or post: it is dropped, and the result set
+            // is back on the record selected before.
+            query.Cancel();
+            throw;
+        }
+    }
     return true;
 }
 

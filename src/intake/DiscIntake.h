@@ -83,12 +83,13 @@ struct ScannedDisc {
 
 // Asks, then inserts and posts one record into query: PORADIE, masked
 // NAZOV_CD, CONT_MP3, SUBOROV_CD, POZNAMKA (with the movie marker), IN_DATE_1
-// = today when the table has it, SUBORY, and MOV_FLAG "XX_NM" or the chosen
-// flags (INE_F only when the table has it). False when the user declined or
-// cancelled the movie flags; nothing is stored then.
-// A failure after the insert began leaves the filled record pending in query
+// = today, SUBORY, and MOV_FLAG "XX_NM" or the chosen flags with INE_F; each
+// optional column only when the table has it. False when the user declined
+// or cancelled the movie flags; nothing is stored then.
+// A failure while the record is filled leaves it pending in query
 // (Modified() is true) and propagates: the caller decides to post it, as the
-// main window does for a table without MOV_FLAG.
+// main window does. A failure of the post itself cancels the insert (query
+// is back on the record it was on) and propagates.
 bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedDisc& disc,
                       const dbase::DbfDate& today, IntakeChoices& choices);
 

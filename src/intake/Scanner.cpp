@@ -39,20 +39,38 @@ private:
     int m_fd;
 };
 
-bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-void AssignCp1250(std::string& out, std::string_view utf8) {
-    if (IsAscii(utf8))
-        out.assign(utf8.data(), utf8.size());
-    else
-        out = Utf8ToCp1250(utf8);
-}
-
 std::string ErrnoText(int err) { return std::strerror(err); }
+
+// Opens a folder given by its absolute path, also one longer than the
+// system takes in one call (PATH_MAX): such a path is walked in pieces, each
+// piece opened relative to the one before.
+int OpenLongPath(const std::string& path, int flags) {
+    if (path.size() < PATH_MAX) return open(path.c_str(), flags | O_CLOEXEC);
+    int at = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    size_t from = 1;
+    while (at >= 0 && from < path.size()) {
+        size_t to = path.size();
+        if (to - from >= PATH_MAX) {
+            // Up to the last "/" that keeps the piece short enough; a name is
+            // at most NAME_MAX bytes, so there is one.
+            to = path.rfind('/', from + PATH_MAX - 1);
+            if (to == std::string::npos || to <= from) {
+                close(at);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        const std::string piece = path.substr(from, to - from);
+        const bool last = to == path.size();
+        const int next = openat(at, piece.c_str(), (last ? flags : O_PATH | O_DIRECTORY) | O_CLOEXEC);
+        const int saved = errno;
+        close(at);
+        errno = saved;
+        at = next;
+        from = to + 1;
+    }
+    return at;
+}
 
 // The catalogue form of a resolved folder below its mount point:
 // "X:\" for the mount point itself, "X:\Music\Rock\" below it.
@@ -63,7 +81,7 @@ std::string CatalogPathOf(std::string_view resolved, std::string_view mountPoint
     while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     if (rest.empty()) return out;
     std::string converted;
-    AssignCp1250(converted, rest);
+    Utf8ToCp1250(rest, converted, true);
     for (char c : converted) out += c == '/' ? '\\' : c;
     out += '\\';
     return out;
@@ -71,26 +89,60 @@ std::string CatalogPathOf(std::string_view resolved, std::string_view mountPoint
 
 }  // namespace
 
+const struct statx_timestamp& CreationTimestamp(const struct statx& sx) {
+    const bool born = (sx.stx_mask & STATX_BTIME) != 0 && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
+    return born ? sx.stx_btime : sx.stx_mtime;
+}
+
 Scanner::Scanner() : m_direntBuffer(kDirentBufferSize) {}
-Scanner::~Scanner() = default;
+Scanner::~Scanner() { CloseParent(); }
+
+void Scanner::CloseParent() {
+    if (m_parentFd >= 0) close(m_parentFd);
+    m_parentFd = -1;
+    m_parentPath.clear();
+}
+
+int Scanner::OpenFolder(const Folder& folder) {
+    const int flags = O_RDONLY | O_DIRECTORY;
+    if (folder.nameStart == 0) return OpenLongPath(folder.systemPath, flags);
+    // Relative to the parent's descriptor, which the siblings that follow
+    // one another in the queue share: no path is resolved again from the
+    // root, and a tree deeper than PATH_MAX is walked whole.
+    const std::string_view parent =
+        std::string_view(folder.systemPath).substr(0, folder.nameStart > 1 ? folder.nameStart - 1 : 1);
+    if (m_parentFd < 0 || m_parentPath != parent) {
+        CloseParent();
+        m_parentFd = OpenLongPath(std::string(parent), O_PATH | O_DIRECTORY);
+        if (m_parentFd < 0) return -1;
+        m_parentPath = parent;
+    }
+    // The queued folder was a folder, not a link, when it was listed; it is
+    // not followed if a link has taken its place since.
+    return openat(m_parentFd, folder.systemPath.c_str() + folder.nameStart, flags | O_NOFOLLOW | O_CLOEXEC);
+}
 
 bool Scanner::Execute(ScanEvents& events) {
     const auto start = std::chrono::steady_clock::now();
     m_statistics = TStatistics{};
     m_lastError.clear();
+    m_rootUnreadable = false;
+    m_replacedNames = 0;
     m_queue.clear();
 
     bool complete = false;
     char* resolved = m_rootPath.empty() ? nullptr : realpath(m_rootPath.c_str(), nullptr);
     if (m_rootPath.empty()) {
         m_lastError = "no folder to scan was given";
+        m_rootUnreadable = true;
     } else if (!resolved) {
         m_lastError = m_rootPath + ": " + ErrnoText(errno);
+        m_rootUnreadable = true;
     } else {
         const std::string root = resolved;
         free(resolved);
         const std::string mountPoint = MountTable::Read(m_mountInfoPath).MountPointOf(root);
-        m_queue.push_back({root, CatalogPathOf(root, mountPoint)});
+        m_queue.push_back({root, CatalogPathOf(root, mountPoint), 0});
         complete = true;
         bool first = true;
         while (!m_queue.empty()) {
@@ -103,6 +155,7 @@ bool Scanner::Execute(ScanEvents& events) {
             first = false;
         }
         m_queue.clear();
+        CloseParent();
     }
     m_statistics.elapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -112,9 +165,10 @@ bool Scanner::Execute(ScanEvents& events) {
 
 bool Scanner::ListFolder(const Folder& folder, bool isVolumeRoot, ScanEvents& events) {
     events.OnFolderEntered(folder.systemPath);
-    const int fd = open(folder.systemPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = OpenFolder(folder);
     if (fd < 0) {
         m_lastError = folder.systemPath + ": cannot list the folder: " + ErrnoText(errno);
+        m_rootUnreadable = folder.nameStart == 0;
         return false;
     }
     FdCloser closer(fd);
@@ -125,6 +179,7 @@ bool Scanner::ListFolder(const Folder& folder, bool isVolumeRoot, ScanEvents& ev
         const ssize_t got = getdents64(fd, m_direntBuffer.data(), m_direntBuffer.size());
         if (got < 0) {
             m_lastError = folder.systemPath + ": cannot list the folder: " + ErrnoText(errno);
+            m_rootUnreadable = folder.nameStart == 0;
             return false;
         }
         if (got == 0) break;
@@ -175,7 +230,7 @@ bool Scanner::ListFolder(const Folder& folder, bool isVolumeRoot, ScanEvents& ev
         const bool isDir = S_ISDIR(sx.stx_mode);
         if (!isDir && !hasDot) continue;
 
-        AssignCp1250(m_info.name, name);
+        if (Utf8ToCp1250(name, m_info.name, true) > 0) ++m_replacedNames;
         uint32_t attributes = isDir ? uint32_t{kAttrDirectory} : 0u;
         bool haveDosAttributes = false;
         if (isFat) {
@@ -196,7 +251,7 @@ bool Scanner::ListFolder(const Folder& folder, bool isVolumeRoot, ScanEvents& ev
         }
         m_info.attributes = attributes;
         m_info.size = isDir ? 0 : static_cast<int64_t>(sx.stx_size);
-        const struct statx_timestamp& born = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+        const struct statx_timestamp& born = CreationTimestamp(sx);
         m_info.creationTime = m_clock.Convert(born.tv_sec, born.tv_nsec);
         m_info.lastAccessTime = m_clock.Convert(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
         m_info.lastWriteTime = m_clock.Convert(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
@@ -204,8 +259,9 @@ bool Scanner::ListFolder(const Folder& folder, bool isVolumeRoot, ScanEvents& ev
         if (isDir) {
             std::string childSystem = folder.systemPath;
             if (childSystem.back() != '/') childSystem += '/';
+            const size_t nameStart = childSystem.size();
             childSystem += name;
-            m_queue.push_back({std::move(childSystem), folder.catalogPath + m_info.name + '\\'});
+            m_queue.push_back({std::move(childSystem), folder.catalogPath + m_info.name + '\\', nameStart});
             ++m_statistics.folders;
         } else {
             ++m_statistics.files;

@@ -15,11 +15,17 @@
 // - A folder that cannot be listed stops the walk at once; folders still
 //   queued are not visited and Execute returns false. A volume root without
 //   any entry counts as such a folder (a drive without a medium).
+//   RootUnreadable() tells apart a root that could not be opened at all.
+// - Each folder is opened relative to its parent's descriptor, so a tree
+//   whose paths grow beyond PATH_MAX (4096 bytes) is walked whole.
 // - OnStatistics is raised once after the walk, also after a stop.
 //
 // Fields of a report:
-// - name: the entry's name, converted once from UTF-8 to CP1250 ("?" for a
-//   character CP1250 lacks).
+// - name: the entry's name, converted once from UTF-8 to CP1250: letters
+//   written decomposed are composed first (NFC); a character CP1250 lacks
+//   and every control character below 0x20 become "?" (a TAB, CR, LF or
+//   0x1A would break the file-list line and the memo). ReplacedNames()
+//   counts the names so changed.
 // - path: the folder holding it as the catalogue writes paths: the drive
 //   stand-in kDriveStandIn, then the path below the mount point of the volume
 //   holding the scanned root, "\" between components and at the end
@@ -32,6 +38,8 @@
 // - size: the true size in bytes (also 2 GiB and more); 0 for a folder.
 // - times: local calendar fields. The creation time is the birth time where
 //   the file system records one, else the modification time (what a CD keeps).
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -72,6 +80,11 @@ public:
     virtual void OnFolderEntered(const std::string& /*systemPath*/) {}
 };
 
+// The timestamp that stands for the creation time: the birth time, unless
+// the file system records none or gives 0 for it (as some do for every
+// file), then the modification time.
+const struct statx_timestamp& CreationTimestamp(const struct statx& sx);
+
 class Scanner {
 public:
     Scanner();
@@ -89,18 +102,33 @@ public:
     // folder could not be listed (LastError then says which and why).
     bool Execute(ScanEvents& events);
     const std::string& LastError() const { return m_lastError; }
+    // After a false Execute: the root itself could not be opened or listed
+    // (no such folder, not a folder, no permission, no path given), so
+    // nothing at all was walked.
+    bool RootUnreadable() const { return m_rootUnreadable; }
+    // Reported names of the last walk in which some character became "?".
+    int64_t ReplacedNames() const { return m_replacedNames; }
 
 private:
     struct Folder {
-        std::string systemPath;  // UTF-8, no trailing "/" except for "/"
+        std::string systemPath;   // UTF-8, no trailing "/" except for "/"
         std::string catalogPath;  // CP1250, "X:\...\"
+        size_t nameStart = 0;     // where the folder's own name starts in systemPath; 0 for the root
     };
     bool ListFolder(const Folder& folder, bool isVolumeRoot, ScanEvents& events);
+    int OpenFolder(const Folder& folder);
+    void CloseParent();
 
     std::string m_rootPath;
     std::string m_mountInfoPath = "/proc/self/mountinfo";
     std::string m_lastError;
+    bool m_rootUnreadable = false;
+    int64_t m_replacedNames = 0;
     TStatistics m_statistics;
+    // The parent folder of the folders being opened, kept open while its
+    // subfolders, which follow one another in the queue, are opened.
+    int m_parentFd = -1;
+    std::string m_parentPath;
 
     // Buffers reused from folder to folder.
     std::vector<char> m_direntBuffer;

@@ -142,6 +142,31 @@ TNovyF::TNovyF(QWidget* parent) : QDialog(parent) {
 
 TNovyF::~TNovyF() = default;
 
+int TNovyF::exec() {
+    if (m_walkRunning) return QDialog::Rejected;
+    return QDialog::exec();
+}
+
+// Esc and the close box end here; a walk keeps the dialog until it ends.
+void TNovyF::reject() {
+    if (m_walkRunning) return;
+    QDialog::reject();
+}
+
+void TNovyF::BeginWalk() {
+    m_walkRunning = true;
+    m_startEnabledBeforeWalk = BitBtn1->isEnabled();
+    m_manualEnabledBeforeWalk = BitBtn3->isEnabled();
+    BitBtn1->setEnabled(false);
+    BitBtn3->setEnabled(false);
+}
+
+void TNovyF::EndWalk() {
+    m_walkRunning = false;
+    BitBtn1->setEnabled(m_startEnabledBeforeWalk);
+    BitBtn3->setEnabled(m_manualEnabledBeforeWalk);
+}
+
 void TNovyF::SetCatalogue(ResultSet* query, const SchemaFlags* flags) {
     m_query = query;
     m_flags = flags;
@@ -236,6 +261,8 @@ void TNovyF::BitBtn1Click() {
 }
 
 void TNovyF::BitBtn2Click() {
+    // A walk is not stopped from here; it runs to its end.
+    if (m_walkRunning) return;
     Animate1->SetMode(SearchAnimation::Mode::aviFindFolder);
     Animate1->Stop();
     SetControlsEnabled(true);
@@ -263,10 +290,19 @@ void TNovyF::ScanArea(const std::string& path) {
         try {
             m_collector.BeginScan();
             WaitCursor wait;
-            m_sinceUpdate.start();
+            // The first entry shows at once, later ones about 30 times a second.
+            m_sinceUpdate.invalidate();
             Scanner scanner;
             scanner.SetRootPath(path);
-            const bool complete = scanner.Execute(m_collector);
+            bool complete = false;
+            {
+                struct WalkScope {
+                    TNovyF& dialog;
+                    explicit WalkScope(TNovyF& d) : dialog(d) { dialog.BeginWalk(); }
+                    ~WalkScope() { dialog.EndWalk(); }
+                } walk(*this);
+                complete = scanner.Execute(m_collector);
+            }
             if (!complete) {
                 wait.Restore();
                 prompts.Message(this, QString(), QString::fromUtf8("Chyba pri zisťovaní obsahu média!"),

@@ -10,8 +10,14 @@
 // Closing only hides it, so name, note and area stay filled in. Call
 // RefreshAreas() when the mount table changes.
 //
-// When storing fails after the insert began, the filled record is left
-// pending in the result set; the caller posts it when exec() returns.
+// When filling the new record fails, the filled record is left pending in
+// the result set; the caller posts it when exec() returns. When the post
+// itself fails, the record is dropped and the failure reported once.
+//
+// While a walk runs (Start or Manuálne), the collector it fills is the
+// dialog's only one: Start and Manuálne are disabled, Esc, the close box and
+// Storno leave the dialog as it is, and exec() does not open it again (the
+// main window's Ctrl+N) until the walk has ended.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <functional>
@@ -43,6 +49,10 @@ public:
     ~TNovyF() override;
 
     void SetCatalogue(ResultSet* query, const SchemaFlags* flags);
+    // Refused (Rejected at once) while a walk runs.
+    int exec() override;
+    void reject() override;
+    bool WalkRunning() const { return m_walkRunning; }
     // Not owned; without one the dialog makes its own.
     void SetMovieFlagsDialog(TMovFlagF* dialog);
     // Seams for tests: where the areas come from, and today's date.
@@ -90,6 +100,8 @@ private:
     bool ConfirmStore() override;
     std::optional<std::string> ConfirmMovieFlags() override;
     void SetControlsEnabled(bool enabled);
+    void BeginWalk();
+    void EndWalk();
     void SetEdit1Text(const QString& text);
     void Edit1Edited(const QString& text);
     TMovFlagF* MovieFlags();
@@ -103,6 +115,9 @@ private:
     ScanCollector m_collector;
     QElapsedTimer m_sinceUpdate;
     bool m_upperCaseEntry = true;  // follows CheckBox1 at each click
+    bool m_walkRunning = false;
+    bool m_startEnabledBeforeWalk = true;
+    bool m_manualEnabledBeforeWalk = true;
     QString m_edit1Before;  // Edit1 before the last edit, to find typed characters
 };
 

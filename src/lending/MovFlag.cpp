@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstdio>
 
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
@@ -90,8 +89,9 @@ TMovFlagF::~TMovFlagF() {
     try {
         ProgramSettings().WriteCountedList(kHistorySection, 0, m_history);
     } catch (const std::exception& e) {
-        // A destructor cannot let the failure reach the general handler.
-        std::fprintf(stderr, "%s\n", e.what());
+        // A destructor cannot let the failure travel to the general handler,
+        // so it shows the same box itself.
+        ShowGeneralFailure(QString::fromUtf8(e.what()));
     }
 }
 

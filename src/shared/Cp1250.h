@@ -2,14 +2,24 @@
 // Windows-1250, the code page of every stored text: the catalogue, the
 // settings file and the reports. The core keeps text as std::string of CP1250
 // bytes; these functions are the only way text crosses to and from UTF-8.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace mavora {
 
-// UTF-8 to CP1250. A character CP1250 lacks becomes "?", as the system's ANSI
-// conversion does; a malformed UTF-8 sequence becomes "?" as well.
+// UTF-8 to CP1250. Letters written decomposed (a letter followed by a
+// combining mark, as macOS writes names: "c" + U+030C) are composed first, as
+// Unicode NFC does, for every Latin letter of U+00C0..U+017F. A character
+// CP1250 lacks becomes "?", as the system's ANSI conversion does; a malformed
+// UTF-8 sequence becomes "?" as well.
 std::string Utf8ToCp1250(std::string_view utf8);
+
+// The same into out (its content replaced). With controlsToQuestion, each
+// control character below 0x20 (TAB, CR, LF, ESC, 0x1A) becomes "?" too: a
+// name must not break the line, list or memo it is stored in. Returns how
+// many characters became "?" (a "?" of the text itself is not counted).
+size_t Utf8ToCp1250(std::string_view utf8, std::string& out, bool controlsToQuestion);
 
 // CP1250 to UTF-8. The five bytes CP1250 leaves undefined (0x81 0x83 0x88
 // 0x90 0x98) map to the C1 controls of the same value, so that every byte

@@ -9,10 +9,8 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 
 #include "shared/Cp1250.h"
 #include "shared/ProgramInfo.h"
@@ -55,12 +53,19 @@ class IniText {
 public:
     explicit IniText(std::string bytes) : m_bytes(std::move(bytes)) { Split(); }
 
+    // For reading: a missing or unreadable file reads as empty, so every
+    // key gives its default.
     static IniText Load(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return IniText(std::string());
-        std::ostringstream all;
-        all << in.rdbuf();
-        return IniText(all.str());
+        return IniText(ReadWhole(path).value_or(std::string()));
+    }
+
+    // For a write: the file as it is now. An existing file that cannot be
+    // read fails the write; taking it for empty would replace every section
+    // of it by the one key written.
+    static IniText LoadForUpdate(const std::filesystem::path& path) {
+        std::optional<std::string> bytes = ReadWhole(path);
+        if (!bytes) throw Failure("Unable to write to " + path.string());
+        return IniText(std::move(*bytes));
     }
 
     const std::string& Bytes() const { return m_bytes; }
@@ -93,13 +98,36 @@ public:
             }
         } else {
             if (!m_bytes.empty() && m_bytes.back() != '\n') m_bytes += "\r\n";
-            m_bytes += "[" + std::string(Trim(section)) + "]\r\n" + std::string(Trim(key)) + "=" +
-                       std::string(value) + "\r\n";
+            m_bytes.append("[").append(Trim(section)).append("]\r\n");
+            m_bytes.append(Trim(key)).append("=").append(value).append("\r\n");
         }
         Split();
     }
 
 private:
+    // The whole file; empty when there is none, nullopt when it exists but
+    // cannot be read (no read permission, a folder, an I/O error).
+    static std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) return std::string();
+            return std::nullopt;
+        }
+        std::string bytes;
+        char buffer[16384];
+        bool ok = true;
+        while (true) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        if (!ok) return std::nullopt;
+        return bytes;
+    }
+
     void Split() {
         m_lines.clear();
         std::size_t pos = 0;
@@ -303,7 +331,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     CheckName(section, m_path);
     CheckName(key, m_path);
-    IniText text = IniText::Load(m_path);
+    IniText text = IniText::LoadForUpdate(m_path);
     text.Set(section, key, OneLine(value));
     Save(m_path, text.Bytes());
 }
@@ -330,7 +358,7 @@ void IniFile::WriteCountedList(std::string_view section, int firstIndex, const s
     // All keys change in memory and reach the file in one replacement: the
     // same result as one write per key, without a half-written list after a
     // crash.
-    IniText text = IniText::Load(m_path);
+    IniText text = IniText::LoadForUpdate(m_path);
     text.Set(section, "Items", std::to_string(items.size()));
     for (std::size_t i = 0; i < items.size(); ++i) {
         text.Set(section, ItemKey(firstIndex + static_cast<int>(i)), OneLine(items[i]));

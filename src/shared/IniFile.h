@@ -14,6 +14,9 @@
 // - A missing file, section or key gives the default. Writing one key
 //   creates the file, section and key as needed and keeps every other line.
 // - A write that fails throws Failure "Unable to write to <path>".
+// - A file that exists but cannot be read (no read permission) reads as if
+//   it were missing, and every write to it fails as above, leaving it as it
+//   is: a write never replaces sections it could not see.
 //
 // Beyond what the system does, so that no write damages the file:
 // - A write replaces the file by a complete new one written beside it and

@@ -40,6 +40,10 @@ void ReportError(uint32_t number) {
                                QString::fromStdString(report->text), Prompts::Icon::Warning);
 }
 
+void ShowGeneralFailure(const QString& text) {
+    Prompts::Current().Message(ApplicationMainWindow(), QStringLiteral("Mavora"), text, Prompts::Icon::Critical);
+}
+
 void ShowBoard() {
     TBoardForm* board = TBoardForm::Instance();
     board->Label1->clear();

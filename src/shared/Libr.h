@@ -13,6 +13,12 @@ namespace mavora {
 // was closed.
 void ReportError(uint32_t number);
 
+// The toolkit's general error box: a failure that no numbered operation
+// reports, shown with its own text in an error box owned by the main window.
+// The application's handler shows what reaches it here; a window whose
+// failure cannot travel there (one in a destructor) calls it itself.
+void ShowGeneralFailure(const QString& text);
+
 // The red message board (TBoardForm).
 void ShowBoard();
 void SetBoardText(const QString& text);

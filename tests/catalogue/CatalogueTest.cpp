@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CatalogueFixture.h"
 #include "catalogue/DataModule2.h"
 #include "shared/Failure.h"
@@ -113,6 +115,51 @@ TEST(Catalogue, StartupBackupsFindUpperCaseNamesAndKeepOldCopiesWhenThePairIsInc
     EXPECT_EQ(ReadFileBytes(dir.Path() / "BACKUP_main.dbf"), "old dbf");
     EXPECT_EQ(ReadFileBytes(dir.Path() / "BACKUP_main.dbt"), "old dbt");
     EXPECT_FALSE(MakeStartupBackups(dir.Path() / "missing"));
+}
+
+// The header count (bytes 4..7) of a .dbf, patched in place.
+void SetHeaderCount(const std::filesystem::path& dbf, uint32_t count) {
+    std::string bytes = ReadFileBytes(dbf);
+    for (int i = 0; i < 4; ++i) bytes[size_t(4 + i)] = char((count >> (8 * i)) & 0xFF);
+    WriteFileBytes(dbf, bytes);
+}
+
+TEST(Catalogue, StartupBackupsAreNotTakenFromACatalogueThatDoesNotOpenCleanly) {
+    struct Case {
+        const char* damage;
+        std::function<void(const std::filesystem::path& dir)> apply;
+        bool backedUp;
+    };
+    const auto cut = [](const std::filesystem::path& file, uintmax_t size) { std::filesystem::resize_file(file, size); };
+    const std::vector<Case> cases = {
+        {"main.dbf cut to 100 bytes", [&](auto& dir) { cut(dir / "main.dbf", 100); }, false},
+        {"main.dbf cut inside its records",
+         [&](auto& dir) { cut(dir / "main.dbf", std::filesystem::file_size(dir / "main.dbf") - 300); }, false},
+        {"a count two behind the records", [](auto& dir) { SetHeaderCount(dir / "main.dbf", 1); }, false},
+        {"a count beyond the records", [](auto& dir) { SetHeaderCount(dir / "main.dbf", 9); }, false},
+        {"main.dbf not a table", [](auto& dir) { WriteFileBytes(dir / "main.dbf", std::string(600, 'x')); }, false},
+        {"main.dbt missing", [](auto& dir) { std::filesystem::remove(dir / "main.dbt"); }, false},
+        // An append ends by writing the count: a crash just before leaves one
+        // record not yet counted, which every open accepts.
+        {"one record not yet counted", [](auto& dir) { SetHeaderCount(dir / "main.dbf", 2); }, true},
+        {"undamaged", [](auto&) {}, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        MakeCatalogue(dir.Path(), {{"A", "", {"\\a,----,1.1.2000,0"}}, {"B", "", {}}, {"C", "", {}}});
+        WriteFileBytes(dir.Path() / "BACKUP_main.dbf", "good old dbf");
+        WriteFileBytes(dir.Path() / "BACKUP_main.dbt", "good old dbt");
+        c.apply(dir.Path());
+        EXPECT_EQ(MakeStartupBackups(dir.Path()), c.backedUp) << c.damage;
+        if (c.backedUp) {
+            EXPECT_EQ(ReadFileBytes(dir.Path() / "BACKUP_main.dbf"), ReadFileBytes(dir.Path() / "main.dbf")) << c.damage;
+            EXPECT_EQ(ReadFileBytes(dir.Path() / "BACKUP_main.dbt"), ReadFileBytes(dir.Path() / "main.dbt")) << c.damage;
+        } else {
+            EXPECT_EQ(ReadFileBytes(dir.Path() / "BACKUP_main.dbf"), "good old dbf") << c.damage;
+            EXPECT_EQ(ReadFileBytes(dir.Path() / "BACKUP_main.dbt"), "good old dbt") << c.damage;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "BACKUP_main.dbf.tmp")) << c.damage;
+    }
 }
 
 TEST(Catalogue, CatalogueCreatedHereReadsInAnotherDbaseReader) {

@@ -5,13 +5,19 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "CatalogueFixture.h"
 #include "MainWindowHarness.h"
 #include "app/MainLayout.h"
 #include "app/MountWatcher.h"
 #include "app/Program.h"
+#include "intake/novy_f.h"
 #include "shared/IniFile.h"
 #include "shared/ServiceMode.h"
 
@@ -518,6 +524,74 @@ TEST_F(MainWindowTest, NewDiscPostsWhatTheDialogLeftPending)
     EXPECT_EQ(harness.Query().State(), ResultSetState::Browse);
     EXPECT_EQ(harness.Query().RecordCount(), 4);
     EXPECT_EQ(harness.Find<QTableView>("DBGrid1")->model()->rowCount(), 4);
+}
+
+// Files may not grow beyond their size while it lives: a write that would
+// grow one fails (EFBIG) as on a full disk, for root too.
+class NoFileGrows {
+public:
+    explicit NoFileGrows(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit now = {limit, m_old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~NoFileGrows()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+    NoFileGrows(const NoFileGrows&) = delete;
+    NoFileGrows& operator=(const NoFileGrows&) = delete;
+
+private:
+    struct rlimit m_old {};
+    sighandler_t m_oldHandler = SIG_DFL;
+};
+
+TEST_F(MainWindowTest, ANewDiscThatCannotBeStoredIsReportedOnceAndTheGridReturnsToItsRecord)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    const std::filesystem::path disc = m_folder.Folder() / "disc";
+    std::filesystem::create_directory(disc);
+    m_folder.WriteFile("disc/a.txt", "1");
+    const std::string dbfBefore = m_folder.ReadFile("main.dbf");
+
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    TNovyF novyF(&form);
+    novyF.SetCatalogue(&harness.Query(), &form.Schema());
+    novyF.SetAreaSource([&disc] { return std::vector<Volume>{{"DISC", disc.string(), "DISC (" + disc.string() + ")"}}; });
+    novyF.Edit1->setText(QStringLiteral("DISC"));
+    form.m_showNewDisc = [&novyF] { novyF.exec(); };
+    auto* grid = harness.Find<QTableView>("DBGrid1");
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    ASSERT_EQ(harness.Query().Position(), 2);
+
+    harness.Prompts()
+        .ExpectQuestion(QStringLiteral("Chcete"), Prompts::Answer::Yes)
+        .ExpectMessage(QStringLiteral("Došlo k chybe pri pridávaní nového záznamu!"));
+    QTimer::singleShot(0, &novyF, [&novyF] { novyF.BitBtn1->click(); });
+    {
+        // The memo of the new record cannot be written.
+        NoFileGrows full(std::filesystem::file_size(m_folder.Folder() / "main.dbt"));
+        form.Nov1Click();
+    }
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+    EXPECT_EQ(harness.Prompts().ShownPrompts().size(), 3u);  // the notice, the question, the failure
+    EXPECT_EQ(harness.Query().State(), ResultSetState::Browse);
+    EXPECT_EQ(harness.Query().RecordCount(), 3);
+    EXPECT_EQ(harness.Query().Position(), 2);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(m_folder.ReadFile("main.dbf"), dbfBefore);
+
+    // Moving on raises nothing: no refused record waits to be posted.
+    grid->setCurrentIndex(grid->model()->index(2, 1));
+    EXPECT_EQ(harness.Query().Position(), 3);
+    EXPECT_EQ(harness.Prompts().ShownPrompts().size(), 3u);
 }
 
 class Thrower : public QObject {

@@ -186,16 +186,44 @@ TEST(DiscIntake, AMovieDiscTakesTheChosenFlagsOrIsDropped) {
     }
 }
 
-TEST(DiscIntake, ATableWithoutMovieFlagsFailsWithTheRecordStillPending) {
-    Catalogue cat(kD_POZIC);
+TEST(DiscIntake, TablesBelowTheMovieFlagsLevelGetACompleteRecord) {
+    const std::vector<std::string> plain{"\\b.txt,A---,5.3.2003,1"};
+    const std::vector<std::string> movie{"\\MOVIE.avi,A---,5.3.2003,700"};
+    for (const std::string& lastColumn : {std::string(kPOZNAMKA), std::string(kD_POZIC)}) {
+        Catalogue cat(lastColumn);
+        ScriptedChoices choices;
+        choices.flags = std::string(kNoGenreFlagString);
+        ASSERT_TRUE(StoreScannedDisc(cat.query, cat.flags, {"OLD", "", 1, &plain, false}, kToday, choices));
+        ASSERT_TRUE(StoreScannedDisc(cat.query, cat.flags, {"FILM", "", 1, &movie, false}, kToday, choices));
+        EXPECT_FALSE(cat.query.Modified());
+        ASSERT_EQ(cat.query.RecordCount(), 2) << lastColumn;
+        cat.query.First();
+        EXPECT_EQ(cat.query.GetText(kNAZOV_CD), "OLD");
+        EXPECT_EQ(cat.query.GetMemoLines(kSUBORY), plain);
+        EXPECT_EQ(cat.query.HasColumn(kIN_DATE_1), lastColumn == kD_POZIC);
+        cat.query.Next();
+        EXPECT_EQ(cat.query.GetText(kPOZNAMKA), "film");
+        EXPECT_EQ(cat.query.GetInteger(kPORADIE), 2);
+    }
+}
+
+TEST(DiscIntake, ARecordTheEngineRefusesIsDroppedAndTheSelectionReturns) {
+    Catalogue cat;
     ScriptedChoices choices;
-    const std::vector<std::string> lines{"\\b.txt,A---,5.3.2003,1"};
-    EXPECT_THROW(StoreScannedDisc(cat.query, cat.flags, {"OLD", "", 1, &lines, false}, kToday, choices), Failure);
-    ASSERT_TRUE(cat.query.Modified());
-    cat.query.Post();
-    EXPECT_EQ(cat.query.RecordCount(), 1);
-    EXPECT_EQ(cat.query.GetText(kNAZOV_CD), "OLD");
-    EXPECT_EQ(cat.query.GetMemoLines(kSUBORY), lines);
+    const std::vector<std::string> good{"\\a.txt,A---,5.3.2003,1"};
+    for (const char* name : {"ONE", "TWO", "THREE"})
+        ASSERT_TRUE(StoreScannedDisc(cat.query, cat.flags, {name, "", 1, &good, false}, kToday, choices));
+    cat.query.MoveTo(2);
+    // 0x1A ends a memo in a dBASE III+ memo file, so the engine refuses it.
+    const std::vector<std::string> refused{"\\a\x1A.txt,A---,5.3.2003,1"};
+    EXPECT_THROW(StoreScannedDisc(cat.query, cat.flags, {"BAD", "", 1, &refused, false}, kToday, choices), Failure);
+    EXPECT_EQ(cat.query.State(), ResultSetState::Browse);
+    EXPECT_FALSE(cat.query.Modified());
+    EXPECT_EQ(cat.query.RecordCount(), 3);
+    EXPECT_EQ(cat.query.Position(), 2);
+    EXPECT_EQ(cat.query.GetText(kNAZOV_CD), "TWO");
+    cat.query.Next();  // nothing pending is posted on the way
+    EXPECT_EQ(cat.query.GetText(kNAZOV_CD), "THREE");
 }
 
 TEST(DiscIntake, AnEmptyDiscCanStillBeStoredWithNoLines) {

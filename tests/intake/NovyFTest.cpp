@@ -279,17 +279,67 @@ TEST_F(NovyFFixture, ManualScanTakesTheChosenFolderAsName) {
     EXPECT_EQ(query.RecordCount(), 1);
 }
 
-TEST_F(NovyFFixture, AFailureWhileStoringIsReportedAndLeavesTheRecordPending) {
+TEST_F(NovyFFixture, ACatalogueWithoutMovieFlagsStoresTheWholeRecord) {
     OpenCatalogue(kD_POZIC);  // no MOV_FLAG yet
     ScanTree tree;
     tree.File("a.txt");
     auto dialog = MakeDialog(tree.Root().string());
     ScriptedPrompts prompts;
-    prompts.ExpectQuestion("Chcete", Answer::Yes)
-        .ExpectMessage(QString::fromUtf8("Došlo k chybe pri pridávaní nového záznamu!"));
+    prompts.ExpectQuestion("Chcete", Answer::Yes).ExpectMessage(QString::fromUtf8("Záznam bol úspešne"));
     Start(*dialog);
     EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(dialog->BitBtn1->isEnabled());
-    EXPECT_TRUE(query.Modified());
+    EXPECT_FALSE(query.Modified());
+    ASSERT_EQ(query.RecordCount(), 1);
+    EXPECT_EQ(query.GetMemoLines(kSUBORY).size(), 1u);
+}
+
+// Both walks, by Start and by Manuálne: the collector is the dialog's only
+// one, so nothing may start a second walk or hide the dialog meanwhile.
+TEST_F(NovyFFixture, DuringAWalkNothingStartsASecondOneOrHidesTheDialog) {
+    ScanTree tree;
+    for (int i = 0; i < 20; ++i) tree.File("file" + std::to_string(i) + ".txt");
+    const QString folder = QString::fromStdString(tree.Root().string());
+    for (const bool manual : {false, true}) {
+        auto dialog = MakeDialog(tree.Root().string());
+        dialog->show();
+        bool checked = false;
+        // Runs at the walk's first pass through the event loop.
+        QTimer::singleShot(0, dialog.get(), [&] {
+            checked = true;
+            EXPECT_TRUE(dialog->WalkRunning());
+            EXPECT_FALSE(dialog->BitBtn1->isEnabled()) << manual;
+            EXPECT_FALSE(dialog->BitBtn3->isEnabled()) << manual;
+            EXPECT_EQ(dialog->BitBtn2->isEnabled(), manual);
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+            EXPECT_TRUE(dialog->isVisible()) << "Esc, manual " << manual;
+            EXPECT_FALSE(dialog->close());
+            EXPECT_TRUE(dialog->isVisible()) << "close box, manual " << manual;
+            dialog->BitBtn2->click();
+            EXPECT_TRUE(dialog->isVisible()) << "Storno, manual " << manual;
+            EXPECT_FALSE(dialog->BitBtn1->isEnabled()) << "Storno, manual " << manual;
+            // Ctrl+N in the main window shows the dialog with exec().
+            EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+            EXPECT_TRUE(dialog->isVisible());
+        });
+        ScriptedPrompts prompts;
+        if (manual) prompts.ExpectChooseFolder(QString::fromUtf8("Zvoľte adresár"), folder);
+        prompts.ExpectQuestion("Chcete", Answer::Yes).ExpectMessage("Záznam");
+        if (manual)
+            dialog->BitBtn3->click();
+        else
+            dialog->BitBtn1->click();
+        EXPECT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+        EXPECT_TRUE(checked);
+        EXPECT_FALSE(dialog->WalkRunning());
+        EXPECT_TRUE(dialog->BitBtn1->isEnabled());
+        EXPECT_TRUE(dialog->BitBtn3->isEnabled());
+    }
+    // Each walk stored its whole tree.
+    ASSERT_EQ(query.RecordCount(), 2);
+    query.First();
+    EXPECT_EQ(query.GetMemoLines(kSUBORY).size(), 20u);
+    query.Next();
+    EXPECT_EQ(query.GetMemoLines(kSUBORY).size(), 20u);
+    EXPECT_EQ(query.GetInteger(kSUBOROV_CD), 20);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "../support/AsNobody.h"
 #include "ScanTree.h"
 #include "catalogue/Catalogue.h"
 #include "shared/Cp1250.h"
@@ -90,26 +91,133 @@ TEST_F(ScanCommand, AMovieDiscTakesTheGivenFlagsOrNone) {
     EXPECT_EQ(query.GetText(kPOZNAMKA), "Alien, film");
 }
 
+TEST_F(ScanCommand, AFolderThatCannotBeOpenedStoresNothingAndExitsWithOne) {
+    WriteBytes(m_dir / "a file.txt", "x");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {(m_dir / "missing").string(), "missing: No such file or directory"},
+        {(m_dir / "a file.txt").string(), "a file.txt: cannot list the folder: Not a directory"},
+        {"", "no folder to scan was given"},
+    };
+    for (const auto& [path, says] : cases) {
+        const Result r = RunCli(m_dir, {"scan", Cat(), path, "--name", "EMPTY"});
+        EXPECT_EQ(r.code, 1) << path;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was stored"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << path;
+    }
+    EXPECT_EQ(Catalogue()->RecordCount(), 0);
+}
+
 TEST_F(ScanCommand, AnEarlyStopStoresWhatWasCollectedAndExitsWithThree) {
-    const Result r = RunCli(m_dir, {"scan", Cat(), (m_dir / "missing").string(), "--name", "EMPTY"});
-    EXPECT_EQ(r.code, 3);
-    EXPECT_NE(r.err.find("stopped early"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
+    // A folder inside that cannot be listed stops the walk; permissions hold
+    // only for a user other than root, so mavora-cli runs as nobody.
+    ScanTree tree;
+    tree.File("A.TXT");
+    tree.Folder("locked");
+    tree.File("locked/L.TXT");
+    chmod((tree.Root() / "locked").c_str(), 0);
+    for (const auto& p : {tree.Root(), tree.Root().parent_path()}) chmod(p.c_str(), 0755);
+    for (const char* file : {"", "/main.dbf", "/main.dbt"}) ASSERT_TRUE(HandToNobody(Cat() + file));
+    ASSERT_TRUE(HandToNobody(m_dir.Path()));
+    const std::optional<std::string> ran = RunAsNobody([&] {
+        const Result r = RunCli(m_dir, {"scan", Cat(), tree.Root().string(), "--name", "PART"});
+        return std::to_string(r.code) + "|" + r.err;
+    });
+    chmod((tree.Root() / "locked").c_str(), 0755);
+    if (!ran) GTEST_SKIP() << "cannot switch to user nobody";
+    EXPECT_EQ(ran->substr(0, 2), "3|") << *ran;
+    EXPECT_NE(ran->find("stopped early"), std::string::npos) << *ran;
+    EXPECT_NE(ran->find("locked: cannot list the folder"), std::string::npos) << *ran;
     auto q = Catalogue();
-    ResultSet& query = *q;
-    ASSERT_EQ(query.RecordCount(), 1);
-    EXPECT_EQ(query.GetInteger(kSUBOROV_CD), 0);
+    ASSERT_EQ(q->RecordCount(), 1);
+    q->First();
+    EXPECT_EQ(q->GetMemoLines(kSUBORY).size(), 2u);  // \A.TXT and \locked
 }
 
 TEST_F(ScanCommand, WrongArgumentsStoreNothing) {
     ScanTree tree;
-    const std::vector<std::vector<std::string>> cases = {
-        {"scan", Cat(), tree.Root().string()},
-        {"scan", Cat(), tree.Root().string(), "--name", "A", "--flags", "MXHA"},
-        {"scan", Cat(), tree.Root().string(), "--name", "A", "--other", "x"},
-        {"scan", Cat(), "--name", "A"},
-        {"scan", Cat(), tree.Root().string(), "--name"},
+    tree.File("film.avi");
+    const std::string root = tree.Root().string();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"scan", Cat(), root}, "scan needs --name"},
+        {{"scan", Cat(), "--name", "A"}, "a catalogue folder and a path"},
+        {{"scan", Cat(), root, "--name"}, "--name needs a value"},
+        {{"scan", Cat(), root, "--name", "A", "--flags", "MXHA"}, "16 characters (MXHNPPAAKDNTIDrs with none set), not 4"},
+        {{"scan", Cat(), root, "--name", "A", "--flags", "MXHNPPAAKDNTIDrsS"}, "not 17"},
+        {{"scan", Cat(), root, "--name", "A", "--flags", "XXHNPPAAKDNTIDrs"},
+         "positions 1-2 hold \"XX\"; the string starts with MX"},
+        {{"scan", Cat(), root, "--name", "A", "--flags", "MXhaPPAAKDNTIDrs"},
+         "positions 3-4 hold \"ha\"; Horor is HA (set) or HN (clear)"},
+        {{"scan", Cat(), root, "--name", "A", "--flags", "MXHNPPAAKDNTIDrz"},
+         "position 16 holds \"z\"; Sci-Fi is S (set) or s (clear)"},
+        {{"scan", Cat(), root, "--name", "A", "--flags", "MXHNPPAAKDNTIDčs"},
+         "position 15 holds \"č\"; Rozprávka is R (set) or r (clear)"},
+        {{"scan", Cat(), root, "--name", "A", "--flags", "MXHNPPAAKDNTIDrs", "--other", "x"},
+         "--other needs Iné set in --flags (IJ at positions 13-14)"},
+        {{"scan", Cat(), root, "--name", "A", "--other", "x"}, "--other needs Iné set"},
     };
-    for (const auto& args : cases) EXPECT_EQ(RunCli(m_dir, args).code, 2) << args.back();
+    for (const auto& [args, says] : cases) {
+        const Result r = RunCli(m_dir, args);
+        EXPECT_EQ(r.code, 2) << says;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    }
     EXPECT_EQ(Catalogue()->RecordCount(), 0);
+}
+
+TEST_F(ScanCommand, SaysWhatWasGivenButNotStoredAsGiven) {
+    ScanTree movie;
+    movie.File("film.avi");
+    ScanTree plain;
+    plain.File("a\tb.txt");
+    plain.File("\xE6\x97\xA5.txt");
+    plain.File("c\xCC\x8C.txt");  // decomposed: composes, no "?"
+
+    const std::string longText(70, 'x');
+    Result r = RunCli(m_dir, {"scan", Cat(), movie.Root().string(), "--name", "A", "--flags", "MXHNPPAAKDNTIJrs",
+                              "--other", longText});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("--other was cut to 64 characters, the width of INE_F"), std::string::npos) << r.err;
+
+    r = RunCli(m_dir, {"scan", Cat(), plain.Root().string(), "--name", "B", "--flags", "MXHAPPAAKDNTIDrs"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("not recognised as a movie disc; --flags was not used"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 names hold characters that Windows-1250 cannot store"), std::string::npos) << r.err;
+
+    r = RunCli(m_dir, {"scan", Cat(), movie.Root().string(), "--name", "C"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    auto q = Catalogue();
+    ResultSet& query = *q;
+    ASSERT_EQ(query.RecordCount(), 3);
+    query.First();
+    EXPECT_EQ(query.GetText(kINE_F), std::string(64, 'x'));
+    query.Next();
+    EXPECT_EQ(query.GetText(kMOV_FLAG), "XX_NM");
+    std::vector<std::string> names;
+    for (const auto& path : Paths(query.GetMemoLines(kSUBORY))) names.push_back(path.substr(path.rfind('\\') + 1));
+    EXPECT_EQ(names, (std::vector<std::string>{"a?b.txt", "\xE8.txt", "?.txt"}));
+}
+
+TEST_F(ScanCommand, AnOlderCatalogueGetsAWholeRecordWithoutTheColumnsItLacks) {
+    std::filesystem::remove(m_dir / "cat/main.dbf");
+    std::filesystem::remove(m_dir / "cat/main.dbt");
+    std::vector<dbase::FieldDef> columns;
+    for (const auto& c : CatalogueColumns()) {
+        columns.push_back(c);
+        if (c.name == kD_POZIC) break;
+    }
+    dbase::DbfTable::Create(m_dir / "cat/main.dbf", columns);
+    ScanTree tree;
+    tree.File("film.avi", "123");
+    const Result r = RunCli(m_dir, {"scan", Cat(), tree.Root().string(), "--name", "OLD", "--flags",
+                                    "MXHAPPAAKDNTIJrs", "--other", "Dokument"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("no MOV_FLAG column; --flags was not stored"), std::string::npos) << r.err;
+    auto q = Catalogue();
+    ASSERT_EQ(q->RecordCount(), 1);
+    q->First();
+    EXPECT_EQ(q->GetText(kNAZOV_CD), "OLD");
+    EXPECT_EQ(q->GetText(kPOZNAMKA), "film");
+    EXPECT_EQ(q->GetMemoLines(kSUBORY).size(), 1u);
 }

@@ -43,6 +43,8 @@ struct ScanRun {
     TStatistics statistics;
     int statisticsEvents = 0;
     std::string error;
+    bool rootUnreadable = false;
+    int64_t replacedNames = 0;
 };
 
 class RecordingCollector : public ScanCollector {
@@ -71,6 +73,8 @@ inline ScanRun Scan(const std::string& rootPath, const std::string& mountInfo) {
     run.lines = collector.Lines();
     run.statistics = collector.Statistics();
     run.error = scanner.LastError();
+    run.rootUnreadable = scanner.RootUnreadable();
+    run.replacedNames = scanner.ReplacedNames();
     return run;
 }
 

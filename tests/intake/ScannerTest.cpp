@@ -133,6 +133,118 @@ TEST(Scanner, StopsAtAnEmptyVolumeRootButNotAtAnEmptyFolder) {
     const ScanRun noPath = Scan("", tree.MountInfo());
     EXPECT_FALSE(noPath.complete);
     EXPECT_EQ(noPath.statisticsEvents, 1);
+
+    // Only a root that cannot be opened at all is unreadable; an empty volume
+    // root was opened and read.
+    tree.File("sub/file.txt");
+    const ScanRun aFile = Scan((tree.Root() / "sub/file.txt").string(), tree.MountInfo());
+    EXPECT_FALSE(aFile.complete);
+    EXPECT_NE(aFile.error.find("file.txt: cannot list the folder"), std::string::npos) << aFile.error;
+    EXPECT_FALSE(emptyRoot.rootUnreadable);
+    EXPECT_FALSE(emptyFolder.rootUnreadable);
+    EXPECT_TRUE(missing.rootUnreadable);
+    EXPECT_TRUE(noPath.rootUnreadable);
+    EXPECT_TRUE(aFile.rootUnreadable);
+}
+
+TEST(Scanner, ControlCharactersAndLettersCp1250LacksBecomeQuestionMarksDecomposedLettersAreComposed) {
+    ScanTree tree;
+    tree.Folder("tab\there");
+    tree.File("tab\there/in.txt");
+    tree.File("cr\r.txt");
+    tree.File("lf\n.txt");
+    tree.File("esc\x1B.txt");
+    tree.File("eof\x1A.txt");
+    tree.File("Pri\xCC\x81" "beh c\xCC\x8C" "ast\xCC\x8C.txt");  // as macOS writes "Príbeh časť"
+    tree.File("\xE6\x97\xA5.txt");
+    tree.File("plain?.txt");
+
+    const ScanRun run = Scan(tree.Root().string(), tree.MountInfo());
+    ASSERT_TRUE(run.complete) << run.error;
+    EXPECT_EQ(Paths(run.lines),
+              (std::vector<std::string>{"\\Pr\xED" "beh_\xE8" "as\x9D.txt", "\\cr?.txt", "\\eof?.txt",
+                                        "\\esc?.txt", "\\lf?.txt", "\\plain?.txt", "\\tab?here", "\\?.txt",
+                                        "\\tab?here\\in.txt"}));
+    // The folder with the TAB and the name outside CP1250 count once each.
+    EXPECT_EQ(run.replacedNames, 6);
+    for (const auto& line : run.lines)
+        for (unsigned char c : line) EXPECT_GE(c, 0x20) << line;
+}
+
+TEST(Scanner, TreesDeeperThanAPathCanHoldAreWalkedWhole) {
+    ScanTree tree;
+    // 40 folders of 120-byte names: paths of about 4,900 bytes, beyond the
+    // 4,096 one system call takes. Made relative to each parent, for the same
+    // reason.
+    const std::string name(120, 'd');
+    int at = open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    constexpr int kDepth = 40;
+    for (int level = 0; level < kDepth; ++level) {
+        ASSERT_EQ(mkdirat(at, name.c_str(), 0755), 0) << level;
+        const int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(at);
+        ASSERT_GE(next, 0);
+        at = next;
+        const int file = openat(at, "f.txt", O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(file, 0);
+        close(file);
+    }
+    close(at);
+
+    const ScanRun run = Scan(tree.Root().string(), tree.MountInfo());
+    // Removed with rm, which walks deep trees; the test folder's own clean-up
+    // goes by whole paths.
+    const int removed = std::system(("rm -rf '" + (tree.Root() / name).string() + "'").c_str());
+    ASSERT_TRUE(run.complete) << run.error;
+    ASSERT_EQ(run.lines.size(), size_t(2 * kDepth));
+    std::string deepest;
+    for (int level = 0; level < kDepth; ++level) deepest += "\\" + name;
+    EXPECT_EQ(Paths(run.lines).back(), deepest + "\\f.txt");
+    EXPECT_GT(deepest.size(), 4096u);
+    EXPECT_EQ(run.statistics.folders, kDepth);
+    EXPECT_EQ(removed, 0);
+}
+
+TEST(Scanner, ABirthTimeOfZeroIsNoBirthTime) {
+    struct Case {
+        unsigned mask;
+        int64_t birth;
+        uint32_t birthNs;
+        int64_t expected;
+    } cases[] = {
+        {STATX_BTIME | STATX_MTIME, 1049500000, 0, 1049500000},
+        {STATX_BTIME | STATX_MTIME, 0, 0, 1700000000},   // reported, but 0
+        {STATX_BTIME | STATX_MTIME, 0, 5, 0},            // 0 s and 5 ns is a time
+        {STATX_MTIME, 1049500000, 0, 1700000000},        // not reported
+        {STATX_BTIME | STATX_MTIME, -86400, 0, -86400},  // before 1970
+    };
+    for (const auto& c : cases) {
+        struct statx sx {};
+        sx.stx_mask = c.mask;
+        sx.stx_btime.tv_sec = c.birth;
+        sx.stx_btime.tv_nsec = c.birthNs;
+        sx.stx_mtime.tv_sec = 1700000000;
+        EXPECT_EQ(CreationTimestamp(sx).tv_sec, c.expected) << c.birth;
+    }
+
+    // A file here: its date is its birth date where one is recorded, else its
+    // modification date (5.3.2003), never 1.1.1970.
+    ScanTree tree;
+    tree.File("old.txt");
+    const struct timespec times[2] = {{1046858400, 0}, {1046858400, 0}};  // 5.3.2003 10:00 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, (tree.Root() / "old.txt").c_str(), times, 0), 0);
+    struct statx sx {};
+    ASSERT_EQ(statx(AT_FDCWD, (tree.Root() / "old.txt").c_str(), 0, STATX_BTIME | STATX_MTIME, &sx), 0);
+    const bool born = (sx.stx_mask & STATX_BTIME) && sx.stx_btime.tv_sec != 0;
+    const ScanRun run = Scan(tree.Root().string(), tree.MountInfo());
+    ASSERT_EQ(run.reports.size(), 1u);
+    const LocalTimeFields date = run.reports[0].creationTime;
+    EXPECT_NE(date.year, 1970);
+    if (!born) {
+        EXPECT_EQ(std::to_string(date.day) + "." + std::to_string(date.month) + "." + std::to_string(date.year),
+                  "5.3.2003");
+    }
 }
 
 TEST(Scanner, APathBelowTheMountPointKeepsItsFoldersInTheLines) {

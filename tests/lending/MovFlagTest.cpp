@@ -102,6 +102,17 @@ TEST_F(MovFlagFixture, OtherTextHistoryIsReadOnCreateGrowsIgnoringCaseAndIsWritt
               (std::vector<std::string>{"DOKUMENT", Utf8ToCp1250("Čierna"), "Western"}));
 }
 
+TEST_F(MovFlagFixture, AHistoryThatCannotBeWrittenIsShownInTheGeneralErrorBox) {
+    // A folder in place of the settings file cannot be written, even by root.
+    std::filesystem::create_directory(m_dir.Path() / "mavora.ini");
+    ScriptedPrompts prompts;
+    prompts.ExpectMessage("Unable to write to " + QString::fromStdString((m_dir.Path() / "mavora.ini").string()));
+    { TMovFlagF dialog; }
+    ASSERT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
+    EXPECT_EQ(prompts.ShownPrompts()[0].caption, "Mavora");
+    EXPECT_EQ(prompts.ShownPrompts()[0].icon, Prompts::Icon::Critical);
+}
+
 TEST_F(MovFlagFixture, LoadAndFlagTextReadIneFOfTheCurrentRecord) {
     TMovFlagF dialog;
     dialog.SetCatalogue(&query, &flags);

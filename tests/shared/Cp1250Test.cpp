@@ -50,3 +50,41 @@ TEST(Cp1250, UpperAndLowerCaseFollowTheWindowsTables) {
         }
     }
 }
+
+TEST(Cp1250, DecomposedLettersAreComposedBeforeConverting) {
+    struct Case {
+        const char* utf8;
+        const char* cp1250;
+        size_t replaced;
+    } cases[] = {
+        // As macOS writes "Príbeh časť": each mark follows its letter.
+        {"Pri\xCC\x81" "beh c\xCC\x8C" "ast\xCC\x8C", "Pr\xED" "beh \xE8" "as\x9D", 0},
+        {"Z\xCC\x8Cltuc\xCC\x8Cky\xCC\x81 ko\xCC\x82n\xCC\x8C", "\x8Eltu\xE8k\xFD k\xF4\xF2", 0},
+        {"u\xCC\x8A o\xCC\x8B a\xCC\xA8 z\xCC\x87", "\xF9 \xF5 \xB9 \xBF", 0},
+        // Composed outside CP1250: one "?" for the letter, as for its composed form.
+        {"man\xCC\x83" "ana", "ma?ana", 1},
+        // A mark that makes no letter, or follows no letter, is a character of its own.
+        {"a\xCC\xB6 .\xCC\x81", "a? .?", 2},
+        // Two marks: the first composes, the second stays apart.
+        {"a\xCC\x81\xCC\x81", "\xE1?", 1},
+        {"what?", "what?", 0},
+    };
+    for (const auto& c : cases) {
+        std::string out = "old content";
+        EXPECT_EQ(Utf8ToCp1250(c.utf8, out, false), c.replaced) << c.cp1250;
+        EXPECT_EQ(out, c.cp1250);
+        EXPECT_EQ(Utf8ToCp1250(c.utf8), c.cp1250);
+    }
+}
+
+TEST(Cp1250, NamesHaveEveryControlCharacterReplacedAndCounted) {
+    const std::string name = "a\tb\rc\nd\x1B" "e\x1A" "f\x01" "g\x7F" "h";
+    std::string out;
+    EXPECT_EQ(Utf8ToCp1250(name, out, true), 6u);
+    EXPECT_EQ(out, "a?b?c?d?e?f?g\x7Fh");
+    // Other text keeps its control characters.
+    EXPECT_EQ(Utf8ToCp1250(name, out, false), 0u);
+    EXPECT_EQ(out, name);
+    EXPECT_EQ(Utf8ToCp1250("\xE6\x97\xA5 \xC3 \t", out, true), 3u);
+    EXPECT_EQ(out, "? ? ?");
+}

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
 #include "shared/ProgramInfo.h"
+#include "../support/AsNobody.h"
 
 using namespace mavora;
+using namespace mavora::testing;
 namespace fs = std::filesystem;
 
 namespace {
@@ -272,22 +275,64 @@ TEST_F(IniFileTest, AFailedWriteNamesTheFileAndLeavesItAsItWas) {
     EXPECT_EQ(Get(), "[Main]\r\nPosX=1\r\n");
 }
 
-TEST_F(IniFileTest, AReadOnlyFolderOrFileFailsTheWrite) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root, which may write into read-only folders and files";
-    }
-    Put("[Main]\r\nPosX=1\r\n");
-    fs::permissions(m_path, fs::perms::owner_read);
-    EXPECT_THROW(IniFile(m_path).WriteInteger("Main", "PosX", 2), Failure);
-    fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_write);
-    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
-    try {
-        IniFile(m_path).WriteCountedList("Pozic_f", 0, {"a"});
-        FAIL() << "no failure";
-    } catch (const Failure& f) {
-        EXPECT_EQ(std::string(f.what()), "Unable to write to " + m_path.string());
-    }
-    EXPECT_EQ(Get(), "[Main]\r\nPosX=1\r\n");
+// Permissions hold only for a user other than root, so these run in a child
+// as nobody, in a folder given to nobody.
+TEST_F(IniFileTest, AFileThatCannotBeReadOrWrittenFailsEveryWriteAndStaysAsItWas) {
+    const std::string original = "[Main]\r\nPosX=7\r\n[SQL]\r\n1=select * from main.dbf\r\n";
+    ASSERT_TRUE(HandToNobody(m_dir));
+    const fs::path path = m_path;
+    const fs::path dir = m_dir;
+    const std::optional<std::string> report = RunAsNobody([&] {
+        std::string out;
+        auto put = [&](mode_t mode) {
+            fs::permissions(dir, fs::perms::owner_all);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
+            ::chmod(path.c_str(), mode);
+        };
+        auto get = [&] {
+            fs::permissions(dir, fs::perms::owner_all);
+            ::chmod(path.c_str(), 0600);
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream all;
+            all << in.rdbuf();
+            return all.str();
+        };
+        const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+            {"string", [&] { IniFile(path).WriteString("HLADAJ_F", "E5", ".MP3"); }},
+            {"integer", [&] { IniFile(path).WriteInteger("Main", "PosX", 2); }},
+            {"boolean", [&] { IniFile(path).WriteBool("Main", "Maximized", true); }},
+            {"list", [&] { IniFile(path).WriteCountedList("Mov_Flag_INE", 0, {"Dokument"}); }},
+        };
+        // Write only (0200): it cannot be read, so a write would lose the
+        // sections it cannot see. Read only (0400), and a folder without
+        // write permission: nothing can be written.
+        const std::vector<std::pair<const char*, std::function<void()>>> states = {
+            {"0200", [&] { put(0200); }},
+            {"0400", [&] { put(0400); }},
+            {"folder 0500", [&] { put(0600); fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec); }},
+        };
+        for (const auto& [state, make] : states) {
+            for (const auto& [kind, write] : writes) {
+                make();
+                std::string outcome = "no failure";
+                try {
+                    write();
+                } catch (const Failure& f) {
+                    outcome = f.what();
+                }
+                if (outcome != "Unable to write to " + path.string())
+                    out += std::string(state) + " " + kind + ": " + outcome + "\n";
+                if (get() != original) out += std::string(state) + " " + kind + ": the file changed\n";
+            }
+        }
+        // Reading the unreadable file gives the defaults, as for a missing one.
+        put(0200);
+        if (IniFile(path).ReadInteger("Main", "PosX", 1) != 1) out += "0200 read: not the default\n";
+        get();
+        return out;
+    });
+    if (!report) GTEST_SKIP() << "cannot switch to user nobody";
+    EXPECT_EQ(*report, "");
 }
 
 TEST_F(IniFileTest, ProgramSettingsLiveInTheProgramFolder) {
