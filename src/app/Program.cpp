@@ -12,6 +12,8 @@
 #include "lending/MovFlag.h"
 #include "lending/pozic_f.h"
 #include "lending/poziclist_f.h"
+#include "maintenance/ExportToText.h"
+#include "maintenance/statistics_f.h"
 #include "search/MovieSearchWindow.h"
 #include "search/prog_f.h"
 #include "shared/IniFile.h"
@@ -102,6 +104,11 @@ int RunProgram(int argc, char** argv)
     TUpravF upravF(&mavoraForm);
     upravF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
     mavoraForm.m_editSelectedDisc = [&upravF] { upravF.EditSelectedDisc(); };
+    mavoraForm.m_exportToText = [&mavoraForm, &dataModule2, &progress] {
+        ExportWithSaveDialog(&mavoraForm, dataModule2.Query1, progress);
+    };
+    TStatisticsF statisticsF(dataModule2.Query1, progress, &mavoraForm);
+    mavoraForm.m_showStatistics = [&statisticsF] { statisticsF.exec(); };
     TBoardForm boardForm(&mavoraForm);
     TPozicF pozicF(&mavoraForm);
     TMovFlagF movFlagF(&mavoraForm);

@@ -46,6 +46,8 @@ int RunLent(const CliArgs& args, std::ostream& out);
 int RunMovies(const CliArgs& args, std::ostream& out);
 int RunCheck(const CliArgs& args, std::ostream& out);
 int RunRepair(const CliArgs& args, std::ostream& out);
+int RunExport(const CliArgs& args, std::ostream& out);
+int RunStats(const CliArgs& args, std::ostream& out);
 
 // The header row and the current record's row of `list`: dates as
 // YYYY-MM-DD, logical as True/False, memo as its stored text.
