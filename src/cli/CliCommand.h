@@ -40,6 +40,7 @@ int RunDelete(const CliArgs& args, std::ostream& out);
 int RunReindex(const CliArgs& args, std::ostream& out);
 int RunPack(const CliArgs& args, std::ostream& out);
 int RunUpgrade(const CliArgs& args, std::ostream& out);
+int RunSearch(const CliArgs& args, std::ostream& out);
 int RunLend(const CliArgs& args, std::ostream& out);
 int RunReturn(const CliArgs& args, std::ostream& out);
 int RunLent(const CliArgs& args, std::ostream& out);
