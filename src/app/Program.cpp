@@ -8,6 +8,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/DataModule2.h"
 #include "intake/novy_f.h"
+#include "intake/uprav_f.h"
 #include "lending/MovFlag.h"
 #include "lending/pozic_f.h"
 #include "lending/poziclist_f.h"
@@ -104,6 +105,9 @@ int RunProgram(int argc, char** argv)
     mavoraForm.m_refreshNewDiscAreas = [&novyF] { novyF.RefreshAreas(); };
     TAboutBox aboutBox(&mavoraForm);
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
+    TUpravF upravF(&mavoraForm);
+    upravF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
+    mavoraForm.m_editSelectedDisc = [&upravF] { upravF.EditSelectedDisc(); };
     THladajF hladajF(&mavoraForm);
     hladajF.SetSchema(&mavoraForm.Schema());
     TVysledkyHladaniaF vysledkyHladaniaF(&mavoraForm);
@@ -125,6 +129,7 @@ int RunProgram(int argc, char** argv)
     TMovFlagF movFlagF(&mavoraForm);
     movFlagF.SetCatalogue(&dataModule2.Query1, &mavoraForm.Schema());
     novyF.SetMovieFlagsDialog(&movFlagF);
+    upravF.SetMovieFlagsDialog(&movFlagF);
     ConnectLendingWindows(mavoraForm, dataModule2.Query1, pozicListF, pozicF, movFlagF, &progress);
 
     Autopilot autopilot(mavoraForm);

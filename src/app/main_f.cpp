@@ -116,6 +116,7 @@ TMavoraForm::TMavoraForm(ResultSet& query, bool serviceMode, QWidget* parent)
 
     CreateControls();
     CreateMenus();
+    ConnectTableCommands();
     m_servis->menuAction()->setVisible(serviceMode);
 
     m_mountWatcher = new MountWatcher(this);

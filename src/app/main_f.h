@@ -15,6 +15,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/ResultSet.h"
+#include "maintenance/TableComponent.h"
 
 class QAction;
 class QCheckBox;
@@ -80,6 +81,18 @@ public:
     // by the first show event; public so that a test can wait for it.
     void FormShow();
 
+    // The table commands (main_f_table.cpp): edit and delete of the selected
+    // disc, renumbering, the four upgrades of the service menu.
+    void Uprav1Click();
+    void Vyma1Click();
+    void Reindexcia1Click();
+    void UPDATEDBInsertdateofinsrecord1Click();
+    void UPDATEDB2Click();
+    void UPDATEDBFlagsmovies1Click();
+    void UPDATEDBalterFlagmoviesinsertINEF1Click();
+    // Table1: the table file opened exclusively for pack and upgrades.
+    TableComponent& Table1() { return m_table1; }
+
     // Seams to the windows of other subsystems, set by the program entry.
     // Rebuilds the lent-media list and tells whether any disc is lent.
     std::function<bool()> m_rebuildLentList;
@@ -93,6 +106,8 @@ public:
     std::function<void()> m_refreshNewDiscAreas;
     // Shows the about box modally.
     std::function<void()> m_showAbout;
+    // Runs the edit command of the edit dialog on the selected disc.
+    std::function<void()> m_editSelectedDisc;
     // Lends or returns the selected disc through the lending dialog.
     std::function<void()> m_lendOrReturn;
     // Shows the lent-media list modally.
@@ -116,6 +131,7 @@ protected:
 private:
     void CreateControls();
     void CreateMenus();
+    void ConnectTableCommands();
     void AddMenuShortcut(QAction* action, const QKeySequence& key, void (TMavoraForm::*enabling)());
     void ApplyPlacement();
     void SizeListColumns(const MainLayout& layout);
@@ -133,6 +149,7 @@ private:
 
     ResultSet& m_query;
     SchemaFlags m_schema;
+    TableComponent m_table1;
     bool m_firstShowDone = false;
     bool m_showPending = false;
     bool m_syncingGrid = false;

@@ -130,6 +130,7 @@ struct ResultSet::Impl {
     int currentBeforeInsert = -1;
 
     int disableCount = 0;
+    int batchDepth = 0;
     bool rowsChangedWhileDisabled = false;
     bool currentChangedWhileDisabled = false;
     std::vector<ResultSetObserver*> observers;
@@ -299,6 +300,10 @@ void ResultSet::Open() {
 void ResultSet::Close() {
     Impl& d = *m_impl;
     if (d.state == ResultSetState::Inactive) return;
+    if (d.batchDepth > 0) {
+        d.batchDepth = 0;
+        d.table->SyncWrites();
+    }
     d.EndEditing();
     d.state = ResultSetState::Inactive;
     d.cache.reset();
@@ -578,9 +583,11 @@ void ResultSet::Edit() {
     d.RequireRecords();
     if (d.current < 0) throw Failure(d.Name() + ": there is no record to change");
     const uint32_t recno = d.rows[static_cast<size_t>(d.current)];
-    // A fresh copy: another process may have changed the record since it was cached.
-    DbfRecord record = d.table->Read(recno);
-    d.cache->Update(recno, record);
+    // A fresh copy: another process may have changed the record since it was
+    // cached. A write batch empties the cache when it begins, so what the
+    // walk reads is fresh already.
+    DbfRecord record = d.batchDepth > 0 ? d.cache->Get(recno) : d.table->Read(recno);
+    if (d.batchDepth == 0) d.cache->Update(recno, record);
     d.buffer = std::move(record);
     d.pendingMemos.clear();
     d.modified = false;
@@ -602,7 +609,10 @@ void ResultSet::Post() {
     for (const auto& [index, text] : d.pendingMemos) record.SetMemo(index, text);
     if (d.state == ResultSetState::Edit) {
         const uint32_t recno = d.rows[static_cast<size_t>(d.current)];
-        d.table->Write(recno, record);
+        if (d.batchDepth > 0 && d.pendingMemos.empty())
+            d.table->WriteInPlace(recno, record);
+        else
+            d.table->Write(recno, record);
         d.cache->Update(recno, record);
         d.EndEditing();
         d.Notify(Change::Current);
@@ -648,6 +658,17 @@ void ResultSet::Delete() {
     d.eof = d.rows.empty();
     d.Notify(Change::Rows);
     d.Notify(Change::Current);
+}
+
+void ResultSet::BeginWriteBatch() {
+    m_impl->RequireOpen();
+    if (m_impl->batchDepth++ == 0) m_impl->cache->Clear();
+}
+
+void ResultSet::EndWriteBatch() {
+    Impl& d = *m_impl;
+    if (d.batchDepth == 0 || --d.batchDepth > 0) return;
+    if (d.table) d.table->SyncWrites();
 }
 
 bool ResultSet::Modified() const { return m_impl->state != ResultSetState::Browse && m_impl->modified; }

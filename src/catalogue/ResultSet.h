@@ -145,6 +145,14 @@ public:
     void Delete();
     bool Modified() const;
 
+    // Each post is durable when it returns. Between BeginWriteBatch and
+    // EndWriteBatch a posted edit without memo text is written in place
+    // without an fsync, and EndWriteBatch makes the whole batch durable at
+    // once: a walk that changes every record syncs the disk once, not once
+    // per record. Closing the set ends a batch still open.
+    void BeginWriteBatch();
+    void EndWriteBatch();
+
     // The table of the rows; null when they are the values of a command that
     // do not map to records (IsReadOnly).
     dbase::DbfTable* Table() const;

@@ -8,6 +8,11 @@ const std::vector<CliCommand>& Commands() {
         {"list", "DIR", RunList},
         {"files", "DIR N", RunFiles},
         {"scan", "DIR PATH --name NAME [--note NOTE] [--flags FLAGS [--other TEXT]]", RunScan},
+        {"edit", "DIR N [--name TEXT] [--note TEXT] [--flags FLAGSTRING [--other TEXT]]", RunEdit},
+        {"delete", "DIR N [--reindex]", RunDelete},
+        {"reindex", "DIR", RunReindex},
+        {"pack", "DIR", RunPack},
+        {"upgrade", "DIR LEVEL", RunUpgrade},
         {"search",
          "DIR (--name TEXT | --note TEXT [--case] [--whole] | --music [--no-mp3] [--no-wma] [--no-mp4] [--ext EXT] "
          "[--text TEXT] | --inserted D.M.YYYY | --count TEXT | --file TEXT) [--variations] [--fulltext] [--progress]",

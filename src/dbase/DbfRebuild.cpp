@@ -178,6 +178,7 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
             if ((*impl.fields)[i].type == FieldType::Memo) memoFields.push_back(int(i));
         uint32_t written = 0;
         std::string out;
+        std::string memoText;  // one buffer for every memo copied by a pack
         for (uint32_t first = 0; first < count; first += kRecordsPerChunk) {
             const uint32_t n = std::min(kRecordsPerChunk, count - first);
             out.clear();
@@ -187,8 +188,10 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
                 } else if (!added) {
                     if (record.IsDeleted()) continue;
                     for (int field : memoFields) {
-                        const std::string text = table.ReadMemo(record.GetMemoBlock(field));
-                        const uint32_t block = newMemo.Append({std::string_view(text)}, false).front();
+                        const uint32_t from = record.GetMemoBlock(field);
+                        if (from != 0 && !impl.memo.IsOpen())
+                            io::Fail(impl.dbfPath, record.Label() + ": the table has no memo file");
+                        const uint32_t block = newMemo.CopyFrom(impl.memo, from, memoText, record.Label());
                         record.m_bytes.replace(size_t((*impl.offsets)[size_t(field)]), size_t(kMemoPointerWidth),
                                                MemoPointerText(block));
                     }
@@ -210,6 +213,7 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
                                    problem::CountRepaired(countBefore.stored, written));
             ReportSharedMemos(impl, extents, *changes);
         }
+        if (newMemo.IsOpen()) newMemo.FinishCopies();
         const std::string headerBytes = header.Build();
         io::WriteAt(newDbf.Get(), newDbfPath, headerBytes.data(), headerBytes.size(), 0);
         if (newMemo.IsOpen()) io::SyncData(newMemo.Fd(), newMemoPath);

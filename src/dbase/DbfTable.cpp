@@ -4,6 +4,7 @@
 #include "dbase/DbfTable.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -168,7 +169,11 @@ WriteLockGuard::~WriteLockGuard() { io::Unlock(m_impl.dbf.Get(), kWriteLockByte)
 // ---- Open and create -----------------------------------------------------
 
 DbfTable::DbfTable() : m_impl(std::make_unique<Impl>()) {}
-DbfTable::~DbfTable() = default;
+DbfTable::~DbfTable() {
+    // In-place writes not yet made durable: a destructor cannot report a
+    // failure, so this is the best effort; SyncWrites is the checked way.
+    if (m_impl && m_impl->unsyncedWrites) ::fdatasync(m_impl->dbf.Get());
+}
 
 std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, OpenMode mode) {
     const std::filesystem::path dir = dbfPath.parent_path();

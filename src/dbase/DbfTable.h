@@ -237,6 +237,22 @@ public:
     void Pack();
     void AddColumn(const FieldDef& field);
 
+    // A walk that changes every record (renumbering, filling a new column)
+    // writes each record in place with WriteInPlace, without an fsync, and
+    // makes the whole batch durable once with SyncWrites. Each record is
+    // written whole under the write lock, so a crash in between leaves some
+    // records changed and others not, never a damaged record or header. A
+    // record with pending memo text is refused: memos go through Write.
+    // Closing the table syncs writes still pending.
+    void WriteInPlace(uint32_t recno, const DbfRecord& record);
+    void SyncWrites();
+
+    // Exclusive tables only. Replaces this table's files by copies of the
+    // table at source (its .dbf and memo file) through the same switch as
+    // Pack, so a crash at any instant leaves the old or the new table. The
+    // source is opened shared and left as it is. Afterwards this object
+    // holds the new table.
+    void ReplaceWith(const std::filesystem::path& source);
     // Exclusive tables only. Writes the table anew through the same
     // crash-safe switch so that it is consistent: the records readers see
     // (all of them, deleted ones kept) and a count that matches them; a

@@ -21,6 +21,8 @@ struct DbfTable::Impl {
     bool writable = true;
     std::string readOnlyBecause;  // the problem text when a file may only be read
     bool needsReopen = false;  // a switch failed after its commit point
+    bool unsyncedWrites = false;  // WriteInPlace since the last SyncWrites
+    uint32_t inPlaceHeld = 0;     // records known to be in the file, for WriteInPlace
     DbfHeader header;
     CountState count;          // as last read by CountNow
     std::shared_ptr<const std::vector<FieldDef>> fields;

@@ -235,4 +235,47 @@ std::vector<uint32_t> MemoFile::Append(const std::vector<std::string_view>& text
     return blocks;
 }
 
+uint32_t MemoFile::CopyFrom(const MemoFile& from, uint32_t block, std::string& scratch, std::string_view context) {
+    if (block == 0) return 0;
+    if (from.m_dbase4 != m_dbase4 || from.m_blockSize != m_blockSize)
+        io::Fail(m_path, "a memo can only be copied from a memo file of the same kind and block size");
+    from.ReadInto(block, scratch, context);
+    if (scratch.empty()) return 0;
+    const int fd = m_file.Get();
+    if (m_copyNext == 0) {
+        // After the last byte the file holds, as Append places memos.
+        m_copyNext = (io::FileSize(fd, m_path) + m_blockSize - 1) / m_blockSize;
+        if (m_copyNext < FirstDataBlock()) m_copyNext = FirstDataBlock();
+    }
+    const uint64_t at = m_copyNext;
+    if (at > 0xFFFFFFFFull) io::Fail(m_path, "the memo file is full (more than 2^32 blocks)");
+    const size_t textLength = scratch.size();
+    // A dBASE III+ text read here holds no 0x1A (the first one ended it); a
+    // dBASE IV text was read by its stored length, which fits.
+    uint64_t offset = at * m_blockSize;
+    if (m_dbase4) {
+        unsigned char blockHead[kMemoDbase4BlockHeader];
+        std::memcpy(blockHead, kMemoDbase4Signature, 4);
+        PutLe32(blockHead + 4, uint32_t(textLength + kMemoDbase4BlockHeader));
+        io::WriteAt(fd, m_path, blockHead, sizeof blockHead, offset);
+        offset += sizeof blockHead;
+    } else {
+        scratch.push_back(char(kEndOfFile));
+        scratch.push_back(char(kEndOfFile));
+    }
+    const uint64_t blocks = BlocksUsed(textLength);
+    scratch.resize(size_t(blocks * m_blockSize - (m_dbase4 ? kMemoDbase4BlockHeader : 0)), '\0');
+    io::WriteAt(fd, m_path, scratch.data(), scratch.size(), offset);
+    m_copyNext = at + blocks;
+    return uint32_t(at);
+}
+
+void MemoFile::FinishCopies() {
+    if (m_copyNext == 0) return;
+    if (m_copyNext > 0xFFFFFFFFull) io::Fail(m_path, "the memo file is full (more than 2^32 blocks)");
+    unsigned char head[4];
+    PutLe32(head, uint32_t(m_copyNext));
+    io::WriteAt(m_file.Get(), m_path, head, sizeof head, kMemoOffNextFree);
+}
+
 }  // namespace mavora::dbase

@@ -60,6 +60,16 @@ public:
     // The caller holds the table's write lock.
     std::vector<uint32_t> Append(const std::vector<std::string_view>& texts, bool sync);
 
+    // Appends a copy of the memo at block of from (a memo file of the same
+    // kind and block size) after the end of this file and returns its block
+    // here; 0 for block 0 or an empty memo. The text is read into scratch
+    // (reused over a walk, so it is allocated once) and written from there
+    // with its end marker and padding. The next-free number is written once
+    // by FinishCopies, after the last copy. For the rebuild of a table held
+    // exclusively.
+    uint32_t CopyFrom(const MemoFile& from, uint32_t block, std::string& scratch, std::string_view context = {});
+    void FinishCopies();
+
     // Cuts the file back to size (taken before an Append that failed later)
     // and puts back the next-free number of that size. Under the write lock.
     void CutBack(uint64_t size);
@@ -73,6 +83,7 @@ private:
     bool m_dbase4 = false;
     bool m_writable = false;
     mutable size_t m_lengthHint = 0;  // length of the last dBASE III+ memo read
+    uint64_t m_copyNext = 0;          // the block the next CopyFrom writes; 0 before the first
 };
 
 }  // namespace mavora::dbase

@@ -95,6 +95,14 @@ bool TableSwitch::HasLeftovers(const std::filesystem::path& dbfPath) {
            !NewMemoPath(dbfPath).empty();
 }
 
+void TableSwitch::Discard(const std::filesystem::path& dbfPath) {
+    io::Unlink(JournalPath(dbfPath));
+    io::Unlink(JournalTmpPath(dbfPath));
+    io::Unlink(NewName(dbfPath));
+    for (std::filesystem::path memo; !(memo = NewMemoPath(dbfPath)).empty();) io::Unlink(memo);
+    io::SyncDir(dbfPath.parent_path());
+}
+
 bool TableSwitch::IsCommitted(const std::filesystem::path& dbfPath) { return Exists(JournalPath(dbfPath)); }
 
 void TableSwitch::Recover(const std::filesystem::path& dbfPath) {

@@ -34,6 +34,11 @@ public:
     // that keeps any other switch of this table from running.
     static void Recover(const std::filesystem::path& dbfPath);
 
+    // Removes the files of an unfinished switch without finishing it, even
+    // past its commit point: for a scratch table that is about to be made
+    // anew, whose old switch must not replace the new content later.
+    static void Discard(const std::filesystem::path& dbfPath);
+
     // True once the journal of a switch is in place (past the commit point).
     static bool IsCommitted(const std::filesystem::path& dbfPath);
 

@@ -180,4 +180,162 @@ TEST_F(CliTest, FilesFailuresNameTheFileAndTheProblem) {
     EXPECT_EQ(r.out, "path,attributes,date,size\r\n");
 }
 
+// The table-changing commands: a catalogue of three discs, the second one
+// not a movie disc.
+class CliTableTest : public CliTest {
+protected:
+    void SetUp() override {
+        MakeCatalogue(m_dir.Path(), {{"PRVY", "a", {"\\a,A---,1.1.2001,1"}},
+                                     {"DRUHY", "koncert", {"\\b,A---,1.1.2001,2"}},
+                                     {"TRETI", "film", {}}});
+        ResultSet query;
+        OpenCatalogue(query, m_dir.Path());
+        query.MoveTo(2);
+        query.SetText(kMOV_FLAG, "XX_NM");
+        query.Post();
+    }
+    std::string Column(const char* column) {
+        ResultSet query;
+        OpenCatalogue(query, m_dir.Path());
+        std::string values;
+        for (query.First(); !query.Eof(); query.Next()) values += query.GetText(column) + ";";
+        return values;
+    }
+    std::string Files() { return ReadFileBytes(m_dir.Path() / "main.dbf") + ReadFileBytes(m_dir.Path() / "main.dbt"); }
+};
+
+TEST_F(CliTableTest, WrongArgumentsExitTwoAndChangeNothing) {
+    const std::string before = Files();
+    struct Case {
+        std::vector<std::string> args;
+        std::string errFragment;
+    };
+    const std::vector<Case> cases = {
+        {{"edit", Dir(), "2"}, "edit needs --name, --note or --flags"},
+        {{"edit", Dir(), "x", "--name", "A"}, "N must be a whole number"},
+        {{"edit", Dir(), "2", "--other", "A"}, "--other goes with --flags"},
+        {{"edit", Dir(), "2", "--flags", "MXHA"}, "--flags takes a movie flag string of 16 characters"},
+        {{"edit", Dir(), "2", "--name", std::string(33, 'a')}, "--name takes at most 32 characters"},
+        {{"edit", Dir(), "2", "--note", std::string(65, 'a')}, "--note takes at most 64 characters"},
+        {{"delete", Dir()}, "usage: mavora-cli delete DIR N [--reindex]"},
+        {{"delete", Dir(), "2", "--pack"}, "unknown option --pack"},
+        {{"reindex"}, "usage: mavora-cli reindex DIR"},
+        {{"pack", Dir(), "2"}, "usage: mavora-cli pack DIR"},
+        {{"upgrade", Dir(), "5"}, "LEVEL must be 1, 2, 3 or 4"},
+        {{"upgrade", Dir()}, "usage: mavora-cli upgrade DIR LEVEL"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = Run(c.args);
+        EXPECT_EQ(r.code, 2) << c.errFragment;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.errFragment), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Files(), before);
+}
+
+TEST_F(CliTableTest, EditStoresWhatItIsGivenAndFollowsTheFilmRule) {
+    RunResult r = Run({"edit", Dir(), "1", "--name", "MY DISC, 2", "--note", "film o ko\xC5\x88och"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "edited disc 1: NAZOV_CD=\"MY DISC, 2\" POZNAMKA=\"film o ko\xC5\x88och\"\n");
+    EXPECT_EQ(Column(kNAZOV_CD), "MY DISC, 2;DRUHY;TRETI;");
+    EXPECT_EQ(Column(kPOZNAMKA), "film o ko\xF2och;koncert;film;");
+
+    // Disc 2 is not a movie disc and its note lacks "film": refused whole.
+    const std::string before = Files();
+    r = Run({"edit", Dir(), "2", "--flags", "MXHAPPAAKDNTIDrs", "--name", "X"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("not a movie disc"), std::string::npos) << r.err;
+    r = Run({"edit", Dir(), "9", "--name", "X"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "mavora-cli: main.dbf: no record has PORADIE 9\n");
+    EXPECT_EQ(Files(), before);
+
+    r = Run({"edit", Dir(), "3", "--flags", "MXHNPPAAKDNTIJrS", "--other", "Dokument"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "edited disc 3: MOV_FLAG=\"MXHNPPAAKDNTIJrS\" INE_F=\"Dokument\"\n");
+    EXPECT_EQ(Column(kMOV_FLAG), ";XX_NM;MXHNPPAAKDNTIJrS;");
+    EXPECT_EQ(Column(kINE_F), ";;Dokument;");
+}
+
+TEST_F(CliTableTest, DeletePacksAndRenumbersWhenAsked) {
+    RunResult r = Run({"delete", Dir(), "2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "deleted disc 2 \"DRUHY\"; packed, 2 discs remain\n");
+    EXPECT_EQ(Column(kPORADIE), "1;3;");
+    r = Run({"delete", Dir(), "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "mavora-cli: main.dbf: no record has PORADIE 2\n");
+    r = Run({"delete", Dir(), "1", "--reindex"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "deleted disc 1 \"PRVY\"; packed, 1 discs remain; renumbered 1 to 1\n");
+    EXPECT_EQ(Column(kNAZOV_CD), "TRETI;");
+    EXPECT_EQ(Column(kPORADIE), "1;");
+    EXPECT_EQ(dbase::DbfTable::Open(m_dir.Path() / "main.dbf", dbase::OpenMode::Shared)->RecordCount(), 1u);
+}
+
+TEST_F(CliTableTest, ReindexPackAndUpgradeSayWhatTheyChanged) {
+    {
+        ResultSet query;
+        OpenCatalogue(query, m_dir.Path());
+        query.MoveTo(2);
+        query.Delete();
+    }
+    RunResult r = Run({"reindex", Dir()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "renumbered 2 discs 1 to 2\n");
+    EXPECT_EQ(Column(kPORADIE), "1;2;");
+    r = Run({"pack", Dir()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "packed main.dbf: 2 discs\n");
+    EXPECT_EQ(dbase::DbfTable::Open(m_dir.Path() / "main.dbf", dbase::OpenMode::Shared)->RecordCount(), 2u);
+    r = Run({"upgrade", Dir(), "4"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "DB: Datab\xC3\xA1za u\xC5\xBE je updatovan\xC3\xA1 na re\xC5\xBEim 4\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "main.dbf.bak"));
+}
+
+TEST_F(CliTableTest, UpgradeAddsTheLevelsColumnsAndKeepsTheOldTable) {
+    TempDir dir;
+    std::vector<dbase::FieldDef> columns = CatalogueColumns();
+    columns.resize(9);
+    dbase::DbfTable::Create(dir.Path() / "main.dbf", columns);
+    {
+        ResultSet query;
+        OpenCatalogue(query, dir.Path());
+        AddDisc(query, {"A", "film", {}});
+        AddDisc(query, {"B", "Film", {}});
+    }
+    const std::string old = ReadFileBytes(dir.Path() / "main.dbf");
+    RunResult r = Run({"upgrade", dir.Path().string(), "3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "upgraded to level 3: added MOV_FLAG, discs whose note lacks film marked XX_NM; the old table "
+                     "is in main.dbf.bak and main.dbt.bak\n");
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "main.dbf.bak"), old);
+    ResultSet query;
+    OpenCatalogue(query, dir.Path());
+    EXPECT_EQ(DetectSchemaLevel(query).Level(), 3);
+    query.MoveTo(2);
+    EXPECT_EQ(query.GetText(kMOV_FLAG), "XX_NM");
+}
+
+// Another process holding the catalogue open (here: this test process, as
+// the program would) makes pack, delete and upgrade fail, and no file changes.
+TEST_F(CliTableTest, ATableHeldByAnotherProcessMakesPackDeleteAndUpgradeFailWithNothingChanged) {
+    const std::string before = Files();
+    ResultSet program;
+    OpenCatalogue(program, m_dir.Path());
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"pack", Dir()}, {"delete", Dir(), "2"}, {"delete", Dir(), "2", "--reindex"}, {"upgrade", Dir(), "4"}}) {
+        TempDir scratch;
+        RunResult r = RunCli(args, scratch);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "mavora-cli: main.dbf in " + Dir() +
+                             ": the table is open in another program, so it cannot be opened exclusively\n");
+    }
+    program.Close();
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 2);
+}
+
 }  // namespace

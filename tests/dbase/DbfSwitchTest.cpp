@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "DbfFixtures.h"
+#include "dbase/DbfFormat.h"
 #include "dbase/DbfIo.h"
 
 using namespace mavora;
@@ -102,6 +103,58 @@ TEST(DbfSwitch, PackRemovesDeletedRecordsAndCompactsTheMemo) {
     EXPECT_LT(std::filesystem::file_size(dir / "main.dbt"), memoBefore);
     EXPECT_EQ(std::filesystem::file_size(dir / "main.dbt"), blocks * 512);
     EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"main.dbf", "main.dbt"}));
+}
+
+// Memos whose length ends just before, on and just after a block edge (the
+// end marker of dBASE III+ or the block header of dBASE IV tips them over),
+// every other one deleted: the pack keeps each live memo byte for byte, lays
+// them end to end and leaves the next-free number at the end of the file.
+TEST(DbfSwitch, PackKeepsMemosOfEveryLengthAroundBlockEdges) {
+    const struct {
+        bool dbase4;
+        uint32_t blockSize;
+    } kinds[] = {{false, 512}, {true, 64}, {true, 512}};
+    for (const auto& kind : kinds) {
+        const uint32_t bs = kind.blockSize;
+        const uint32_t overhead = kind.dbase4 ? 8 : 2;
+        std::vector<size_t> lengths = {0, 1, bs - overhead - 1, bs - overhead, bs - overhead + 1, bs, 3 * bs + 5};
+        TempDir dir;
+        DbfTable::Create(dir / "main.dbf", CatalogueFields());
+        if (kind.dbase4) {
+            std::string dbf = ReadBytes(dir / "main.dbf");
+            dbf[0] = char(0x8B);
+            WriteBytes(dir / "main.dbf", dbf);
+            std::string dbt(std::max(512u, bs), '\0');
+            format::PutLe32(dbt.data(), (512 + bs - 1) / bs);
+            format::PutLe16(dbt.data() + 20, uint16_t(bs));
+            WriteBytes(dir / "main.dbt", dbt);
+        }
+        std::vector<Disc> kept;
+        {
+            auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+            for (size_t i = 0; i < 2 * lengths.size(); ++i) {
+                Disc d = SampleDisc(int(i) + 1);
+                d.files.clear();
+                for (size_t k = 0; k < lengths[i / 2]; ++k) d.files += char('a' + (k + i) % 26);
+                d.deleted = i % 2 == 1;
+                AppendDisc(*table, d);
+                if (!d.deleted) kept.push_back(d);
+            }
+        }
+        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Exclusive);
+        table->Pack();
+        table.reset();
+        table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        EXPECT_EQ(ReadAllDiscs(*table), kept) << bs;
+        uint64_t blocks = (512 + bs - 1) / bs;
+        for (const Disc& d : kept)
+            if (!d.files.empty()) blocks += (d.files.size() + overhead + bs - 1) / bs;
+        const std::string memo = ReadBytes(dir / "main.dbt");
+        EXPECT_EQ(memo.size(), blocks * bs) << bs;
+        EXPECT_EQ(format::GetLe32(memo.data()), blocks) << bs;
+        EXPECT_EQ(table->VersionByte(), kind.dbase4 ? 0x8B : 0x83);
+        EXPECT_EQ(table->MemoBlockSize(), bs);
+    }
 }
 
 TEST(DbfSwitch, AddColumnKeepsEveryRecordAndAppendsAnEmptyColumn) {

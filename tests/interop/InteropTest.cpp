@@ -9,9 +9,12 @@
 #include <cstdio>
 
 #include "../dbase/DbfFixtures.h"
+#include "catalogue/ResultSet.h"
 #include "../support/DamagedCatalogue.h"
 #include "catalogue/CatalogueCheck.h"
 #include "dbase/DbfTable.h"
+#include "maintenance/CataloguePack.h"
+#include "maintenance/SchemaUpgrade.h"
 
 using namespace mavora;
 using namespace mavora::dbase;
@@ -237,6 +240,91 @@ TEST(Interop, Dbase4TablesEditedAndPackedByTheEngineReadExactlyInXBase) {
             EXPECT_EQ(table->MemoBlockSize(), uint32_t(blockSize));
         }
         EXPECT_EQ(XBaseTool("dump " + Quote(dbf.string())), Dump(dbf, false));
+    }
+}
+
+
+// After each schema upgrade and after a delete with pack, the other readers
+// see the new columns and every record.
+TEST(Interop, CataloguesUpgradedAndPackedByTheProgramReadExactlyInOtherReaders) {
+    TempDir dir;
+    std::vector<FieldDef> base = CatalogueFields();
+    base.resize(6);
+    MakeCatalogue(dir, 0);
+    std::filesystem::remove(dir / "main.dbf");
+    std::filesystem::remove(dir / "main.dbt");
+    DbfTable::Create(dir / "main.dbf", base);
+    {
+        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        for (int i = 1; i <= 5; ++i) {
+            Disc d = SampleDisc(i);
+            d.note = i % 2 ? "film " + std::to_string(i) : "koncert";
+            AppendDisc(*table, d);
+        }
+    }
+    const std::vector<std::string> added = {"IN_DATE_1", "POZIC", "D_POZIC", "MOV_FLAG", "INE_F"};
+    size_t columns = 6;
+    for (int level = 1; level <= 4; ++level) {
+        SCOPED_TRACE(level);
+        TableComponent table1;
+        UpgradeBoard quiet;
+        ASSERT_EQ(UpgradeCatalogue(dir.Path(), level, table1, quiet), UpgradeOutcome::Upgraded);
+        columns += level == 2 ? 2 : 1;
+        const std::string dump = PythonTool("dump-dbf", dir / "main.dbf");
+        for (size_t i = 0; i < columns - 6; ++i) EXPECT_NE(dump.find("|" + added[i] + "="), std::string::npos);
+        ExpectAllReadersAgree(dir / "main.dbf", true);
+    }
+    ResultSet query;
+    query.SetDatabaseDir(dir.Path());
+    query.SetSql("select * from main.dbf");
+    query.Open();
+    query.MoveTo(2);
+    TableComponent table1;
+    DeleteCurrentRecord(table1, query);
+    PackCatalogue(table1, query);
+    EXPECT_EQ(query.RecordCount(), 4);
+    query.Close();
+    ExpectAllReadersAgree(dir / "main.dbf", true);
+}
+
+// A dBASE IV catalogue made by another program keeps its version byte and
+// memo block size through pack and upgrade, and XBase still reads it.
+TEST(Interop, Dbase4CatalogueKeepsItsFormThroughPackAndUpgrade) {
+    for (const int blockSize : {512, 64}) {
+        SCOPED_TRACE(blockSize);
+        TempDir dir;
+        XBaseTool("write " + Quote(dir.Path().string()) + " " + std::to_string(blockSize));
+        std::filesystem::rename(dir / "xb.dbf", dir / "main.dbf");
+        std::filesystem::rename(dir / "xb.dbt", dir / "main.dbt");
+        {
+            // XBase cannot read a dBASE IV memo that fills its blocks exactly
+            // when it is the last one of the file (it asks for one block
+            // more): a disc after the fifth keeps that memo from being last.
+            auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+            DbfRecord r = table->NewRecord();
+            r.SetInteger(0, 6);
+            r.SetMemo(3, "posledn\xFD\r\n");
+            table->Append(r);
+        }
+        {
+            ResultSet query;
+            TableComponent table1;
+            query.SetDatabaseDir(dir.Path());
+            PackCatalogue(table1, query);
+            EXPECT_EQ(query.RecordCount(), 5);
+        }
+        TableComponent table1;
+        UpgradeBoard quiet;
+        ASSERT_EQ(UpgradeCatalogue(dir.Path(), 2, table1, quiet), UpgradeOutcome::Upgraded);
+        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        EXPECT_EQ(table->VersionByte(), 0x8B);
+        EXPECT_EQ(table->MemoBlockSize(), uint32_t(blockSize));
+        EXPECT_EQ(table->Fields().back().name, "D_POZIC");
+        table.reset();
+        const std::string xbase = XBaseTool("dump " + Quote((dir / "main.dbf").string()));
+        EXPECT_EQ(xbase, Dump(dir / "main.dbf", false));
+        EXPECT_NE(xbase.find("|POZIC=|D_POZIC="), std::string::npos);
+        EXPECT_EQ(ReadBytes(dir / "main.dbt.bak").substr(20, 2), std::string({char(blockSize & 255), char(blockSize >> 8)}));
     }
 }
 

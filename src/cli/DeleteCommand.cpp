@@ -1,0 +1,45 @@
+#include "catalogue/Catalogue.h"
+#include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
+#include "maintenance/CataloguePack.h"
+#include "maintenance/Renumber.h"
+
+namespace mavora::cli {
+
+// Deletes disc N, packs the table and, with --reindex, renumbers the discs
+// 1..n in stored order: the delete command of the program with Yes to both
+// questions (or No to the second). The table is held exclusively from the
+// delete to the end of the pack, so another program holding it open makes
+// the command fail with nothing changed.
+int RunDelete(const CliArgs& args, std::ostream& out) {
+    std::vector<std::string> positional;
+    bool reindex = false;
+    for (const std::string& a : args) {
+        if (a == "--reindex")
+            reindex = true;
+        else if (a.rfind("--", 0) == 0)
+            throw UsageError("unknown option " + a);
+        else
+            positional.push_back(a);
+    }
+    if (positional.size() != 2) throw UsageError("delete needs a catalogue folder and a running number");
+    const int64_t number = ParseDiscNumber(positional[1]);
+
+    ResultSet query;
+    OpenWholeCatalogue(query, positional[0]);
+    GoToDisc(query, number);
+    const std::string name = query.GetText(kNAZOV_CD);
+    TableComponent table1;
+    DeleteCurrentRecord(table1, query);
+    PackCatalogue(table1, query);
+    std::string report = "deleted disc " + std::to_string(number) + " " + Quoted(name) + "; packed, " +
+                         std::to_string(query.RecordCount()) + " discs remain";
+    if (reindex) {
+        const int renumbered = RenumberResultSet(query);
+        report += "; renumbered 1 to " + std::to_string(renumbered);
+    }
+    out << report << '\n';
+    return 0;
+}
+
+}  // namespace mavora::cli

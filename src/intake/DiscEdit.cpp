@@ -1,0 +1,27 @@
+#include "intake/DiscEdit.h"
+
+#include "catalogue/Catalogue.h"
+#include "lending/MovieFlags.h"
+
+namespace mavora {
+
+bool MovieFlagsEditable(std::string_view movFlag, std::string_view storedNote) {
+    if (movFlag != kNotMovieMarker) return true;
+    return storedNote.find("film") != std::string_view::npos;
+}
+
+void StoreDiscEdit(ResultSet& query, std::string_view name, std::string_view note) {
+    query.Edit();
+    query.SetText(kNAZOV_CD, name);
+    query.SetText(kPOZNAMKA, note);
+    if (query.Modified()) query.Post();
+}
+
+void ApplyMovieFlags(ResultSet& query, std::string_view flagResult, bool hasOtherFlag) {
+    const SplitFlags split = SplitFlagString(flagResult);
+    query.Edit();
+    query.SetText(kMOV_FLAG, split.movFlag);
+    if (hasOtherFlag) query.SetText(kINE_F, split.ineF);
+}
+
+}  // namespace mavora

@@ -1,0 +1,25 @@
+#pragma once
+// The core of the edit command: which discs may get movie flags from the edit
+// dialog, and writing what the dialog returns into the selected record.
+#include <string_view>
+
+#include "catalogue/ResultSet.h"
+
+namespace mavora {
+
+// The edit dialog offers its movie-flags button unless the disc is marked
+// "XX_NM" (not a movie disc); a marked disc gets it once its stored note
+// contains "film" (case-sensitive), so a disc can become a movie disc later.
+bool MovieFlagsEditable(std::string_view movFlag, std::string_view storedNote);
+
+// Writes name and note into the current record exactly as typed (no masking
+// of blanks and commas) and posts it. CP1250 text.
+void StoreDiscEdit(ResultSet& query, std::string_view name, std::string_view note);
+
+// Puts the current record into editing and writes the movie-flags dialog's
+// result string: its first 16 characters into MOV_FLAG and, only when the
+// table has INE_F (hasOtherFlag), the other text into INE_F (empty when the
+// string has only 16 characters). Nothing is posted.
+void ApplyMovieFlags(ResultSet& query, std::string_view flagResult, bool hasOtherFlag);
+
+}  // namespace mavora

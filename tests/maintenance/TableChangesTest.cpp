@@ -1,0 +1,296 @@
+// Pack, delete and renumbering of the catalogue in the core: what they leave
+// in the files, how they fail when another program holds the table, and that
+// a renumbering syncs the disk once, not once per record.
+#include <gtest/gtest.h>
+#include "TableChangesFixture.h"
+#include "dbase/DbfIo.h"
+#include "maintenance/CataloguePack.h"
+#include "maintenance/Renumber.h"
+#include "shared/Failure.h"
+
+using namespace mavora;
+using namespace mavora::testing;
+
+namespace {
+
+// The engine's text for a table another program holds open.
+std::string HeldText(const TempDir& dir) {
+    return "main.dbf in " + dir.Path().string() + ": the table is open in another program, so it cannot be opened exclusively";
+}
+
+// Counts the disk-changing steps of the engine by kind while alive.
+class StepCounter {
+public:
+    StepCounter() {
+        dbase::io::SetFaultHook([this](std::string_view step) { m_steps.emplace_back(step); });
+    }
+    ~StepCounter() { dbase::io::SetFaultHook(nullptr); }
+    long Count(std::string_view step) const { return std::count(m_steps.begin(), m_steps.end(), std::string(step)); }
+
+private:
+    std::vector<std::string> m_steps;
+};
+
+TEST(CataloguePack, DeleteThenPackRemovesTheDiscAndKeepsTheGapUntilRenumbered) {
+    struct Case {
+        int position;
+        bool renumber;
+        Strings numbers;
+        Strings names;
+    };
+    const std::vector<Case> cases = {
+        {2, false, {"1", "3"}, {"DISC_1", "DISC_3"}},
+        {2, true, {"1", "2"}, {"DISC_1", "DISC_3"}},
+        {1, true, {"1", "2"}, {"DISC_2", "DISC_3"}},
+        {3, false, {"1", "2"}, {"DISC_1", "DISC_2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        TempDir dir;
+        MakeLevelCatalogue(dir.Path(), 4, {"a", "b", "c"});
+        ResultSet query;
+        OpenCatalogue(query, dir.Path());
+        query.MoveTo(c.position);
+        TableComponent table1;
+        DeleteCurrentRecord(table1, query);
+        EXPECT_TRUE(table1.IsExclusive());
+        PackCatalogue(table1, query);
+        EXPECT_FALSE(table1.Active());
+        ASSERT_TRUE(query.IsOpen());
+        EXPECT_EQ(query.Sql(), kCatalogueSql);
+        EXPECT_EQ(query.Position(), 1);
+        if (c.renumber) {
+            EXPECT_EQ(RenumberResultSet(query), 2);
+        }
+        query.Close();
+        // Physically gone: the file holds two records, none marked deleted.
+        auto table = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared);
+        EXPECT_EQ(table->RecordCount(), 2u);
+        EXPECT_EQ(LiveColumn(dir.Path(), kPORADIE), c.numbers);
+        EXPECT_EQ(LiveColumn(dir.Path(), kNAZOV_CD), c.names);
+        EXPECT_EQ(Entries(dir.Path()), (Strings{"main.dbf", "main.dbt"}));
+    }
+}
+
+TEST(CataloguePack, ATableHeldByAnotherProgramIsNeitherDeletedFromNorPacked) {
+    TempDir dir;
+    MakeLevelCatalogue(dir.Path(), 4, {"a", "b", "c"});
+    {
+        // A deleted record the pack would remove.
+        auto table = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared);
+        dbase::DbfRecord r = table->Read(0);
+        r.SetDeleted(true);
+        table->Write(0, r);
+    }
+    const std::string dbf = ReadFileBytes(dir / "main.dbf");
+    const std::string dbt = ReadFileBytes(dir / "main.dbt");
+    // Open file description locks: a second open in this process counts as
+    // another program.
+    auto other = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared);
+
+    ResultSet query;
+    OpenCatalogue(query, dir.Path());
+    query.MoveTo(2);
+    TableComponent table1;
+    try {
+        DeleteCurrentRecord(table1, query);
+        ADD_FAILURE() << "the delete went through";
+    } catch (const Failure& f) {
+        EXPECT_EQ(std::string(f.what()), HeldText(dir));
+    }
+    EXPECT_FALSE(table1.Active());
+    try {
+        PackCatalogue(table1, query);
+        ADD_FAILURE() << "the pack went through";
+    } catch (const Failure& f) {
+        EXPECT_EQ(std::string(f.what()), HeldText(dir));
+    }
+    EXPECT_FALSE(table1.Active());
+    EXPECT_EQ(ReadFileBytes(dir / "main.dbf"), dbf);
+    EXPECT_EQ(ReadFileBytes(dir / "main.dbt"), dbt);
+    EXPECT_EQ(Entries(dir.Path()), (Strings{"main.dbf", "main.dbt"}));
+}
+
+TEST(CataloguePack, ADiscChangedByAnotherProgramMeanwhileIsNotDeleted) {
+    TempDir dir;
+    MakeLevelCatalogue(dir.Path(), 4, {"a", "b", "c"});
+    ResultSet query;
+    OpenCatalogue(query, dir.Path());
+    query.MoveTo(2);
+    (void)query.GetText(kNAZOV_CD);
+    // Another program packs a deleted first record away: record 2 of the
+    // file is now another disc.
+    {
+        auto table = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared);
+        dbase::DbfRecord r = table->Read(1);
+        r.SetText(table->FieldIndex(kNAZOV_CD), "RENAMED ELSEWHERE");
+        table->Write(1, r);
+    }
+    TableComponent table1;
+    try {
+        DeleteCurrentRecord(table1, query);
+        ADD_FAILURE() << "the delete went through";
+    } catch (const Failure& f) {
+        EXPECT_NE(std::string(f.what()).find("changed or moved by another program"), std::string::npos) << f.what();
+    }
+    EXPECT_FALSE(table1.Active());
+    EXPECT_EQ(LiveColumn(dir.Path(), kNAZOV_CD), (Strings{"DISC_1", "RENAMED ELSEWHERE", "DISC_3"}));
+}
+
+TEST(Renumber, NumbersTheRowsOfTheSetInOrderAndSyncsOnce) {
+    TempDir dir;
+    MakeLevelCatalogue(dir.Path(), 4, {"a", "b", "c", "d", "e", "f"});
+    {
+        // Numbers with gaps and repeats; the fourth disc is deleted and so
+        // not in the result set: it keeps its number.
+        ResultSet query;
+        OpenCatalogue(query, dir.Path());
+        const int numbers[] = {7, 7, 2, 40, 9, 1};
+        for (int i = 0; i < 6; ++i) {
+            query.MoveTo(i + 1);
+            query.SetInteger(kPORADIE, numbers[i]);
+            query.Post();
+        }
+        auto table = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared);
+        dbase::DbfRecord r = table->Read(3);
+        r.SetDeleted(true);
+        table->Write(3, r);
+    }
+    ResultSet query;
+    OpenCatalogue(query, dir.Path());
+    query.MoveTo(4);  // DISC_5
+    const int before = query.Position();
+    int renumbered = 0;
+    {
+        StepCounter steps;
+        renumbered = RenumberResultSet(query);
+        EXPECT_EQ(steps.Count("fsync"), 1);
+        EXPECT_EQ(steps.Count("write"), 6);  // five records (one kept its number), then the header date
+    }
+    EXPECT_EQ(renumbered, 5);
+    EXPECT_EQ(query.Position(), before);
+    EXPECT_EQ(query.GetText(kNAZOV_CD), "DISC_5");
+    EXPECT_FALSE(query.ControlsDisabled());
+    EXPECT_EQ(query.State(), ResultSetState::Browse);
+    EXPECT_EQ(LiveColumn(dir.Path(), kPORADIE), (Strings{"1", "2", "3", "4", "5"}));
+    auto table = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared);
+    EXPECT_EQ(table->Read(3).GetInteger(0), 40);
+}
+
+TEST(Renumber, AnEmptySetRenumbersNothingAndRaisesNothing) {
+    TempDir dir;
+    MakeLevelCatalogue(dir.Path(), 4, {});
+    ResultSet query;
+    OpenCatalogue(query, dir.Path());
+    const std::string dbf = ReadFileBytes(dir / "main.dbf");
+    EXPECT_EQ(RenumberResultSet(query), 0);
+    EXPECT_FALSE(query.ControlsDisabled());
+    EXPECT_EQ(ReadFileBytes(dir / "main.dbf"), dbf);
+}
+
+TEST(Renumber, AFailureMidwayKeepsTheNumbersWrittenAndResumesTheControls) {
+    TempDir dir;
+    MakeLevelCatalogue(dir.Path(), 4, {"a", "b", "c", "d"});
+    {
+        ResultSet query;
+        OpenCatalogue(query, dir.Path());
+        for (int i = 1; i <= 4; ++i) {
+            query.MoveTo(i);
+            query.SetInteger(kPORADIE, 10 + i);
+            query.Post();
+        }
+    }
+    ResultSet query;
+    OpenCatalogue(query, dir.Path());
+    int writes = 0;
+    dbase::io::SetFaultHook([&](std::string_view step) {
+        if (step == "write" && ++writes == 3) throw Failure("main.dbf: writing failed: No space left on device");
+    });
+    EXPECT_THROW(RenumberResultSet(query), Failure);
+    dbase::io::SetFaultHook(nullptr);
+    EXPECT_FALSE(query.ControlsDisabled());
+    EXPECT_EQ(LiveColumn(dir.Path(), kPORADIE), (Strings{"1", "2", "13", "14"}));
+}
+
+// A kill at any write of a renumbering leaves every record whole: each one
+// has its old number or its new one.
+TEST(Renumber, AKillAtAnyStepLeavesEveryRecordWhole) {
+    ScratchInMemory scratch;
+    TempDir pristine;
+    MakeLevelCatalogue(pristine.Path(), 4, {"a", "b", "c", "d", "e"});
+    {
+        ResultSet query;
+        OpenCatalogue(query, pristine.Path());
+        for (int i = 1; i <= 5; ++i) {
+            query.MoveTo(i);
+            query.SetInteger(kPORADIE, 100 - i);
+            query.Post();
+        }
+    }
+    for (int step = 0;; ++step) {
+        ASSERT_LT(step, 100);
+        TempDir dir;
+        CopyCatalogue(pristine.Path(), dir.Path());
+        const StepOutcome outcome = RunWithFaultAtStep(step, true, [&] {
+            ResultSet query;
+            OpenCatalogue(query, dir.Path());
+            RenumberResultSet(query);
+        });
+        ASSERT_NE(outcome, StepOutcome::FailedOtherwise) << step;
+        const Strings numbers = LiveColumn(dir.Path(), kPORADIE);
+        ASSERT_EQ(numbers.size(), 5u);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(numbers[size_t(i)] == std::to_string(i + 1) || numbers[size_t(i)] == std::to_string(99 - i))
+                << "step " << step << ": " << numbers[size_t(i)];
+        EXPECT_EQ(LiveColumn(dir.Path(), kNAZOV_CD), (Strings{"DISC_1", "DISC_2", "DISC_3", "DISC_4", "DISC_5"}));
+        if (outcome == StepOutcome::Finished) {
+            EXPECT_EQ(numbers, (Strings{"1", "2", "3", "4", "5"}));
+            break;
+        }
+    }
+}
+
+// Delete with pack, killed or failing at each step: afterwards the
+// catalogue opens and holds every other disc; the deleted one is there or
+// gone, and nothing else lies beside the pair.
+TEST(CataloguePack, AKillOrAFailureAtAnyStepOfDeleteWithPackLosesNothing) {
+    ScratchInMemory scratch;
+    TempDir pristine;
+    MakeLevelCatalogue(pristine.Path(), 4, {"a", "b", "c", "d"});
+    const Strings all = {"DISC_1", "DISC_2", "DISC_3", "DISC_4"};
+    const Strings without = {"DISC_1", "DISC_3", "DISC_4"};
+    const auto deleteSecond = [](const std::filesystem::path& dir) {
+        ResultSet query;
+        OpenCatalogue(query, dir);
+        query.MoveTo(2);
+        TableComponent table1;
+        DeleteCurrentRecord(table1, query);
+        PackCatalogue(table1, query);
+    };
+    for (const bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "kill" : "failure");
+        int sawOld = 0, sawNew = 0;
+        for (int step = 0;; ++step) {
+            ASSERT_LT(step, 200);
+            TempDir dir;
+            CopyCatalogue(pristine.Path(), dir.Path());
+            const StepOutcome outcome = RunWithFaultAtStep(step, kill, [&] { deleteSecond(dir.Path()); });
+            ASSERT_NE(outcome, StepOutcome::FailedOtherwise) << step;
+            const bool finished = outcome == StepOutcome::Finished;
+            const Strings names = LiveColumn(dir.Path(), kNAZOV_CD);
+            EXPECT_TRUE(names == all || names == without) << "step " << step;
+            sawOld += names == all;
+            sawNew += names == without;
+            EXPECT_EQ(Entries(dir.Path()), (Strings{"main.dbf", "main.dbt"})) << "step " << step;
+            if (finished) {
+                EXPECT_EQ(names, without);
+                EXPECT_EQ(dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared)->RecordCount(), 3u);
+                break;
+            }
+        }
+        EXPECT_GT(sawOld, 0);
+        EXPECT_GT(sawNew, 0);
+    }
+}
+
+}  // namespace
