@@ -4,7 +4,6 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
-#include "cli/CsvWriter.h"
 #include "dbase/DbfIo.h"
 #include "dbase/DbfProblems.h"
 #include "shared/Cp1250.h"
@@ -20,7 +19,13 @@ std::string IsoDate(const dbase::DbfDate& date) {
 }
 
 bool Listed(const dbase::FieldDef& column, bool withFiles) {
-    return withFiles || Cp1250UpperText(column.name) != kSUBORY;
+    if (withFiles) return true;
+    const std::string_view files = kSUBORY;
+    if (column.name.size() != files.size()) return true;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (Cp1250Upper(static_cast<unsigned char>(column.name[i])) != static_cast<unsigned char>(files[i]))
+            return true;
+    return false;
 }
 
 // The current record's cell as CP1250 text. A cell that cannot be read shows
@@ -51,7 +56,7 @@ std::string ListCell(const ResultSet& query, const dbase::FieldDef& column, std:
 }
 
 // Appends a CP1250 field to out as UTF-8 CSV, quoted as CsvWriter quotes,
-// in one pass: a file list of megabytes is converted and quoted without
+// straight into out: a file list of megabytes is converted and quoted without
 // a copy in between.
 void AppendCsvField(std::string& out, std::string_view cp1250) {
     // The UTF-8 bytes of each CP1250 byte: length, then up to three bytes.
@@ -64,16 +69,22 @@ void AppendCsvField(std::string& out, std::string_view cp1250) {
         }
         return table;
     }();
+    // The exact length first, so that the buffer grows once and is not
+    // filled beyond what is written.
     bool quoted = false;
-    for (char c : cp1250)
+    size_t length = 0;
+    for (unsigned char c : cp1250) {
+        length += size_t(kUtf8[c][0]);
         if (c == ',' || c == '"' || c == '\r' || c == '\n') {
             quoted = true;
-            break;
+            if (c == '"') ++length;
         }
+    }
+    if (quoted) length += 2;
     const size_t start = out.size();
-    // At most three bytes a character (a doubled quote takes two), and the
-    // two quotes around.
-    out.resize(start + cp1250.size() * 3 + 2);
+    // Three bytes of slack: each character is written as three bytes, of
+    // which only its own count.
+    out.resize(start + length + 3);
     char* w = out.data() + start;
     if (quoted) *w++ = '"';
     for (unsigned char c : cp1250) {
@@ -89,23 +100,31 @@ void AppendCsvField(std::string& out, std::string_view cp1250) {
         w += utf8[0];
     }
     if (quoted) *w++ = '"';
-    out.resize(size_t(w - out.data()));
+    out.resize(start + length);
 }
 
 }  // namespace
 
-std::vector<std::string> ListHeader(const ResultSet& query, bool withFiles) {
-    std::vector<std::string> row;
-    for (const auto& column : query.Columns())
-        if (Listed(column, withFiles)) row.push_back(Cp1250ToUtf8(column.name));
-    return row;
+void AppendListHeaderCsv(const ResultSet& query, std::string& out, bool withFiles) {
+    bool first = true;
+    for (const auto& column : query.Columns()) {
+        if (!Listed(column, withFiles)) continue;
+        if (!first) out += ',';
+        first = false;
+        AppendCsvField(out, column.name);
+    }
+    out += "\r\n";
 }
 
-std::vector<std::string> ListRow(const ResultSet& query, std::vector<std::string>* problems, bool withFiles) {
-    std::vector<std::string> row;
-    for (const auto& column : query.Columns())
-        if (Listed(column, withFiles)) row.push_back(Cp1250ToUtf8(ListCell(query, column, problems)));
-    return row;
+void AppendListRowCsv(const ResultSet& query, std::string& out, std::vector<std::string>* problems, bool withFiles) {
+    bool first = true;
+    for (const auto& column : query.Columns()) {
+        if (!Listed(column, withFiles)) continue;
+        if (!first) out += ',';
+        first = false;
+        AppendCsvField(out, ListCell(query, column, problems));
+    }
+    out += "\r\n";
 }
 
 // Every record of the catalogue as the main window's result set holds them,
@@ -133,32 +152,17 @@ int RunList(const CliArgs& args, std::ostream& out) {
     if (!count.Consistent())
         problems.push_back(dbase::io::DisplayName(query.Table()->DbfPath()) + ": " +
                            dbase::problem::CountMismatch(count.stored, count.complete));
-    std::vector<dbase::FieldDef> columns;
-    for (const auto& column : query.Columns())
-        if (Listed(column, withFiles)) columns.push_back(column);
-
     // Rows are gathered into one buffer and written in large pieces.
     constexpr size_t kFlushAt = 1 << 20;
     std::string buffer;
     buffer.reserve(kFlushAt * 2);
-    const auto endRow = [&] {
-        buffer += "\r\n";
+    AppendListHeaderCsv(query, buffer, withFiles);
+    for (query.First(); !query.Eof(); query.Next()) {
+        AppendListRowCsv(query, buffer, &problems, withFiles);
         if (buffer.size() >= kFlushAt) {
             out.write(buffer.data(), std::streamsize(buffer.size()));
             buffer.clear();
         }
-    };
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) buffer += ',';
-        AppendCsvField(buffer, columns[i].name);
-    }
-    endRow();
-    for (query.First(); !query.Eof(); query.Next()) {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (i > 0) buffer += ',';
-            AppendCsvField(buffer, ListCell(query, columns[i], &problems));
-        }
-        endRow();
     }
     out.write(buffer.data(), std::streamsize(buffer.size()));
     out.flush();
