@@ -12,6 +12,7 @@ packages=(
   xorriso fuseiso fuse3
   python3 python3-dbf python3-dbfread libdbd-xbase-perl
   libcli11-dev
+  ripgrep
 )
 
 missing=()

@@ -11,6 +11,8 @@
 #include "lending/MovFlag.h"
 #include "lending/pozic_f.h"
 #include "lending/poziclist_f.h"
+#include "maintenance/ExportToText.h"
+#include "maintenance/statistics_f.h"
 #include "search/MovieSearchWindow.h"
 #include "search/prog_f.h"
 #include "shared/IniFile.h"
@@ -98,6 +100,11 @@ int RunProgram(int argc, char** argv)
     mavoraForm.m_refreshNewDiscAreas = [&novyF] { novyF.RefreshAreas(); };
     TAboutBox aboutBox(&mavoraForm);
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
+    mavoraForm.m_exportToText = [&mavoraForm, &dataModule2, &progress] {
+        ExportWithSaveDialog(&mavoraForm, dataModule2.Query1, progress);
+    };
+    TStatisticsF statisticsF(dataModule2.Query1, progress, &mavoraForm);
+    mavoraForm.m_showStatistics = [&statisticsF] { statisticsF.exec(); };
     TBoardForm boardForm(&mavoraForm);
     TPozicF pozicF(&mavoraForm);
     TMovFlagF movFlagF(&mavoraForm);

@@ -550,6 +550,18 @@ void TMavoraForm::Hadapecilne1Click()
     FormActivate();
 }
 
+void TMavoraForm::Export1Click()
+{
+    RunCommand(m_exportToText);
+    FormActivate();
+}
+
+void TMavoraForm::tatistika1Click()
+{
+    RunCommand(m_showStatistics);
+    FormActivate();
+}
+
 void TMavoraForm::DeviceChanged()
 {
     if (m_refreshNewDiscAreas) {

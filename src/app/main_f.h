@@ -61,6 +61,8 @@ public:
     void Poian1Click();
     void Vpispoianch1Click();
     void Hadapecilne1Click();
+    void Export1Click();
+    void tatistika1Click();
     void Timer1Timer();
     // The mount table changed: the area chooser of the new-disc dialog reads
     // its volumes again.
@@ -93,6 +95,10 @@ public:
     std::function<void()> m_showLentList;
     // The movie search with its CSV.
     std::function<void()> m_movieSearch;
+    // The export: its save dialog, then the text file.
+    std::function<void()> m_exportToText;
+    // Shows the statistics window modally.
+    std::function<void()> m_showStatistics;
 
 protected:
     void showEvent(QShowEvent* event) override;

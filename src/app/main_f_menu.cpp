@@ -71,6 +71,8 @@ void TMavoraForm::CreateMenus()
     connect(m_pozicany1, &QAction::triggered, this, &TMavoraForm::Poian1Click);
     connect(m_vypisPozicanych1, &QAction::triggered, this, &TMavoraForm::Vpispoianch1Click);
     connect(m_hladajSpecialne1, &QAction::triggered, this, &TMavoraForm::Hadapecilne1Click);
+    connect(m_export1, &QAction::triggered, this, &TMavoraForm::Export1Click);
+    connect(m_statistika1, &QAction::triggered, this, &TMavoraForm::tatistika1Click);
 
     AddMenuShortcut(m_refresh1, QKeySequence(Qt::CTRL | Qt::Key_R), &TMavoraForm::Databza1Click);
     AddMenuShortcut(m_sqlPrikaz1, QKeySequence(Qt::CTRL | Qt::Key_Q), &TMavoraForm::Databza1Click);

@@ -14,6 +14,8 @@ const std::vector<CliCommand>& Commands() {
         {"movies", "DIR --genres LIST [--out FILE]", RunMovies},
         {"check", "DIR", RunCheck},
         {"repair", "DIR", RunRepair},
+        {"export", "DIR FILE", RunExport},
+        {"stats", "DIR [--type TEXT]... [--out FILE]", RunStats},
     };
     return kCommands;
 }

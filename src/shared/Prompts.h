@@ -28,6 +28,12 @@ public:
     // A save dialog; empty when cancelled. filters are "Text (*.txt)" items.
     virtual QString SaveFile(QWidget* owner, const QString& title, const QString& directory,
                              const QStringList& filters, const QString& defaultSuffix) = 0;
+    // As SaveFile, but an existing file is chosen without the question
+    // whether to replace it.
+    virtual QString SaveFileReplacing(QWidget* owner, const QString& title, const QString& directory,
+                                      const QStringList& filters, const QString& defaultSuffix) {
+        return SaveFile(owner, title, directory, filters, defaultSuffix);
+    }
     // A folder choice; empty when cancelled.
     virtual QString ChooseFolder(QWidget* owner, const QString& title) = 0;
 

@@ -51,15 +51,30 @@ std::optional<QString> QtPrompts::Input(QWidget* owner, const QString& caption, 
     return text;
 }
 
-QString QtPrompts::SaveFile(QWidget* owner, const QString& title, const QString& directory,
-                            const QStringList& filters, const QString& defaultSuffix) {
+namespace {
+
+QString RunSaveDialog(QWidget* owner, const QString& title, const QString& directory, const QStringList& filters,
+                      const QString& defaultSuffix, bool askBeforeReplacing) {
     QFileDialog dialog(owner, title, directory);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !askBeforeReplacing);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+QString QtPrompts::SaveFile(QWidget* owner, const QString& title, const QString& directory,
+                            const QStringList& filters, const QString& defaultSuffix) {
+    return RunSaveDialog(owner, title, directory, filters, defaultSuffix, true);
+}
+
+QString QtPrompts::SaveFileReplacing(QWidget* owner, const QString& title, const QString& directory,
+                                     const QStringList& filters, const QString& defaultSuffix) {
+    return RunSaveDialog(owner, title, directory, filters, defaultSuffix, false);
 }
 
 QString QtPrompts::ChooseFolder(QWidget* owner, const QString& title) {

@@ -13,6 +13,8 @@ public:
                                  const QString& defaultText) override;
     QString SaveFile(QWidget* owner, const QString& title, const QString& directory, const QStringList& filters,
                      const QString& defaultSuffix) override;
+    QString SaveFileReplacing(QWidget* owner, const QString& title, const QString& directory,
+                              const QStringList& filters, const QString& defaultSuffix) override;
     QString ChooseFolder(QWidget* owner, const QString& title) override;
 };
 

@@ -1,0 +1,120 @@
+// The statistics count with ten types over a large catalogue against a
+// plain text search of the same lines: ripgrep counting the lines that hold
+// a file-name text with a few hundred hits (rg -F -c) in a file of all
+// file-list lines already upper-cased, measured in the same run.
+//
+//   bench_stats [DISCS LINES]   (default 5000 discs x 2000 lines)
+//
+// Both are warmed once; then they alternate three times and the best of
+// each is compared. Goal: the count takes at most 2 times the search.
+// Processor times (user and system, rg included) are given too: they vary
+// less on a shared machine.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "CatalogueGenerator.h"
+#include "export_stats_timing.h"
+#include "catalogue/Catalogue.h"
+#include "maintenance/FileTypeStatistics.h"
+#include "maintenance/QuietProgress.h"
+#include "shared/Cp1250.h"
+
+using namespace mavora;
+using bench::Best;
+using bench::ShellQuote;
+using bench::Times;
+using bench::Timer;
+
+namespace {
+
+const std::vector<std::string> kTypes = {".mp3",      ".jpg", ".avi", ".doc", ".txt", ".exe", "setup",
+                                         "dovolenka", "\x9Eilina" /* žilina */, "_2000"};
+constexpr const char* kSearched = "DOVOLENKA_2000";
+
+FileTypeCountResult Count(const std::filesystem::path& dir, Times& times) {
+    const Timer timer;
+    ResultSet query;
+    query.SetDatabaseDir(dir);
+    query.SetSql(kCatalogueSql);
+    query.Open();
+    QuietProgress progress(query);
+    FileTypeCountResult result = CountFileTypes(query, kTypes, progress);
+    times = timer.Elapsed();
+    if (result.walk.outcome != WalkOutcome::Done) throw std::runtime_error("the count failed: " + result.walk.failure);
+    return result;
+}
+
+// Every file-list line of the catalogue, upper-cased, one file.
+void WriteUpperLines(const std::filesystem::path& dir, const std::filesystem::path& file) {
+    ResultSet query;
+    query.SetDatabaseDir(dir);
+    query.SetSql(kCatalogueSql);
+    query.Open();
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (query.First(); !query.Eof(); query.Next()) out << Cp1250UpperText(query.GetMemoText(kSUBORY));
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+Times Search(const std::filesystem::path& file, std::string& hits) {
+    const Timer timer;
+    FILE* pipe = ::popen(("rg -F -c " + std::string(kSearched) + " " + ShellQuote(file.string())).c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("cannot run rg");
+    char line[64] = {};
+    hits = std::fgets(line, sizeof line, pipe) ? line : "";
+    if (::pclose(pipe) != 0) throw std::runtime_error("rg failed (scripts/setup.sh installs ripgrep)");
+    return timer.Elapsed();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const bench::CatalogueSize size{argc > 2 ? std::atoi(argv[1]) : 5000, argc > 2 ? std::atoi(argv[2]) : 2000};
+        std::printf("generating (or reusing) %d discs x %d lines ...\n", size.discs, size.linesPerDisc);
+        std::fflush(stdout);
+        const std::filesystem::path dbf = bench::CachedCatalogue(size);
+        const std::filesystem::path dir = dbf.parent_path();
+        const std::filesystem::path work = std::filesystem::temp_directory_path() / ("mavora-bench-stats-" +
+                                                                                     std::to_string(::getpid()));
+        std::filesystem::create_directories(work);
+        const std::filesystem::path upper = work / "lines.txt";
+        WriteUpperLines(dir, upper);
+
+        std::string hits;
+        Times times;
+        Search(upper, hits);
+        const FileTypeCountResult result = Count(dir, times);
+        std::printf("memo %.1f MB; %lld files, %lld MB; rg: %s holds %s",
+                    double(std::filesystem::file_size(dir / "main.dbt")) / 1e6,
+                    static_cast<long long>(result.figures.files), static_cast<long long>(result.figures.totalMB),
+                    kSearched, hits.c_str());
+        for (size_t i = 0; i < kTypes.size(); ++i)
+            std::printf("  %-12s %lld\n", Cp1250ToUtf8(kTypes[i]).c_str(),
+                        static_cast<long long>(result.figures.counts[i]));
+
+        Times bestSearch{1e9, 1e9}, bestCount{1e9, 1e9};
+        for (int run = 1; run <= 3; ++run) {
+            const Times s = Search(upper, hits);
+            Count(dir, times);
+            std::printf("run %d: rg -F -c %.3f s (processor %.3f s), count with %zu types %.3f s (processor %.3f s), "
+                        "ratio %.2f (processor %.2f)\n",
+                        run, s.wall, s.processor, kTypes.size(), times.wall, times.processor, times.wall / s.wall,
+                        times.processor / s.processor);
+            std::fflush(stdout);
+            bestSearch = Best(bestSearch, s);
+            bestCount = Best(bestCount, times);
+        }
+        std::printf("best count / best rg -F -c = %.2f, processor time %.2f (goal: at most 2)\n",
+                    bestCount.wall / bestSearch.wall, bestCount.processor / bestSearch.processor);
+        std::filesystem::remove_all(work);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+#include <filesystem>
+
+#include "catalogue/Catalogue.h"
+#include "cli/CliCommand.h"
+#include "maintenance/QuietProgress.h"
+#include "maintenance/TextExport.h"
+#include "shared/Failure.h"
+
+namespace mavora::cli {
+
+// Writes FILE exactly as the program's "Export..." does, from every record
+// of the catalogue of DIR. The head names FILE by its full path, as the save
+// dialog gives it. A failure leaves what was written, with the trailer, and
+// exits 1 with its reason.
+int RunExport(const CliArgs& args, std::ostream&) {
+    if (args.size() != 2) throw UsageError("export needs a catalogue folder and a file to write");
+    ResultSet query;
+    query.SetDatabaseDir(args[0]);
+    query.SetSql(kCatalogueSql);
+    query.Open();
+    QuietProgress progress(query);
+    const WalkResult result = ExportCatalogueToText(query, std::filesystem::absolute(args[1]), progress, LocalReportStamp);
+    if (result.outcome != WalkOutcome::Done) throw Failure(result.failure);
+    return 0;
+}
+
+}  // namespace mavora::cli

@@ -1,0 +1,185 @@
+#include "maintenance/FileTypeMatcher.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+
+#include "shared/Cp1250.h"
+
+namespace mavora {
+namespace {
+
+// Beyond this many type characters the table (1 KiB per state) is not worth
+// building; such a list is searched type by type.
+constexpr size_t kMaxAutomatonStates = 8192;
+constexpr uint16_t kReports = 0x8000;
+constexpr uint16_t kStateBits = 0x7FFF;
+
+}  // namespace
+
+FileTypeMatcher::FileTypeMatcher(const std::vector<std::string>& types) : m_seen(types.size(), UINT64_MAX) {
+    size_t letters = 0;
+    for (const std::string& type : types) {
+        m_upperTypes.push_back(Cp1250UpperText(type));
+        letters += type.size();
+    }
+    if (letters + 1 > kMaxAutomatonStates) return;
+    m_automaton = true;
+
+    // The trie of the upper-cased types; 0 is the root, kNone no edge yet.
+    constexpr uint32_t kNone = UINT32_MAX;
+    std::vector<std::array<uint32_t, 256>> edges(1);
+    edges[0].fill(kNone);
+    std::vector<std::vector<uint32_t>> ends(1);
+    for (size_t t = 0; t < m_upperTypes.size(); ++t) {
+        const std::string& type = m_upperTypes[t];
+        if (type.empty()) continue;
+        uint32_t state = 0;
+        for (unsigned char c : type) {
+            if (edges[state][c] == kNone) {
+                edges[state][c] = uint32_t(edges.size());
+                edges.emplace_back().fill(kNone);
+                ends.emplace_back();
+            }
+            state = edges[state][c];
+        }
+        ends[state].push_back(uint32_t(t));
+    }
+
+    // Breadth first: every missing edge goes where the longest proper suffix
+    // would go, and a state reports the types of its suffix state as well.
+    const size_t states = edges.size();
+    std::vector<uint32_t> fail(states, 0);
+    std::deque<uint32_t> queue;
+    for (int c = 0; c < 256; ++c) {
+        uint32_t& next = edges[0][size_t(c)];
+        if (next == kNone) {
+            next = 0;
+        } else {
+            fail[next] = 0;
+            queue.push_back(next);
+        }
+    }
+    while (!queue.empty()) {
+        const uint32_t state = queue.front();
+        queue.pop_front();
+        const std::vector<uint32_t>& inherited = ends[fail[state]];
+        ends[state].insert(ends[state].end(), inherited.begin(), inherited.end());
+        for (int c = 0; c < 256; ++c) {
+            uint32_t& next = edges[state][size_t(c)];
+            if (next == kNone) {
+                next = edges[fail[state]][size_t(c)];
+            } else {
+                fail[next] = edges[fail[state]][size_t(c)];
+                queue.push_back(next);
+            }
+        }
+    }
+
+    // The input byte is upper-cased by the table itself.
+    m_next.resize(states * 256);
+    m_outBegin.reserve(states + 1);
+    for (size_t state = 0; state < states; ++state) {
+        for (int c = 0; c < 256; ++c) {
+            const uint32_t next = edges[state][Cp1250Upper(uint8_t(c))];
+            m_next[state * 256 + size_t(c)] = uint16_t(next | (ends[next].empty() ? 0 : kReports));
+        }
+        m_outBegin.push_back(uint32_t(m_out.size()));
+        m_out.insert(m_out.end(), ends[state].begin(), ends[state].end());
+        uint64_t mask = 0;
+        for (uint32_t type : ends[state])
+            if (type < 64) mask |= uint64_t(1) << type;
+        m_outMask.push_back(mask);
+    }
+    // A list of a few short types (the usual case) fits a table of bytes.
+    if (states <= 256) {
+        m_smallNext.resize(states * 256);
+        for (size_t i = 0; i < m_next.size(); ++i) m_smallNext[i] = uint8_t(m_next[i] & kStateBits);
+    }
+    m_outBegin.push_back(uint32_t(m_out.size()));
+}
+
+void FileTypeMatcher::CountIn(std::string_view name, std::vector<int64_t>& counts) {
+    ++m_name;
+    if (!m_automaton) {
+        CountBySearch(name, counts);
+        return;
+    }
+    const uint16_t* next = m_next.data();
+    uint16_t state = 0;
+    for (unsigned char c : name) {
+        state = next[size_t(state & kStateBits) * 256 + c];
+        if ((state & kReports) == 0) continue;
+        const uint32_t last = m_outBegin[(state & kStateBits) + 1];
+        for (uint32_t i = m_outBegin[state & kStateBits]; i < last; ++i) {
+            const uint32_t type = m_out[i];
+            if (m_seen[type] != m_name) {
+                m_seen[type] = m_name;
+                ++counts[type];
+            }
+        }
+    }
+}
+
+namespace {
+
+// Two names at a time through the table next (state * 256 + byte; a state
+// is the entry masked with stateBits); outMask gives the types that end in
+// a state.
+template <typename State>
+void CountPairs(const State* next, State stateBits, const uint64_t* outMask,
+                const std::vector<std::string_view>& names, std::vector<int64_t>& counts) {
+    const auto walk = [&](std::string_view name, size_t from, State state, uint64_t found) {
+        for (size_t i = from; i < name.size(); ++i) {
+            state = next[size_t(state & stateBits) * 256 + uint8_t(name[i])];
+            found |= outMask[state & stateBits];
+        }
+        return found;
+    };
+    const auto tally = [&](uint64_t found) {
+        for (; found != 0; found &= found - 1) ++counts[size_t(__builtin_ctzll(found))];
+    };
+    size_t k = 0;
+    for (; k + 1 < names.size(); k += 2) {
+        const std::string_view a = names[k];
+        const std::string_view b = names[k + 1];
+        const size_t common = std::min(a.size(), b.size());
+        State stateA = 0;
+        State stateB = 0;
+        uint64_t foundA = 0;
+        uint64_t foundB = 0;
+        for (size_t i = 0; i < common; ++i) {
+            stateA = next[size_t(stateA & stateBits) * 256 + uint8_t(a[i])];
+            stateB = next[size_t(stateB & stateBits) * 256 + uint8_t(b[i])];
+            foundA |= outMask[stateA & stateBits];
+            foundB |= outMask[stateB & stateBits];
+        }
+        tally(walk(a, common, stateA, foundA));
+        tally(walk(b, common, stateB, foundB));
+    }
+    if (k < names.size()) tally(walk(names[k], 0, 0, 0));
+}
+
+}  // namespace
+
+void FileTypeMatcher::CountInEach(const std::vector<std::string_view>& names, std::vector<int64_t>& counts) {
+    if (!m_automaton || m_upperTypes.size() > 64) {
+        for (std::string_view name : names) CountIn(name, counts);
+        return;
+    }
+    if (!m_smallNext.empty())
+        CountPairs<uint8_t>(m_smallNext.data(), 0xFF, m_outMask.data(), names, counts);
+    else
+        CountPairs<uint16_t>(m_next.data(), kStateBits, m_outMask.data(), names, counts);
+}
+
+void FileTypeMatcher::CountBySearch(std::string_view name, std::vector<int64_t>& counts) {
+    m_upperName.assign(name);
+    for (char& c : m_upperName) c = char(Cp1250Upper(uint8_t(c)));
+    for (size_t t = 0; t < m_upperTypes.size(); ++t) {
+        const std::string& type = m_upperTypes[t];
+        if (!type.empty() && m_upperName.find(type) != std::string::npos) ++counts[t];
+    }
+}
+
+}  // namespace mavora

@@ -1,0 +1,43 @@
+#pragma once
+// Finds which of a list of types occur in a file name, letter case ignored
+// (the Windows-1250 upper case of both), in one pass over the name whatever
+// the number of types: an Aho-Corasick automaton whose transitions already
+// fold the case of the input byte. A list too long for the automaton's table
+// is searched type by type instead, with the same result.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mavora {
+
+class FileTypeMatcher {
+public:
+    explicit FileTypeMatcher(const std::vector<std::string>& types);
+
+    // Adds 1 to counts[i] for every type i that occurs in name (once per
+    // name, however often it occurs). counts has one entry per type.
+    void CountIn(std::string_view name, std::vector<int64_t>& counts);
+    // The same for each of names: two names at a time where the list allows,
+    // so that the walk of one through the automaton hides the wait for the
+    // table of the other.
+    void CountInEach(const std::vector<std::string_view>& names, std::vector<int64_t>& counts);
+
+private:
+    void CountBySearch(std::string_view name, std::vector<int64_t>& counts);
+
+    std::vector<std::string> m_upperTypes;  // empty types never match
+    bool m_automaton = false;
+    // state * 256 + input byte -> next state, with kReports set when types
+    // end there; small enough to stay in the first-level cache.
+    std::vector<uint16_t> m_next;
+    std::vector<uint8_t> m_smallNext;   // the same without the flag, when there are at most 256 states
+    std::vector<uint64_t> m_outMask;    // per state, the types that end there (lists of up to 64)
+    std::vector<uint32_t> m_outBegin;   // per state, into m_out; one more entry at the end
+    std::vector<uint32_t> m_out;        // type indexes that end at the state
+    std::vector<uint64_t> m_seen;       // per type: the name in which it last counted
+    uint64_t m_name = 0;
+    std::string m_upperName;
+};
+
+}  // namespace mavora
