@@ -1,12 +1,15 @@
-// The statistics count with ten types over a large catalogue against a
-// plain text search of the same lines: ripgrep counting the lines that hold
-// a file-name text with a few hundred hits (rg -F -c) in a file of all
-// file-list lines already upper-cased, measured in the same run.
+// The statistics count with ten types over a large catalogue against two
+// searches of the same lines, measured in the same run: the program's own
+// plain file-name search ("2050.avi", no variations, as the search dialog
+// runs it), and ripgrep counting the lines that hold a file-name text with a
+// few hundred hits (rg -F -c) in a file of all file-list lines already
+// upper-cased.
 //
 //   bench_stats [DISCS LINES]   (default 5000 discs x 2000 lines)
 //
 // Both are warmed once; then they alternate three times and the best of
-// each is compared. Goal: the count takes at most 2 times the search.
+// each is compared. Goal: the count takes at most 2 times the program's own
+// plain search.
 // Processor times (user and system, rg included) are given too: they vary
 // less on a shared machine.
 #include <unistd.h>
@@ -22,6 +25,8 @@
 #include "catalogue/Catalogue.h"
 #include "maintenance/FileTypeStatistics.h"
 #include "maintenance/QuietProgress.h"
+#include "search/SearchRequest.h"
+#include "shared/Progress.h"
 #include "shared/Cp1250.h"
 
 using namespace mavora;
@@ -70,6 +75,37 @@ Times Search(const std::filesystem::path& file, std::string& hits) {
     return timer.Elapsed();
 }
 
+class SilentProgress : public Progress {
+public:
+    bool BeginProgress(int, bool, bool) override { return true; }
+    bool ShowVariationProgress(int, int, int, bool) override { return true; }
+    void StepProgress(int, int) override {}
+    bool StopRequested() const override { return false; }
+    bool EndProgress() override { return true; }
+};
+
+// The file-name search of the search dialog, plain (no variations, no
+// Fulltext), over the whole catalogue.
+Times PlainSearch(const std::filesystem::path& dir, int& found) {
+    const Timer timer;
+    ResultSet query;
+    query.SetDatabaseDir(dir);
+    query.SetSql(kCatalogueSql);
+    query.Open();
+    SearchRequest request;
+    request.TabbedNotebook1 = 2;
+    request.RadioButton5 = true;
+    request.Edit4 = "2050.avi";
+    SilentProgress progress;
+    SearchReport report;
+    const SearchOutcome outcome =
+        RunSearch(query, request, progress, [] { return ReportTime{"1.1.2026", "0:00:00"}; }, report);
+    const Times times = timer.Elapsed();
+    if (outcome.errorNumber != 0) throw std::runtime_error("the search failed: " + outcome.failure);
+    found = outcome.found;
+    return times;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,10 +133,17 @@ int main(int argc, char** argv) {
             std::printf("  %-12s %lld\n", Cp1250ToUtf8(kTypes[i]).c_str(),
                         static_cast<long long>(result.figures.counts[i]));
 
-        Times bestSearch{1e9, 1e9}, bestCount{1e9, 1e9};
+        int found = 0;
+        PlainSearch(dir, found);
+        std::printf("plain search for 2050.avi: %d found\n", found);
+        Times bestSearch{1e9, 1e9}, bestCount{1e9, 1e9}, bestPlain{1e9, 1e9};
         for (int run = 1; run <= 3; ++run) {
             const Times s = Search(upper, hits);
+            const Times plain = PlainSearch(dir, found);
             Count(dir, times);
+            std::printf("run %d: plain search %.3f s (processor %.3f s), count / plain search %.2f (processor %.2f)\n",
+                        run, plain.wall, plain.processor, times.wall / plain.wall, times.processor / plain.processor);
+            bestPlain = Best(bestPlain, plain);
             std::printf("run %d: rg -F -c %.3f s (processor %.3f s), count with %zu types %.3f s (processor %.3f s), "
                         "ratio %.2f (processor %.2f)\n",
                         run, s.wall, s.processor, kTypes.size(), times.wall, times.processor, times.wall / s.wall,
@@ -109,8 +152,10 @@ int main(int argc, char** argv) {
             bestSearch = Best(bestSearch, s);
             bestCount = Best(bestCount, times);
         }
-        std::printf("best count / best rg -F -c = %.2f, processor time %.2f (goal: at most 2)\n",
-                    bestCount.wall / bestSearch.wall, bestCount.processor / bestSearch.processor);
+        std::printf("best count / best rg -F -c = %.2f, processor time %.2f\n", bestCount.wall / bestSearch.wall,
+                    bestCount.processor / bestSearch.processor);
+        std::printf("best count / best plain search = %.2f, processor time %.2f (goal: at most 2)\n",
+                    bestCount.wall / bestPlain.wall, bestCount.processor / bestPlain.processor);
         std::filesystem::remove_all(work);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -13,6 +13,7 @@ packages=(
   python3 python3-dbf python3-dbfread libdbd-xbase-perl
   libcli11-dev
   ripgrep
+  unrtf
 )
 
 missing=()

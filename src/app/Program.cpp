@@ -14,7 +14,10 @@
 #include "maintenance/ExportToText.h"
 #include "maintenance/statistics_f.h"
 #include "search/MovieSearchWindow.h"
+#include "search/SearchCommand.h"
+#include "search/hladaj_f.h"
 #include "search/prog_f.h"
+#include "search/vysledkyhladania_f.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -100,6 +103,10 @@ int RunProgram(int argc, char** argv)
     mavoraForm.m_refreshNewDiscAreas = [&novyF] { novyF.RefreshAreas(); };
     TAboutBox aboutBox(&mavoraForm);
     mavoraForm.m_showAbout = [&aboutBox] { aboutBox.exec(); };
+    THladajF hladajF(&mavoraForm);
+    hladajF.SetSchema(&mavoraForm.Schema());
+    TVysledkyHladaniaF vysledkyHladaniaF(&mavoraForm);
+    mavoraForm.m_search = [&] { Hada1Click(hladajF, vysledkyHladaniaF, dataModule2.Query1, progress); };
     mavoraForm.m_exportToText = [&mavoraForm, &dataModule2, &progress] {
         ExportWithSaveDialog(&mavoraForm, dataModule2.Query1, progress);
     };

@@ -550,6 +550,12 @@ void TMavoraForm::Hadapecilne1Click()
     FormActivate();
 }
 
+void TMavoraForm::Hada1Click()
+{
+    RunCommand(m_search);
+    FormActivate();
+}
+
 void TMavoraForm::Export1Click()
 {
     RunCommand(m_exportToText);

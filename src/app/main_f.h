@@ -61,6 +61,7 @@ public:
     void Poian1Click();
     void Vpispoianch1Click();
     void Hadapecilne1Click();
+    void Hada1Click();
     void Export1Click();
     void tatistika1Click();
     void Timer1Timer();
@@ -95,6 +96,8 @@ public:
     std::function<void()> m_showLentList;
     // The movie search with its CSV.
     std::function<void()> m_movieSearch;
+    // The search: dialog, walk and results window.
+    std::function<void()> m_search;
     // The export: its save dialog, then the text file.
     std::function<void()> m_exportToText;
     // Shows the statistics window modally.

@@ -71,6 +71,7 @@ void TMavoraForm::CreateMenus()
     connect(m_pozicany1, &QAction::triggered, this, &TMavoraForm::Poian1Click);
     connect(m_vypisPozicanych1, &QAction::triggered, this, &TMavoraForm::Vpispoianch1Click);
     connect(m_hladajSpecialne1, &QAction::triggered, this, &TMavoraForm::Hadapecilne1Click);
+    connect(m_hladaj1, &QAction::triggered, this, &TMavoraForm::Hada1Click);
     connect(m_export1, &QAction::triggered, this, &TMavoraForm::Export1Click);
     connect(m_statistika1, &QAction::triggered, this, &TMavoraForm::tatistika1Click);
 

@@ -341,6 +341,16 @@ std::string ResultSet::GetMemoText(std::string_view column) const {
     return m_impl->MemoText(m_impl->FindColumn(column));
 }
 
+void ResultSet::GetMemoText(std::string_view column, std::string& text) const {
+    const Impl& d = *m_impl;
+    const int index = d.FindColumn(column);
+    if (d.TypeOf(index) != FieldType::Memo || d.buffer) {
+        text = d.MemoText(index);
+        return;
+    }
+    d.table->ReadMemo(d.CurrentRecord().GetMemoBlock(index), text);
+}
+
 std::string ResultSet::GetTextAt(int row, int columnIndex) const {
     const Impl& d = *m_impl;
     d.RequireOpen();

@@ -93,6 +93,9 @@ public:
     dbase::DbfDate GetDate(std::string_view column) const;
     std::vector<std::string> GetMemoLines(std::string_view column) const;
     std::string GetMemoText(std::string_view column) const;
+    // The same into text, replacing its content: a walk that passes one
+    // string for every record reads each memo without a new allocation.
+    void GetMemoText(std::string_view column, std::string& text) const;
 
     // Any row by 0-based index without moving the current record (the grid
     // reads only the rows it shows). Text as the grid displays it:

@@ -35,6 +35,7 @@ int RunCreate(const CliArgs& args, std::ostream& out);
 int RunList(const CliArgs& args, std::ostream& out);
 int RunFiles(const CliArgs& args, std::ostream& out);
 int RunScan(const CliArgs& args, std::ostream& out);
+int RunSearch(const CliArgs& args, std::ostream& out);
 int RunLend(const CliArgs& args, std::ostream& out);
 int RunReturn(const CliArgs& args, std::ostream& out);
 int RunLent(const CliArgs& args, std::ostream& out);

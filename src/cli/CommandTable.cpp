@@ -8,6 +8,10 @@ const std::vector<CliCommand>& Commands() {
         {"list", "DIR [--files]", RunList},
         {"files", "DIR N", RunFiles},
         {"scan", "DIR PATH --name NAME [--note NOTE] [--flags FLAGS [--other TEXT]]", RunScan},
+        {"search",
+         "DIR (--name TEXT | --note TEXT [--case] [--whole] | --music [--no-mp3] [--no-wma] [--no-mp4] [--ext EXT] "
+         "[--text TEXT] | --inserted D.M.YYYY | --count TEXT | --file TEXT) [--variations] [--fulltext] [--progress]",
+         RunSearch},
         {"lend", "DIR N --date D.M.YYYY [--note TEXT]", RunLend},
         {"return", "DIR N", RunReturn},
         {"lent", "DIR", RunLent},

@@ -161,6 +161,7 @@ bool ProgressWindow::BeginProgress(int maximum, bool showSearched, bool showFoun
         m_controlsSuspended = true;
         QCoreApplication::processEvents();
         m_lastPaintMs = CoarseMilliseconds();
+        m_foundStepsUntilClock = kFoundStepsPerClock;
         return m_window != nullptr;
     } catch (...) {
         Discard();
@@ -189,6 +190,11 @@ void ProgressWindow::StepProgress(int searchedDelta, int foundDelta) {
     ++m_steps;
     m_searched += searchedDelta;
     m_found += foundDelta;
+    // A record costs far more than reading the clock; found items may come
+    // in bursts of millions within one record, so for them the clock is read
+    // every few steps only.
+    if (searchedDelta == 0 && --m_foundStepsUntilClock > 0) return;
+    m_foundStepsUntilClock = kFoundStepsPerClock;
     const int64_t now = CoarseMilliseconds();
     if (now - m_lastPaintMs < kPaintIntervalMs) return;
     m_lastPaintMs = now;

@@ -109,6 +109,8 @@ private:
     int m_variationCurrent = 0;
     bool m_variationsShown = false;
     int64_t m_lastPaintMs = 0;
+    int m_foundStepsUntilClock = 0;
+    static constexpr int kFoundStepsPerClock = 32;
 };
 
 }  // namespace mavora

@@ -129,24 +129,27 @@ TEST_F(ProgFTest, StopAfterTheThirdRecordEndsTheWalkThereAndReturnsToTheSelected
 }
 
 TEST_F(ProgFTest, AClickOnStopReachesTheWalkThroughTheEventsItLetsThrough) {
-    ProgressWindow progress(query, &mainWindow);
-    ASSERT_TRUE(progress.BeginProgress(1000, true, true));
-    QPushButton* stop = progress.Window()->Button1;
-    const QPointF centre = QRectF(stop->rect()).center();
-    const QPointF global = stop->mapToGlobal(centre);
-    QApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
-                                                  Qt::LeftButton, Qt::NoModifier));
-    QApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
-                                                  Qt::NoButton, Qt::NoModifier));
-    // A slow walk: each record takes a millisecond.
-    int steps = 0;
-    while (!progress.StopRequested() && steps < 5000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        progress.StepProgress(1, 0);
-        ++steps;
+    // Steps of records, and of found items within one long record.
+    for (const auto& [searched, found] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        ProgressWindow progress(query, &mainWindow);
+        ASSERT_TRUE(progress.BeginProgress(1000, true, true));
+        QPushButton* stop = progress.Window()->Button1;
+        const QPointF centre = QRectF(stop->rect()).center();
+        const QPointF global = stop->mapToGlobal(centre);
+        QApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
+                                                      Qt::LeftButton, Qt::NoModifier));
+        QApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier));
+        // A slow walk: each step takes a millisecond.
+        int steps = 0;
+        while (!progress.StopRequested() && steps < 5000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            progress.StepProgress(searched, found);
+            ++steps;
+        }
+        EXPECT_TRUE(progress.StopRequested()) << "the click was never handled during the walk " << searched;
+        progress.EndProgress();
     }
-    EXPECT_TRUE(progress.StopRequested()) << "the click was never handled during the walk";
-    progress.EndProgress();
 }
 
 TEST_F(ProgFTest, VariationPanelStaysOutOfSightUnlessAskedFor) {
