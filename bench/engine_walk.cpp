@@ -57,8 +57,10 @@ uint64_t EngineWalk(const std::filesystem::path& dbf) {
     const uint32_t count = table->RecordCount();
     uint64_t bytes = 0;
     std::string memo;
+    std::vector<dbase::DbfRecord> records;
     for (uint32_t first = 0; first < count; first += 1024) {
-        for (const dbase::DbfRecord& r : table->ReadRange(first, std::min<uint32_t>(1024, count - first))) {
+        table->ReadRange(first, std::min<uint32_t>(1024, count - first), records);
+        for (const dbase::DbfRecord& r : records) {
             bytes += r.Bytes().size();
             table->ReadMemo(r.GetMemoBlock(memoField), memo);
             bytes += memo.size();

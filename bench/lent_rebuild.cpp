@@ -18,6 +18,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +35,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// CPU time of the process: on a machine shared with other work the wall
+// clock mostly measures the waiting; this is what the code itself costs.
+double CpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 uint64_t PlainRead(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -68,12 +78,15 @@ int main(int argc, char** argv) {
 
         PlainRead(dbf);
         double bestRead = 1e9, bestRebuild = 1e9, bestOpen = 1e9, bestEngine = 1e9;
+        double cpuRead = 1e9, cpuRebuild = 1e9, cpuEngine = 1e9;
         uint64_t rebuildChars = 0;
         size_t lent = 0;
         for (int run = 1; run <= 5; ++run) {
             start = Clock::now();
+            double cpu = CpuSeconds();
             const uint64_t bytes = PlainRead(dbf);
             const double read = Seconds(start);
+            cpuRead = std::min(cpuRead, CpuSeconds() - cpu);
 
             ResultSet query;
             query.SetDatabaseDir(dir);
@@ -86,8 +99,10 @@ int main(int argc, char** argv) {
             LentList list;
             const uint64_t charsBefore = ReadChars();
             start = Clock::now();
+            cpu = CpuSeconds();
             RebuildLentList(query, flags, progress, list);
             const double rebuild = Seconds(start);
+            cpuRebuild = std::min(cpuRebuild, CpuSeconds() - cpu);
             rebuildChars = ReadChars() - charsBefore;
             lent = list.size();
             std::printf("run %d: read main.dbf %.1f ms (%.0f MB/s), open %.1f ms, rebuild %.1f ms, "
@@ -96,10 +111,13 @@ int main(int argc, char** argv) {
             {
                 auto table = dbase::DbfTable::Open(dbf, dbase::OpenMode::Shared);
                 start = Clock::now();
+                cpu = CpuSeconds();
                 const uint32_t count = table->RecordCount();
+                std::vector<dbase::DbfRecord> records;
                 for (uint32_t first = 0; first < count; first += 256)
-                    table->ReadRange(first, std::min<uint32_t>(256, count - first));
+                    table->ReadRange(first, std::min<uint32_t>(256, count - first), records);
                 bestEngine = std::min(bestEngine, Seconds(start));
+                cpuEngine = std::min(cpuEngine, CpuSeconds() - cpu);
             }
             bestRead = std::min(bestRead, read);
             bestRebuild = std::min(bestRebuild, rebuild);
@@ -111,6 +129,8 @@ int main(int argc, char** argv) {
                     bestRebuild / bestRead, bestOpen / bestRead);
         std::printf("engine reading every record once / read = %.2f; best rebuild / engine reading = %.2f\n",
                     bestEngine / bestRead, bestRebuild / bestEngine);
+        std::printf("in CPU time: rebuild / read = %.2f, engine reading / read = %.2f\n", cpuRebuild / cpuRead,
+                    cpuEngine / cpuRead);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

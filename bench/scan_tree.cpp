@@ -1,6 +1,6 @@
 // Scanning speed of the new-disc walk against find(1) on the same tree.
 //
-//   scan_tree [ENTRIES] [FOLDER]
+//   scan_tree [ENTRIES] [FOLDER] [--slovak]
 //
 // Makes a tree of about ENTRIES entries (200000) in FOLDER (a new folder
 // under /tmp), warms the cache with one pass of each, then times several
@@ -10,9 +10,16 @@
 //     (the new-disc dialog keeps its own for the program's life),
 //   - the scanner with events that do nothing,
 //   - find DIR -printf '%p,%s,%T@\n' > /dev/null,
+//   - the whole `mavora-cli scan` process (the mavora-cli beside this
+//     program) storing the disc into a new catalogue, the catalogue's
+//     creation not timed,
 // and prints the medians and their ratios. A ratio below 1 is faster than
 // find. A tree made here is removed afterwards; a FOLDER that already holds
 // entries is scanned as it is and kept.
+//
+// --slovak makes the shape of a music disc with Slovak names instead: 20
+// folders "sub N", each with 10 folders "Zložka_N" of 990 files
+// "súbor_NNN.mp3" (198,220 entries; ENTRIES scales the file count).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -80,6 +87,30 @@ int64_t MakeTree(const std::filesystem::path& root, int64_t entries) {
     return made;
 }
 
+int64_t MakeSlovakTree(const std::filesystem::path& root, int64_t entries) {
+    const int tops = 20, folders = 10;
+    const int64_t files = std::max<int64_t>(1, (entries - tops - tops * folders) / (tops * folders));
+    int64_t made = 0;
+    char name[64];
+    for (int t = 0; t < tops; ++t) {
+        const auto top = root / ("sub " + std::to_string(t));
+        std::filesystem::create_directory(top);
+        ++made;
+        for (int z = 0; z < folders; ++z) {
+            const auto folder = top / ("Zlo\xC5\xBEka_" + std::to_string(z));
+            std::filesystem::create_directory(folder);
+            ++made;
+            for (int64_t f = 0; f < files; ++f) {
+                std::snprintf(name, sizeof name, "s\xC3\xBA" "bor_%03lld.mp3", static_cast<long long>(f));
+                const int fd = open((folder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                if (fd >= 0) close(fd);
+                ++made;
+            }
+        }
+    }
+    return made;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -95,11 +126,19 @@ double TimeMs(F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int64_t wanted = argc > 1 ? std::atoll(argv[1]) : 200000;
+    std::vector<std::string> args;
+    bool slovak = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--slovak")
+            slovak = true;
+        else
+            args.push_back(argv[i]);
+    }
+    const int64_t wanted = !args.empty() ? std::atoll(args[0].c_str()) : slovak ? 198220 : 200000;
     std::filesystem::path root;
     bool ownRoot = false;
-    if (argc > 2) {
-        root = argv[2];
+    if (args.size() > 1) {
+        root = args[1];
         std::filesystem::create_directories(root);
     } else {
         std::string pattern = "/tmp/mavora-scan-bench-XXXXXX";
@@ -113,7 +152,7 @@ int main(int argc, char** argv) {
     int64_t made = 0;
     if (ownRoot || std::filesystem::is_empty(root)) {
         std::printf("making a tree of about %lld entries in %s ...\n", static_cast<long long>(wanted), root.c_str());
-        made = MakeTree(root, wanted);
+        made = slovak ? MakeSlovakTree(root, wanted) : MakeTree(root, wanted);
     }
 
     const std::string find = "find '" + root.string() + "' -printf '%p,%s,%T@\\n' > /dev/null";
@@ -136,6 +175,24 @@ int main(int argc, char** argv) {
         kept.BeginScan();
         scanner.Execute(kept);
     };
+    // The whole command as a user runs it, into a catalogue made anew
+    // before each run.
+    const std::filesystem::path cli = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "mavora-cli";
+    const std::filesystem::path catalogue = root.string() + "-catalogue";
+    const std::string scanCommand =
+        "'" + cli.string() + "' scan '" + catalogue.string() + "' '" + root.string() + "' --name BENCH > /dev/null";
+    const bool haveCli = std::filesystem::exists(cli);
+    auto prepareCatalogue = [&] {
+        std::filesystem::remove_all(catalogue);
+        std::filesystem::create_directories(catalogue);
+        const std::string create = "'" + cli.string() + "' create '" + catalogue.string() + "'";
+        if (std::system(create.c_str()) != 0) std::fprintf(stderr, "mavora-cli create failed\n");
+    };
+    auto runProcess = [&] {
+        const int status = std::system(scanCommand.c_str());
+        if (status != 0) std::fprintf(stderr, "mavora-cli scan exited with %d\n", status);
+    };
+
     int64_t reported = 0;
     auto runNull = [&] {
         mavora::Scanner scanner;
@@ -148,12 +205,16 @@ int main(int argc, char** argv) {
     runFind();  // warm the cache for both
     runCollector();
     runKept();
-    std::vector<double> findMs, collectorMs, keptMs, nullMs;
+    std::vector<double> findMs, collectorMs, keptMs, nullMs, processMs;
     for (int i = 0; i < kRuns; ++i) {
         findMs.push_back(TimeMs(runFind));
         collectorMs.push_back(TimeMs(runCollector));
         keptMs.push_back(TimeMs(runKept));
         nullMs.push_back(TimeMs(runNull));
+        if (haveCli) {
+            prepareCatalogue();
+            processMs.push_back(TimeMs(runProcess));
+        }
     }
     const double f = Median(findMs), c = Median(collectorMs), k = Median(keptMs), n = Median(nullMs);
     std::printf("entries made %lld, reported %lld, lines %lld; median of %d runs\n", static_cast<long long>(made),
@@ -162,6 +223,14 @@ int main(int argc, char** argv) {
     std::printf("scanner + file-list     %8.1f ms   ratio to find %.2f\n", c, c / f);
     std::printf("scanner + kept lines    %8.1f ms   ratio to find %.2f\n", k, k / f);
     std::printf("scanner, no-op events   %8.1f ms   ratio to find %.2f\n", n, n / f);
+    if (haveCli) {
+        const double p = Median(processMs);
+        std::printf("mavora-cli scan process %8.1f ms   ratio to find %.2f (goal: at most 0.8)\n", p, p / f);
+        std::error_code ec;
+        std::filesystem::remove_all(catalogue, ec);
+    } else {
+        std::printf("mavora-cli scan process: %s not found, not measured\n", cli.c_str());
+    }
 
     if (ownRoot) {
         std::error_code ec;

@@ -32,15 +32,21 @@ const dbase::DbfRecord& RecordCache::Get(uint32_t recno) {
 RecordCache::Block& RecordCache::Load(uint32_t blockNo) {
     const uint64_t first = static_cast<uint64_t>(blockNo) * m_blockSize;
     if (first + m_blockSize > m_fileRecords) m_fileRecords = m_table.RecordCount();
+    Block block;
     if (m_blocks.size() >= m_maxBlocks) {
         auto oldest = std::min_element(m_blocks.begin(), m_blocks.end(),
                                        [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+        // The block read next takes over the storage of the one it replaces:
+        // a walk through the table allocates nothing per record once the
+        // cache is full.
+        block.records = std::move(oldest->second.records);
         m_blocks.erase(oldest);
     }
-    Block block;
     if (first < m_fileRecords) {
         const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(m_blockSize, m_fileRecords - first));
-        block.records = m_table.ReadRange(static_cast<uint32_t>(first), count);
+        m_table.ReadRange(static_cast<uint32_t>(first), count, block.records);
+    } else {
+        block.records.clear();
     }
     block.lastUse = ++m_useCounter;
     return m_blocks[blockNo] = std::move(block);

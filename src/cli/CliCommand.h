@@ -51,11 +51,13 @@ int RunSql(const CliArgs& args, std::ostream& out);
 int RunExport(const CliArgs& args, std::ostream& out);
 int RunStats(const CliArgs& args, std::ostream& out);
 
-// The header row and the current record's row of `list`: dates as
-// YYYY-MM-DD, logical as True/False, memo as its stored text.
-std::vector<std::string> ListHeader(const ResultSet& query);
+// The header line and the current record's line of `list`, appended to out
+// as UTF-8 CSV: dates as YYYY-MM-DD, logical as True/False, memo as its
+// stored text; the file list (SUBORY) only withFiles.
+void AppendListHeaderCsv(const ResultSet& query, std::string& out, bool withFiles = true);
 // With problems, a cell that cannot be read shows its stored text and the
 // failure text is added there; without, the failure propagates.
-std::vector<std::string> ListRow(const ResultSet& query, std::vector<std::string>* problems = nullptr);
+void AppendListRowCsv(const ResultSet& query, std::string& out, std::vector<std::string>* problems = nullptr,
+                      bool withFiles = true);
 
 }  // namespace mavora::cli

@@ -5,7 +5,7 @@ namespace mavora::cli {
 const std::vector<CliCommand>& Commands() {
     static const std::vector<CliCommand> kCommands = {
         {"create", "DIR", RunCreate},
-        {"list", "DIR", RunList},
+        {"list", "DIR [--files]", RunList},
         {"files", "DIR N", RunFiles},
         {"scan", "DIR PATH --name NAME [--note NOTE] [--flags FLAGS [--other TEXT]]", RunScan},
         {"edit", "DIR N [--name TEXT] [--note TEXT] [--flags FLAGSTRING [--other TEXT]]", RunEdit},

@@ -5,7 +5,6 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
-#include "cli/CsvWriter.h"
 #include "intake/DiscIntake.h"
 #include "intake/Scanner.h"
 #include "lending/MovieFlags.h"
@@ -197,9 +196,10 @@ int RunScan(const CliArgs& args, std::ostream& out) {
         std::cerr << "mavora-cli: the catalogue has no MOV_FLAG column; --flags was not stored\n";
     if (parsed.other && choices.FlagsAsked() && !flags.HasOtherFlag)
         std::cerr << "mavora-cli: the catalogue has no INE_F column; --other was not stored\n";
-    CsvWriter csv(out);
-    csv.WriteRow(ListHeader(query));
-    csv.WriteRow(ListRow(query));
+    std::string csv;
+    AppendListHeaderCsv(query, csv);
+    AppendListRowCsv(query, csv);
+    out.write(csv.data(), std::streamsize(csv.size()));
     return complete ? 0 : kExitWalkStopped;
 }
 

@@ -108,15 +108,17 @@ std::string DbfRecord::Where() const {
 }
 
 const FieldDef& DbfRecord::Check(int field, const char* use, std::initializer_list<FieldType> types) const {
-    const std::string name = m_context ? m_context->tableName : std::string("table");
-    if (!m_fields) throw Failure(name + ": the record belongs to no table");
+    // The table's name only for a failure: every read of a cell passes here.
+    const auto name = [this] { return m_context ? m_context->tableName : std::string("table"); };
+    if (!m_fields) throw Failure(name() + ": the record belongs to no table");
     if (field < 0 || size_t(field) >= m_fields->size())
-        throw Failure(name + ": there is no column number " + std::to_string(field) + " (the table has " +
+        throw Failure(name() + ": there is no column number " + std::to_string(field) + " (the table has " +
                       std::to_string(m_fields->size()) + ")");
     const FieldDef& def = (*m_fields)[size_t(field)];
     for (FieldType t : types)
         if (t == def.type) return def;
-    throw Failure(name + ": the column " + def.name + " is a " + FieldTypeWord(def.type) + " column and cannot be " + use);
+    throw Failure(name() + ": the column " + def.name + " is a " + FieldTypeWord(def.type) +
+                  " column and cannot be " + use);
 }
 
 std::string_view DbfRecord::Slice(int field) const {

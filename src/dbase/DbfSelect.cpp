@@ -58,9 +58,10 @@ SelectResult RunSelect(const std::filesystem::path& dir, std::string_view sql) {
     result.table = DbfTable::Open(dir / name, OpenMode::Shared);
     const uint32_t count = result.table->RecordCount();
     constexpr uint32_t kChunk = 512;  // records in memory at once
+    std::vector<DbfRecord> records;
     for (uint32_t first = 0; first < count; first += kChunk) {
         const uint32_t n = std::min(kChunk, count - first);
-        const std::vector<DbfRecord> records = result.table->ReadRange(first, n);
+        result.table->ReadRange(first, n, records);
         for (uint32_t i = 0; i < n; ++i)
             if (!records[i].IsDeleted()) result.rows.push_back(first + i);
     }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -340,30 +341,76 @@ DbfRecord DbfTable::Read(uint32_t recno) {
 }
 
 std::vector<DbfRecord> DbfTable::ReadRange(uint32_t first, uint32_t count) {
+    std::vector<DbfRecord> records;
+    ReadRange(first, count, records);
+    return records;
+}
+
+char* DbfTable::Impl::ReadBuffer(size_t size) {
+    if (size > readBufferSize) {
+        readBuffer = std::make_unique_for_overwrite<char[]>(size);
+        readBufferSize = size;
+    }
+    return readBuffer.get();
+}
+
+void DbfTable::ReadRange(uint32_t first, uint32_t count, std::vector<DbfRecord>& records) {
     Impl& impl = *m_impl;
     const uint32_t held = impl.CountNow();
     if (uint64_t(first) + count > held) {
+        records.clear();
         const uint64_t bad = first >= held ? first : held;
         io::Fail(impl.dbfPath, "record " + std::to_string(bad + 1) + " lies beyond the end of the table (" +
                                    std::to_string(held) + " records)");
     }
-    std::vector<DbfRecord> records;
-    records.reserve(count);
     const size_t recLen = impl.header.recordLength;
-    const uint32_t perChunk = uint32_t(std::max<size_t>(1, (4u << 20) / recLen));
-    std::string buffer;
-    for (uint32_t done = 0; done < count;) {
-        const uint32_t n = std::min(perChunk, count - done);
-        buffer.resize(size_t(n) * recLen);
-        io::ReadAt(impl.dbf.Get(), impl.dbfPath, buffer.data(), buffer.size(),
-                   impl.header.headerLength + uint64_t(first + done) * recLen);
-        // A deletion flag other than '*' reads as a present record, as
-        // other dBASE readers take it.
-        for (uint32_t i = 0; i < n; ++i)
-            records.push_back(impl.MakeRecord(buffer.substr(size_t(i) * recLen, recLen), first + done + i));
-        done += n;
+    // Records beyond count go; those kept take the new bytes into the
+    // storage they have, with the table's layout.
+    if (records.size() > count) records.resize(count);
+    records.reserve(count);
+    for (DbfRecord& record : records) {
+        if (record.m_fields != impl.fields) record.m_fields = impl.fields;
+        if (record.m_offsets != impl.offsets) record.m_offsets = impl.offsets;
+        if (record.m_context != impl.context) record.m_context = impl.context;
+        record.m_bytes.resize(recLen);
+        record.m_pendingMemos.clear();
     }
-    return records;
+    while (records.size() < count) records.push_back(impl.MakeRecord(std::string(recLen, ' ')));
+    // The file's bytes go straight into the records, one scattered read for
+    // up to kPerRead records: no buffer between, no copy per record. A
+    // deletion flag other than '*' reads as a present record, as other dBASE
+    // readers take it.
+    constexpr uint32_t kPerRead = 1024;  // IOV_MAX on Linux
+    std::vector<iovec> parts(std::min(count, kPerRead));
+    try {
+        for (uint32_t done = 0; done < count;) {
+            const uint32_t n = std::min(kPerRead, count - done);
+            for (uint32_t i = 0; i < n; ++i) {
+                DbfRecord& record = records[done + i];
+                record.m_recno = first + done + i;
+                parts[i] = {record.m_bytes.data(), recLen};
+            }
+            const uint64_t offset = impl.header.headerLength + uint64_t(first + done) * recLen;
+            const size_t wanted = size_t(n) * recLen;
+            ssize_t got;
+            do {
+                got = ::preadv(impl.dbf.Get(), parts.data(), int(n), off_t(offset));
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) io::FailErrno(impl.dbfPath, "reading", errno);
+            if (size_t(got) != wanted) {
+                // A short read (the file shrank meanwhile, a signal): read
+                // the block again whole, which fails when the file ends.
+                char* buffer = impl.ReadBuffer(wanted);
+                io::ReadAt(impl.dbf.Get(), impl.dbfPath, buffer, wanted, offset);
+                for (uint32_t i = 0; i < n; ++i)
+                    records[done + i].m_bytes.assign(buffer + size_t(i) * recLen, recLen);
+            }
+            done += n;
+        }
+    } catch (...) {
+        records.clear();
+        throw;
+    }
 }
 
 std::string DbfTable::ReadMemo(uint32_t block) {

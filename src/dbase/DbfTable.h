@@ -209,6 +209,10 @@ public:
     DbfRecord Read(uint32_t recno);
     // Reads all records from first to first+count-1 in one pass (for walks).
     std::vector<DbfRecord> ReadRange(uint32_t first, uint32_t count);
+    // The same into records (resized to count), reusing the storage of the
+    // records it holds: a walk that passes the same vector block after block
+    // allocates nothing per record. On a failure records is left empty.
+    void ReadRange(uint32_t first, uint32_t count, std::vector<DbfRecord>& records);
     // Rewrites an existing record (its pending memos first), then fsyncs.
     void Write(uint32_t recno, DbfRecord& record);
     // Appends a record at the end (its pending memos first, then the record,

@@ -45,6 +45,11 @@ struct DbfTable::Impl {
     void CutMemoBack(uint64_t size) noexcept;
     void CutDbfBack(uint64_t size, uint64_t at, const std::string& tail) noexcept;
     DbfRecord MakeRecord(std::string bytes, uint32_t recno = DbfRecord::kNotRead) const;
+    // Record bytes as read from the file, kept between reads so that a walk
+    // does not allocate and clear a new buffer for every block.
+    std::unique_ptr<char[]> readBuffer;
+    size_t readBufferSize = 0;
+    char* ReadBuffer(size_t size);
 };
 
 // Holds the table's write lock for one write; released on every path out.

@@ -251,7 +251,9 @@ void SaveStatisticsSettings(IniFile& settings, std::string_view today, const std
     settings.WriteInteger(kSection, "Items", int(types.size()));
     settings.WriteInteger(kSection, "Files", int(std::min<int64_t>(files, INT_MAX)));
     settings.WriteInteger(kSection, "LastMB", NumberOrZero<int>(mbText));
-    for (size_t i = 0; i < types.size(); ++i) settings.WriteString(kSection, "Item" + std::to_string(i + 1), types[i]);
+    // The types in one write of the whole list (Items keeps its place and
+    // value): one write per entry would read and replace the file each time.
+    settings.WriteCountedList(kSection, 1, types);
 }
 
 }  // namespace mavora

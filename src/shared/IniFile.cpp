@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "shared/Cp1250.h"
 #include "shared/ProgramInfo.h"
@@ -78,30 +80,97 @@ public:
         return std::string(Trim(ValueOf(m_lines[*line])));
     }
 
-    void Set(std::string_view section, std::string_view key, std::string_view value) {
+    // Gives each key of keys its value in the section, in one pass over the
+    // file: the same bytes as setting the keys one by one in that order. A
+    // key the section holds keeps its place, its own spelling and spacing up
+    // to "=" and its line break; only the value changes. The other keys follow
+    // the last non-blank line of the section, in the order given. A missing
+    // section is added at the end of the file. A key given twice keeps its
+    // first place and takes its last value.
+    void Set(std::string_view section, const std::vector<std::pair<std::string, std::string>>& keys) {
+        if (keys.empty()) return;
+        // Each wanted key by its lower-case name, to the first entry of keys
+        // that names it; later entries of the same name only give the value.
+        std::unordered_map<std::string, std::size_t> wanted;
+        std::vector<std::size_t> valueOf(keys.size());
+        std::vector<std::size_t> order;  // the distinct keys, first place each
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            auto [it, added] = wanted.emplace(Cp1250LowerText(Trim(keys[k].first)), order.size());
+            if (added) order.push_back(k);
+            valueOf[it->second] = k;
+        }
+        const auto keyLine = [&](std::size_t slot) {
+            std::string line(Trim(keys[order[slot]].first));
+            return line.append("=").append(keys[valueOf[slot]].second).append("\r\n");
+        };
+
         auto range = FindSection(section);
-        if (range) {
-            if (auto index = FindKey(*range, key)) {
-                // Keep the key's own spelling and spacing up to "=", and the
-                // line's own break; only the value changes.
-                const Line& line = m_lines[*index];
-                std::size_t eq = m_bytes.find('=', line.start);
-                m_bytes.replace(eq + 1, line.contentEnd - eq - 1, value);
-            } else {
-                // New key after the last non-blank line of the section.
-                std::size_t last = range->first;
-                for (std::size_t i = range->first + 1; i < range->second; ++i) {
-                    const Line& l = m_lines[i];
-                    if (!Trim(std::string_view(m_bytes).substr(l.start, l.contentEnd - l.start)).empty()) last = i;
-                }
-                InsertAfter(last, std::string(Trim(key)) + "=" + std::string(value) + "\r\n");
-            }
-        } else {
+        if (!range) {
             if (!m_bytes.empty() && m_bytes.back() != '\n') m_bytes += "\r\n";
             m_bytes.append("[").append(Trim(section)).append("]\r\n");
-            m_bytes.append(Trim(key)).append("=").append(value).append("\r\n");
+            for (std::size_t slot = 0; slot < order.size(); ++slot) m_bytes += keyLine(slot);
+            Split();
+            return;
         }
+
+        // The line of each wanted key in the section (the first of its name),
+        // and the last non-blank line, after which new keys go.
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> lineOf(order.size(), kNone);
+        std::unordered_map<std::size_t, std::size_t> slotAt;  // line -> slot
+        std::size_t last = range->first;
+        std::string lower;
+        for (std::size_t i = range->first + 1; i < range->second; ++i) {
+            std::string_view t = Text(m_lines[i]);
+            if (!Trim(t).empty()) last = i;
+            std::optional<std::string_view> name = KeyName(t);
+            if (!name) continue;
+            lower = Cp1250LowerText(*name);
+            auto it = wanted.find(lower);
+            if (it == wanted.end() || lineOf[it->second] != kNone) continue;
+            lineOf[it->second] = i;
+            slotAt.emplace(i, it->second);
+        }
+
+        std::string out;
+        out.reserve(m_bytes.size() + keys.size() * 24);
+        const std::string_view bytes(m_bytes);
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const Line& line = m_lines[i];
+            auto replaced = slotAt.find(i);
+            if (replaced == slotAt.end()) {
+                out.append(bytes.substr(line.start, line.end - line.start));
+            } else {
+                const std::size_t eq = bytes.find('=', line.start);
+                out.append(bytes.substr(line.start, eq + 1 - line.start));
+                out.append(keys[valueOf[replaced->second]].second);
+                out.append(bytes.substr(line.contentEnd, line.end - line.contentEnd));
+            }
+            if (i != last) continue;
+            bool broken = line.contentEnd != line.end;
+            for (std::size_t slot = 0; slot < order.size(); ++slot) {
+                if (lineOf[slot] != kNone) continue;
+                // An unterminated last line gets its break first.
+                if (!broken) out += "\r\n";
+                broken = true;
+                out += keyLine(slot);
+            }
+        }
+        m_bytes = std::move(out);
         Split();
+    }
+
+    // Every key of the first section of that name with its value (trimmed),
+    // by lower-case name; the first line of a name wins, as in Find.
+    std::unordered_map<std::string, std::string_view> SectionValues(std::string_view section) const {
+        std::unordered_map<std::string, std::string_view> values;
+        auto range = FindSection(section);
+        if (!range) return values;
+        for (std::size_t i = range->first + 1; i < range->second; ++i) {
+            std::optional<std::string_view> name = KeyName(Text(m_lines[i]));
+            if (name) values.emplace(Cp1250LowerText(*name), Trim(ValueOf(m_lines[i])));
+        }
+        return values;
     }
 
 private:
@@ -178,27 +247,23 @@ private:
         return std::nullopt;
     }
 
+    // The key name of a "key=value" line; nullopt for a line without "="
+    // and for a comment.
+    static std::optional<std::string_view> KeyName(std::string_view text) {
+        std::size_t eq = text.find('=');
+        if (eq == std::string_view::npos) return std::nullopt;
+        std::string_view name = Trim(text.substr(0, eq));
+        if (!name.empty() && name.front() == ';') return std::nullopt;
+        return name;
+    }
+
     std::optional<std::size_t> FindKey(std::pair<std::size_t, std::size_t> range, std::string_view key) const {
         std::string_view wanted = Trim(key);
         for (std::size_t i = range.first + 1; i < range.second; ++i) {
-            std::string_view t = Text(m_lines[i]);
-            std::size_t eq = t.find('=');
-            if (eq == std::string_view::npos) continue;
-            std::string_view name = Trim(t.substr(0, eq));
-            if (!name.empty() && name.front() == ';') continue;  // comment
-            if (SameName(name, wanted)) return i;
+            std::optional<std::string_view> name = KeyName(Text(m_lines[i]));
+            if (name && SameName(*name, wanted)) return i;
         }
         return std::nullopt;
-    }
-
-    void InsertAfter(std::size_t index, const std::string& text) {
-        const Line& line = m_lines[index];
-        if (line.contentEnd == line.end) {
-            // Unterminated last line: it gets its break first.
-            m_bytes.insert(line.end, "\r\n" + text);
-        } else {
-            m_bytes.insert(line.end, text);
-        }
     }
 
     std::string m_bytes;
@@ -332,7 +397,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     CheckName(section, m_path);
     CheckName(key, m_path);
     IniText text = IniText::LoadForUpdate(m_path);
-    text.Set(section, key, OneLine(value));
+    text.Set(section, {{std::string(key), OneLine(value)}});
     Save(m_path, text.Bytes());
 }
 
@@ -346,23 +411,39 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 
 std::vector<std::string> IniFile::ReadCountedList(std::string_view section, int firstIndex,
                                                   std::string_view entryDefault) const {
+    // The section is indexed once: looking each entry up from the top of
+    // the file would make a long list cost the square of its length.
     IniText text = IniText::Load(m_path);
-    int count = std::min(IntegerOf(text, section, "Items", 0), kMaxListEntries);
-    std::vector<std::string> items;
-    for (int i = 0; i < count; ++i) items.push_back(StringOf(text, section, ItemKey(firstIndex + i), entryDefault));
-    return items;
+    const auto values = text.SectionValues(section);
+    const auto find = [&values](std::string_view key) -> const std::string_view* {
+        auto it = values.find(Cp1250LowerText(key));
+        return it == values.end() ? nullptr : &it->second;
+    };
+    int count = 0;
+    if (const std::string_view* items = find("Items")) count = ParseInteger(*items).value_or(0);
+    count = std::min(count, kMaxListEntries);
+    std::vector<std::string> list;
+    list.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const std::string_view* entry = find(ItemKey(firstIndex + i));
+        std::string_view value = entry ? *entry : entryDefault;
+        list.emplace_back(value.substr(0, kMaxStringLength));
+    }
+    return list;
 }
 
 void IniFile::WriteCountedList(std::string_view section, int firstIndex, const std::vector<std::string>& items) {
     CheckName(section, m_path);
-    // All keys change in memory and reach the file in one replacement: the
-    // same result as one write per key, without a half-written list after a
-    // crash.
+    // The whole list changes in memory in one pass over the file and reaches
+    // the disc in one replacement: the same bytes as one write per key,
+    // without a half-written list after a crash.
+    std::vector<std::pair<std::string, std::string>> keys;
+    keys.reserve(items.size() + 1);
+    keys.emplace_back("Items", std::to_string(items.size()));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        keys.emplace_back(ItemKey(firstIndex + static_cast<int>(i)), OneLine(items[i]));
     IniText text = IniText::LoadForUpdate(m_path);
-    text.Set(section, "Items", std::to_string(items.size()));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        text.Set(section, ItemKey(firstIndex + static_cast<int>(i)), OneLine(items[i]));
-    }
+    text.Set(section, keys);
     Save(m_path, text.Bytes());
 }
 

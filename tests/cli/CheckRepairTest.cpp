@@ -92,7 +92,7 @@ TEST_F(CheckRepair, RepairKeepsTheBrokenPairAndLeavesACatalogueThatChecksClean) 
     r = Run({"check", Dir()});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out, "");
-    r = Run({"list", Dir()});
+    r = Run({"list", Dir(), "--files"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
@@ -115,7 +115,7 @@ TEST_F(CheckRepair, RepairKeepsTheBrokenPairAndLeavesACatalogueThatChecksClean) 
 // files of another record is not stopped by it.
 TEST_F(CheckRepair, OneDamagedByteDoesNotStopListOrFiles) {
     MakeDamagedCatalogue(m_dir.Path());
-    RunResult r = Run({"list", Dir()});
+    RunResult r = Run({"list", Dir(), "--files"});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("\r\n3,DISC_3,False,2,\"\\d3,----,1.1.2001,0\r\n\\d3\\a.txt,A---,2.1.2001,12\r\n\",,2026AB15,"),
               std::string::npos)

@@ -20,7 +20,8 @@ protected:
     TempDir m_scratch;
 };
 
-const char* const kHeader =
+const char* const kHeader = "PORADIE,NAZOV_CD,CONT_MP3,SUBOROV_CD,POZNAMKA,IN_DATE_1,POZIC,D_POZIC,MOV_FLAG,INE_F\r\n";
+const char* const kHeaderWithFiles =
     "PORADIE,NAZOV_CD,CONT_MP3,SUBOROV_CD,SUBORY,POZNAMKA,IN_DATE_1,POZIC,D_POZIC,MOV_FLAG,INE_F\r\n";
 
 TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
@@ -32,7 +33,8 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
         {{}, "usage: mavora-cli create DIR"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
         {{"create"}, "usage: mavora-cli create DIR"},
-        {{"list", "a", "b"}, "usage: mavora-cli list DIR"},
+        {{"list", "a", "b"}, "usage: mavora-cli list DIR [--files]"},
+        {{"list", "--files"}, "usage: mavora-cli list DIR [--files]"},
         {{"files", "a"}, "usage: mavora-cli files DIR N"},
         {{"files", "a", "7x"}, "N must be a whole number"},
         {{"files", "a", ""}, "usage: mavora-cli files DIR N"},
@@ -80,16 +82,31 @@ TEST_F(CliTest, ListWritesEveryRecordAsCsvInUtf8) {
     MakeCatalogue(m_dir.Path(), {
                                     {"\x8Elt\x9D_k\xF4\xF2", "plain", {"\\a,A---,1.1.2001,1"}, true, {2003, 3, 5}},
                                     {"A@B", "say \"hi\", ok", {}, false, {}},
+                                    {"\x80 \x81\x9A", "", {"\\\"q\xE9\",A---,1.1.2001,1", "\\b,A---,1.1.2001,2"}},
                                 });
     const std::string dbf = ReadFileBytes(m_dir.Path() / "main.dbf");
     const std::string dbt = ReadFileBytes(m_dir.Path() / "main.dbt");
+    // One line a disc; the file lists only with --files, in either place.
     RunResult r = Run({"list", Dir()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, std::string(kHeader) +
-                         "1,\xC5\xBDlt\xC5\xA5_k\xC3\xB4\xC5\x88,True,1,\"\\a,A---,1.1.2001,1\r\n\",plain,"
-                         "2003-03-05,,,,\r\n"
-                         "2,A@B,False,0,,\"say \"\"hi\"\", ok\",,,,,\r\n");
+                         "1,\xC5\xBDlt\xC5\xA5_k\xC3\xB4\xC5\x88,True,1,plain,2003-03-05,,,,\r\n"
+                         "2,A@B,False,0,\"say \"\"hi\"\", ok\",,,,,\r\n"
+                         "3,\xE2\x82\xAC \xC2\x81\xC5\xA1,False,2,,2003-03-05,,,,\r\n");
+    const std::string withFiles =
+        std::string(kHeaderWithFiles) +
+        "1,\xC5\xBDlt\xC5\xA5_k\xC3\xB4\xC5\x88,True,1,\"\\a,A---,1.1.2001,1\r\n\",plain,2003-03-05,,,,\r\n"
+        "2,A@B,False,0,,\"say \"\"hi\"\", ok\",,,,,\r\n"
+        "3,\xE2\x82\xAC \xC2\x81\xC5\xA1,False,2,\"\\\"\"q\xC3\xA9\"\",A---,1.1.2001,1\r\n\\b,A---,1.1.2001,2\r\n\""
+        ",,2003-03-05,,,,\r\n";
+    for (const auto& args : {std::vector<std::string>{"list", Dir(), "--files"},
+                             std::vector<std::string>{"list", "--files", Dir()}}) {
+        r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, withFiles);
+    }
     // Reading writes nothing.
     EXPECT_EQ(ReadFileBytes(m_dir.Path() / "main.dbf"), dbf);
     EXPECT_EQ(ReadFileBytes(m_dir.Path() / "main.dbt"), dbt);
@@ -100,6 +117,9 @@ TEST_F(CliTest, ListOfALevelTwoTableHasItsOwnColumns) {
     columns.resize(9);
     dbase::DbfTable::Create(m_dir.Path() / "main.dbf", columns);
     RunResult r = Run({"list", Dir()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "PORADIE,NAZOV_CD,CONT_MP3,SUBOROV_CD,POZNAMKA,IN_DATE_1,POZIC,D_POZIC\r\n");
+    r = Run({"list", Dir(), "--files"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "PORADIE,NAZOV_CD,CONT_MP3,SUBOROV_CD,SUBORY,POZNAMKA,IN_DATE_1,POZIC,D_POZIC\r\n");
 }

@@ -85,6 +85,53 @@ TEST(DbfTable, AppendedRecordsAndMemosReadBackExactlyAfterReopening) {
     EXPECT_EQ(table->ReadRange(5, 0).size(), 0u);
 }
 
+// A walk passes one vector block after block; the records in it are reused
+// and must read exactly as fresh ones, whatever they held before (another
+// table's layout, an edit, a pending memo, a longer block).
+TEST(DbfTable, ReadingIntoAReusedVectorGivesTheSameRecordsAsFreshReads) {
+    TempDir dir;
+    MakeCatalogue(dir, 6);
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    TempDir other;
+    DbfTable::Create(other / "other.dbf", {{"X", FieldType::Character, 3, 0}});
+    auto small = DbfTable::Open(other / "other.dbf", OpenMode::Shared);
+    DbfRecord x = small->NewRecord();
+    x.SetText(0, "abc");
+    small->Append(x);
+
+    std::vector<DbfRecord> records;
+    small->ReadRange(0, 1, records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].GetText(0), "abc");
+    records[0].SetText(0, "zzz");
+    records.push_back(table->NewRecord());
+    records.back().SetMemo(4, "pending");
+
+    const struct {
+        uint32_t first, count;
+    } walk[] = {{0, 4}, {4, 2}, {1, 5}, {3, 0}, {2, 3}};
+    for (const auto& step : walk) {
+        SCOPED_TRACE(std::to_string(step.first) + "+" + std::to_string(step.count));
+        table->ReadRange(step.first, step.count, records);
+        ASSERT_EQ(records.size(), step.count);
+        for (uint32_t i = 0; i < step.count; ++i) {
+            const DbfRecord fresh = table->Read(step.first + i);
+            EXPECT_EQ(records[i].Bytes(), fresh.Bytes());
+            EXPECT_EQ(records[i].RecordNumber(), step.first + i);
+            EXPECT_EQ(records[i].Label(), fresh.Label());
+            EXPECT_EQ(records[i].GetInteger(0), int(step.first + i + 1));
+        }
+    }
+    // A record taken from the vector and written back stores no stale memo.
+    table->ReadRange(0, 2, records);
+    table->Write(1, records[1]);
+    EXPECT_EQ(ReadDisc(*table, 1), SampleDisc(2));
+
+    // A read that fails leaves nothing behind that looks read.
+    EXPECT_FAILURE(table->ReadRange(5, 2, records), "main.dbf in DIR: record 7 lies beyond the end of the table (6 records)");
+    EXPECT_TRUE(records.empty());
+}
+
 TEST(DbfTable, FilesAreFoundIgnoringLetterCase) {
     TempDir dir;
     MakeCatalogue(dir, 2, "MAIN.DBF");

@@ -221,6 +221,73 @@ TEST_F(IniFileTest, CountedListsKeepEntriesBeyondTheNewCount) {
     EXPECT_EQ(ini.ReadInteger("Mov_Flag_INE", "Items", -1), 0);
 }
 
+// A list is written in one pass over the file; the result must be the bytes
+// that writing Items and then each entry key by key gives.
+TEST_F(IniFileTest, AListWrittenInOnePassEqualsWritingItsKeysOneByOne) {
+    struct Case {
+        const char* name;
+        std::string before;
+        int firstIndex;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"no file", "", 0, {"a", "b"}},
+        {"section missing, file ends without a break", "[Main]\r\nPosX=1", 0, {"x"}},
+        {"longer list over a shorter one, keys in other case and spacing",
+         "[Pozic_f]\r\n ITEMS = 1 \r\nitem0=old\r\n[Main]\r\nPosX=1\r\n", 0, {"Ján", "Eva", "Peter"}},
+        {"shorter list: old entries stay", "[Statistics]\r\nItems=3\r\nItem1=.a\r\nItem2=.b\r\nItem3=.c\r\n", 1,
+         {".doc"}},
+        {"entries scattered between other keys, comments and blank lines",
+         "[Mov_Flag_INE]\r\nItem1=b\r\n;Item0=comment\r\nLastMB=4\r\n\r\nItem0=a\r\n\r\n\r\n[SQL]\r\n1=x\r\n",
+         0, {"A", "B", "C", "D"}},
+        {"section twice: only the first changes, new keys after its last line",
+         "[Pozic_f]\r\nItems=0\r\n\r\n[Pozic_f]\r\nItem0=hidden\r\n", 0, {"n"}},
+        {"duplicate key in the section: the first one changes", "[Pozic_f]\r\nItem0=1\r\nItem0=2\r\n", 0, {"z", "y"}},
+        {"unterminated last line of the section", "[Pozic_f]\r\nItems=1\r\nItem0=q", 0, {"q", "r"}},
+        {"header alone at the end", "[Main]\r\nPosX=1\r\n[Pozic_f]", 0, {"s"}},
+        {"line feeds only", "[Pozic_f]\nItems=1\nItem0=a\n[Main]\nPosX=1\n", 0, {"a", "b"}},
+        {"empty list", "[Pozic_f]\r\nItems=2\r\nItem0=a\r\nItem1=b\r\n", 0, {}},
+        {"values with breaks and NUL", "", 0, {std::string("a\r\nb"), std::string("c\0d", 3), ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path oneByOne = m_dir / "one_by_one.ini";
+        fs::remove(oneByOne);
+        fs::remove(m_path);
+        if (!c.before.empty()) {
+            Put(c.before);
+            std::ofstream(oneByOne, std::ios::binary) << c.before;
+        }
+        const std::string section = std::string(c.name).find("Statistics") != std::string::npos ? "Statistics"
+                                    : c.before.find("Mov_Flag_INE") != std::string::npos      ? "Mov_Flag_INE"
+                                                                                               : "Pozic_f";
+        IniFile(m_path).WriteCountedList(section, c.firstIndex, c.items);
+        IniFile reference(oneByOne);
+        reference.WriteInteger(section, "Items", static_cast<int>(c.items.size()));
+        for (size_t i = 0; i < c.items.size(); ++i)
+            reference.WriteString(section, "Item" + std::to_string(c.firstIndex + int(i)), c.items[i]);
+        std::ifstream in(oneByOne, std::ios::binary);
+        std::ostringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(Get(), expected.str());
+    }
+}
+
+TEST_F(IniFileTest, TheLongestListIsWrittenAndReadWhole) {
+    Put("[Main]\r\nPosX=3\r\n[Pozic_f]\r\nItems=2\r\nItem0=old\r\n[SQL]\r\n1=select * from main.dbf\r\n");
+    std::vector<std::string> items;
+    for (int i = 0; i < 65535; ++i) items.push_back("pozi\xE8" "an\xE9_" + std::to_string(i) + (i % 7 ? "" : " x"));
+    items[100].clear();
+    IniFile ini(m_path);
+    ini.WriteCountedList("Pozic_f", 0, items);
+    EXPECT_EQ(ini.ReadCountedList("Pozic_f", 0, "?"), items);
+    EXPECT_EQ(ini.ReadInteger("Main", "PosX", 0), 3);
+    EXPECT_EQ(ini.ReadString("SQL", "1", ""), "select * from main.dbf");
+    const std::string text = Get();
+    // The new keys follow the old ones, before the next section.
+    EXPECT_NE(text.find("Item0=pozi\xE8" "an\xE9_0 x\r\nItem1="), std::string::npos);
+    EXPECT_NE(text.find("Item65534=pozi\xE8" "an\xE9_65534 x\r\n[SQL]\r\n"), std::string::npos);
+}
+
 TEST_F(IniFileTest, DamagedCountsStayBounded) {
     Put("[Pozic_f]\r\nItems=-4\r\n[Statistics]\r\nItems=2000000000\r\n");
     IniFile ini(m_path);
