@@ -29,10 +29,22 @@ int RunSql(const CliArgs& args, std::ostream& out) {
     query.SetSql(Utf8ToCp1250(args[1]));
     query.Open();
 
-    CsvWriter csv(out);
-    csv.WriteRow(ListHeader(query));
-    for (query.First(); !query.Eof(); query.Next())
-        csv.WriteRow(query.IsReadOnly() ? ValueRow(query) : ListRow(query));
+    std::string text;
+    AppendListHeaderCsv(query, text);
+    for (query.First(); !query.Eof(); query.Next()) {
+        if (!query.IsReadOnly()) {
+            AppendListRowCsv(query, text);
+            continue;
+        }
+        const std::vector<std::string> values = ValueRow(query);
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) text += ',';
+            text += CsvWriter::QuoteField(values[i]);
+        }
+        text += "\r\n";
+    }
+    out.write(text.data(), std::streamsize(text.size()));
+    out.flush();
     return 0;
 }
 

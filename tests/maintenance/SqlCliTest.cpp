@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(SqlCliTest, RecordsPrintAsListPrintsThemAndOtherRowsAsTheirValues) {
-    const RunResult list = Run({"list", Dir()});
+    const RunResult list = Run({"list", Dir(), "--files"});
     ASSERT_EQ(list.code, 0) << list.err;
     // The lines of list: header, then records 1, 2 and 3.
     std::vector<std::string> lines;
