@@ -137,7 +137,12 @@ struct ResultSet::Impl {
 
     std::string Name() const {
         if (table) return table->DbfPath().filename().string();
-        return "\"" + Cp1250ToUtf8(sql) + "\"";  // failure texts are UTF-8
+        // Failure texts are UTF-8. Built by appending: GCC 12 at -O3 takes a
+        // literal plus a temporary string for an overlapping copy.
+        std::string name = "\"";
+        name += Cp1250ToUtf8(sql);
+        name += '"';
+        return name;
     }
 
     void RequireOpen() const {

@@ -29,6 +29,13 @@ void GoToDisc(ResultSet& query, int64_t number) {
     throw Failure(query.Table()->DbfPath().filename().string() + ": no record has PORADIE " + std::to_string(number));
 }
 
-std::string Quoted(const std::string& cp1250) { return "\"" + Cp1250ToUtf8(cp1250) + "\""; }
+// Built by appending: GCC 12 at -O3 takes a literal plus a temporary string
+// for an overlapping copy.
+std::string Quoted(const std::string& cp1250) {
+    std::string quoted = "\"";
+    quoted += Cp1250ToUtf8(cp1250);
+    quoted += '"';
+    return quoted;
+}
 
 }  // namespace mavora::cli

@@ -3,6 +3,7 @@
 // out; MORE further discs without file lists make it as large as a real one
 // (100000 for the pictures of the main window). Refuses to touch a folder
 // that already holds a catalogue.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -85,8 +86,11 @@ void AppendFillerDiscs(const std::string& dir, int count, int firstNumber)
         std::string record(recordLength, ' ');
         const std::string number = std::to_string(firstNumber + i);
         record.replace(numberAt + numberLength - number.size(), number.size(), number);
-        const std::string name = "Arch\xEDv_" + number;  // "Archív_", in the table's CP1250
-        record.replace(nameAt, name.size(), name);
+        std::string name = "Arch\xEDv_";  // "Archív_", in the table's CP1250
+        name += number;
+        // Copied, not replaced: GCC 12 at -O3 misreads the replace as an
+        // overlapping copy.
+        std::copy(name.begin(), name.end(), record.begin() + static_cast<std::ptrdiff_t>(nameAt));
         record.replace(countAt + countLength - 1, 1, "0");
         dbf += record;
     }
