@@ -34,14 +34,20 @@ int RunSql(const CliArgs& args, std::ostream& out) {
     for (query.First(); !query.Eof(); query.Next()) {
         if (!query.IsReadOnly()) {
             AppendListRowCsv(query, text);
-            continue;
+        } else {
+            const std::vector<std::string> values = ValueRow(query);
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (i > 0) text += ',';
+                text += CsvWriter::QuoteField(values[i]);
+            }
+            text += "\r\n";
         }
-        const std::vector<std::string> values = ValueRow(query);
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (i > 0) text += ',';
-            text += CsvWriter::QuoteField(values[i]);
+        // Written out in pieces, so that a command over every file list
+        // never holds its whole output in memory.
+        if (text.size() >= (size_t(1) << 20)) {
+            out.write(text.data(), std::streamsize(text.size()));
+            text.clear();
         }
-        text += "\r\n";
     }
     out.write(text.data(), std::streamsize(text.size()));
     out.flush();
