@@ -24,9 +24,8 @@
 #include "export_stats_timing.h"
 #include "catalogue/Catalogue.h"
 #include "maintenance/FileTypeStatistics.h"
-#include "maintenance/QuietProgress.h"
+#include "maintenance/QuietWalkProgress.h"
 #include "search/SearchRequest.h"
-#include "shared/Progress.h"
 #include "shared/Cp1250.h"
 
 using namespace mavora;
@@ -47,7 +46,7 @@ FileTypeCountResult Count(const std::filesystem::path& dir, Times& times) {
     query.SetDatabaseDir(dir);
     query.SetSql(kCatalogueSql);
     query.Open();
-    QuietProgress progress(query);
+    QuietWalkProgress progress(query);
     FileTypeCountResult result = CountFileTypes(query, kTypes, progress);
     times = timer.Elapsed();
     if (result.walk.outcome != WalkOutcome::Done) throw std::runtime_error("the count failed: " + result.walk.failure);
@@ -75,15 +74,6 @@ Times Search(const std::filesystem::path& file, std::string& hits) {
     return timer.Elapsed();
 }
 
-class SilentProgress : public Progress {
-public:
-    bool BeginProgress(int, bool, bool) override { return true; }
-    bool ShowVariationProgress(int, int, int, bool) override { return true; }
-    void StepProgress(int, int) override {}
-    bool StopRequested() const override { return false; }
-    bool EndProgress() override { return true; }
-};
-
 // The file-name search of the search dialog, plain (no variations, no
 // Fulltext), over the whole catalogue.
 Times PlainSearch(const std::filesystem::path& dir, int& found) {
@@ -96,7 +86,7 @@ Times PlainSearch(const std::filesystem::path& dir, int& found) {
     request.TabbedNotebook1 = 2;
     request.RadioButton5 = true;
     request.Edit4 = "2050.avi";
-    SilentProgress progress;
+    QuietWalkProgress progress(query);
     SearchReport report;
     const SearchOutcome outcome =
         RunSearch(query, request, progress, [] { return ReportTime{"1.1.2026", "0:00:00"}; }, report);

@@ -2,7 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
-#include "maintenance/QuietProgress.h"
+#include "maintenance/QuietWalkProgress.h"
 #include "maintenance/TextExport.h"
 #include "shared/Failure.h"
 
@@ -18,7 +18,7 @@ int RunExport(const CliArgs& args, std::ostream&) {
     query.SetDatabaseDir(args[0]);
     query.SetSql(kCatalogueSql);
     query.Open();
-    QuietProgress progress(query);
+    QuietWalkProgress progress(query);
     const WalkResult result = ExportCatalogueToText(query, std::filesystem::absolute(args[1]), progress, LocalReportStamp);
     if (result.outcome != WalkOutcome::Done) throw Failure(result.failure);
     return 0;

@@ -3,7 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
 #include "maintenance/FileTypeStatistics.h"
-#include "maintenance/QuietProgress.h"
+#include "maintenance/QuietWalkProgress.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
 
@@ -39,7 +39,7 @@ int RunStats(const CliArgs& args, std::ostream& out) {
     query.SetDatabaseDir(positional[0]);
     query.SetSql(kCatalogueSql);
     query.Open();
-    QuietProgress progress(query);
+    QuietWalkProgress progress(query);
     const FileTypeCountResult result = CountFileTypes(query, list.Types(), progress);
     if (result.walk.outcome != WalkOutcome::Done) throw Failure(result.walk.failure);
     list.SetCounts(result.figures.counts);

@@ -1,19 +1,19 @@
-#include "maintenance/QuietProgress.h"
+#include "maintenance/QuietWalkProgress.h"
 
 namespace mavora {
 
-bool QuietProgress::BeginProgress(int, bool, bool) {
+bool QuietWalkProgress::BeginProgress(int, bool, bool) {
     m_bookmark = m_query.GetBookmark();
     m_query.DisableControls();
     m_open = true;
     return true;
 }
 
-bool QuietProgress::ShowVariationProgress(int, int, int, bool show) { return show; }
+bool QuietWalkProgress::ShowVariationProgress(int, int, int, bool show) { return show; }
 
-void QuietProgress::StepProgress(int, int) {}
+void QuietWalkProgress::StepProgress(int, int) {}
 
-bool QuietProgress::EndProgress() {
+bool QuietWalkProgress::EndProgress() {
     if (!m_open) return false;
     m_open = false;
     bool back = true;

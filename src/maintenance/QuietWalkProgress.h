@@ -8,9 +8,9 @@
 
 namespace mavora {
 
-class QuietProgress : public Progress {
+class QuietWalkProgress : public Progress {
 public:
-    explicit QuietProgress(ResultSet& query) : m_query(query) {}
+    explicit QuietWalkProgress(ResultSet& query) : m_query(query) {}
 
     bool BeginProgress(int maximum, bool showSearched, bool showFound) override;
     bool ShowVariationProgress(int count, int rate, int current, bool show) override;
