@@ -25,6 +25,7 @@
 #include "app/ShortenPath.h"
 #include "catalogue/FileListLine.h"
 #include "shared/QtText.h"
+#include "shared/BusyCursor.h"
 #include "shared/IniFile.h"
 #include "shared/Failure.h"
 #include "shared/WordedFailure.h"
@@ -65,14 +66,6 @@ void KeepSelectionVisible(QWidget* view)
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     view->setPalette(palette);
 }
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // The answer of the jump-to box as a number: blanks in front, an optional
 // sign and decimal digits; anything else, or a number beyond the integer

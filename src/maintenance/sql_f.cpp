@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "maintenance/SqlCommand.h"
+#include "shared/BusyCursor.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -32,14 +33,6 @@ constexpr int kWidth = kEditLeft + kEditWidth + 10;
 constexpr int kButtonsTop = 12 + TSQLF::kCommands * kRowHeight + 6;
 constexpr int kHeight = kButtonsTop + 25 + 10;
 
-// The hourglass while a command runs, the arrow again in every case.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -165,7 +158,7 @@ void TSQLF::keyPressEvent(QKeyEvent* event) {
 void RunSqlCommandDialog(TSQLF& dialog, ResultSet& query, const std::function<void()>& showRows) {
     try {
         if (dialog.exec() == QDialog::Accepted) {
-            const WaitCursor busy;
+            const BusyCursor busy;
             query.SetDatabaseDir(ProgramFolder());
             OpenSqlCommand(query, ChosenSQL);
             showRows();
