@@ -530,6 +530,49 @@ std::string InvalidDate(std::string_view column, int year, int month, int day, L
     return date + " is not a valid date for the column " + Str(column);
 }
 
+std::string NoTableOfRecord(Language language) {
+    return Slovak(language) ? "záznam nepatrí žiadnej tabuľke" : "the record belongs to no table";
+}
+
+std::string NoColumnNumber(int field, size_t columns, Language language) {
+    if (Slovak(language))
+        return "stĺpec číslo " + std::to_string(field) + " neexistuje (tabuľka má " + Num(columns) + " stĺpcov)";
+    return "there is no column number " + std::to_string(field) + " (the table has " + Num(columns) + ")";
+}
+
+std::string WrongColumnUse(std::string_view column, std::string_view typeWord, std::string_view use, Language language) {
+    if (Slovak(language)) {
+        static const std::pair<const char*, const char*> uses[] = {
+            {"checked", "skontrolovať"},
+            {"given memo text", "dať text poznámky"},
+            {"read as a date", "čítať ako dátum"},
+            {"read as a logical value", "čítať ako logickú hodnotu"},
+            {"read as a memo", "čítať ako poznámku"},
+            {"read as a number", "čítať ako číslo"},
+            {"read as text", "čítať ako text"},
+            {"written as a date", "zapísať ako dátum"},
+            {"written as a logical value", "zapísať ako logickú hodnotu"},
+            {"written as a number", "zapísať ako číslo"},
+            {"written as text", "zapísať ako text"},
+        };
+        std::string slovakUse(use);
+        for (const auto& [english, slovak] : uses)
+            if (use == english) slovakUse = slovak;
+        return "stĺpec " + Str(column) + " je typu " + Str(typeWord) + " a nedá sa " + slovakUse;
+    }
+    return "the column " + Str(column) + " is a " + Str(typeWord) + " column and cannot be " + Str(use);
+}
+
+std::string OnlySelectAll(std::string_view sql, Language language) {
+    if (Slovak(language)) return "SQL: rozumiem len príkazu \"select * from <tabuľka>\", nie \"" + Str(sql) + "\"";
+    return "SQL: only \"select * from <table>\" is understood, not \"" + Str(sql) + "\"";
+}
+
+std::string NotATableName(std::string_view name, Language language) {
+    if (Slovak(language)) return "SQL: \"" + Str(name) + "\" nie je názov tabuľky v priečinku databázy";
+    return "SQL: \"" + Str(name) + "\" is not a table name of the database folder";
+}
+
 std::string NewRecordLabel(std::string_view labelColumn, std::string_view labelText, Language language) {
     std::string label = Slovak(language) ? "nový záznam" : "the new record";
     if (!labelText.empty()) label += " (" + Str(labelColumn) + " " + Str(labelText) + ")";

@@ -142,6 +142,17 @@ std::string NumberTooWide(std::string_view column, std::string_view number, int 
 std::string ValueNotALogical(std::string_view column, std::string_view text, Language language = Language::English);
 std::string ValueNotADate(std::string_view column, std::string_view text, Language language = Language::English);
 std::string InvalidDate(std::string_view column, int year, int month, int day, Language language = Language::English);
+// A record used against its table's columns (a fault of the calling code).
+std::string NoTableOfRecord(Language language = Language::English);
+std::string NoColumnNumber(int field, size_t columns, Language language = Language::English);
+// use: "read as a number", "written as text", ... as the caller says it.
+std::string WrongColumnUse(std::string_view column, std::string_view typeWord, std::string_view use,
+                           Language language = Language::English);
+// The one statement the plain table reader understands, and a table name
+// that leads out of the folder.
+std::string OnlySelectAll(std::string_view sql, Language language = Language::English);
+std::string NotATableName(std::string_view name, Language language = Language::English);
+
 // The record not yet in the table, as failure texts name it.
 std::string NewRecordLabel(std::string_view labelColumn, std::string_view labelText, Language language = Language::English);
 

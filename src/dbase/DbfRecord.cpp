@@ -113,16 +113,21 @@ void DbfRecord::Fail(const std::function<std::string(Language)>& problem) const 
 
 const FieldDef& DbfRecord::Check(int field, const char* use, std::initializer_list<FieldType> types) const {
     // The table's name only for a failure: every read of a cell passes here.
-    const auto name = [this] { return m_context ? m_context->tableName : std::string("table"); };
-    if (!m_fields) throw Failure(name() + ": the record belongs to no table");
+    const auto failure = [this](const std::function<std::string(Language)>& problem) {
+        const auto name = [this](Language l) {
+            if (!m_context) return std::string(l == Language::Slovak ? "tabuľka" : "table");
+            return l == Language::Slovak ? m_context->slovakTableName : m_context->tableName;
+        };
+        return WordedFailure(name(Language::English) + ": " + problem(Language::English),
+                             name(Language::Slovak) + ": " + problem(Language::Slovak));
+    };
+    if (!m_fields) throw failure([](Language l) { return problem::NoTableOfRecord(l); });
     if (field < 0 || size_t(field) >= m_fields->size())
-        throw Failure(name() + ": there is no column number " + std::to_string(field) + " (the table has " +
-                      std::to_string(m_fields->size()) + ")");
+        throw failure([&](Language l) { return problem::NoColumnNumber(field, m_fields->size(), l); });
     const FieldDef& def = (*m_fields)[size_t(field)];
     for (FieldType t : types)
         if (t == def.type) return def;
-    throw Failure(name() + ": the column " + def.name + " is a " + FieldTypeWord(def.type) +
-                  " column and cannot be " + use);
+    throw failure([&](Language l) { return problem::WrongColumnUse(def.name, FieldTypeWord(def.type), use, l); });
 }
 
 std::string_view DbfRecord::Slice(int field) const {
@@ -133,7 +138,8 @@ std::string_view DbfRecord::Slice(int field) const {
 bool DbfRecord::IsDeleted() const { return !m_bytes.empty() && m_bytes[0] == kRecordDeleted; }
 
 void DbfRecord::SetDeleted(bool deleted) {
-    if (m_bytes.empty()) throw Failure("table: the record belongs to no table");
+    if (m_bytes.empty())
+        throw WordedFailure("table: " + problem::NoTableOfRecord(), "tabuľka: " + problem::NoTableOfRecord(Language::Slovak));
     m_bytes[0] = deleted ? kRecordDeleted : kRecordLive;
 }
 

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "dbase/DbfTable.h"
+#include "shared/WordedFailure.h"
 #include "../support/TempDir.h"
 
 // Runs statement and expects a Failure with exactly this text, in which the
-// test's temporary folder is written DIR ("main.dbf in DIR: ...").
+// test's temporary folder is written DIR ("main.dbf in DIR: ..."). A person
+// may meet any of these in a window, so each must have its Slovak wording too.
 #define EXPECT_FAILURE(statement, text)                                                   \
     do {                                                                                  \
         try {                                                                             \
@@ -18,6 +20,21 @@
             ADD_FAILURE() << "no failure, expected: " << (text);                          \
         } catch (const mavora::Failure& failure) {                                        \
             EXPECT_EQ(mavora::testing::WithDir(failure.what()), std::string(text));       \
+            EXPECT_TRUE(mavora::testing::HasSlovakWording(failure))                       \
+                << "no Slovak wording for: " << failure.what();                          \
+        }                                                                                 \
+    } while (0)
+
+// Runs statement and expects a failure worded as english for mavora-cli and
+// as slovak for the windows (both with the temporary folder written DIR).
+#define EXPECT_WORDED(statement, english, slovak)                                         \
+    do {                                                                                  \
+        try {                                                                             \
+            statement;                                                                    \
+            ADD_FAILURE() << "no failure, expected: " << (english);                       \
+        } catch (const mavora::Failure& failure) {                                        \
+            EXPECT_EQ(mavora::testing::WithDir(failure.what()), std::string(english));    \
+            EXPECT_EQ(mavora::testing::WithDir(mavora::ShownText(failure)), std::string(slovak)); \
         }                                                                                 \
     } while (0)
 
@@ -32,6 +49,13 @@ inline std::string WithDir(std::string text) {
         text.replace(at, end - at, "DIR");
     }
     return text;
+}
+
+// True when the failure has a Slovak text of its own: worded, and in other
+// words than the English (the file's folder is "v priečinku", not "in").
+inline bool HasSlovakWording(const Failure& failure) {
+    const auto* worded = dynamic_cast<const WordedFailure*>(&failure);
+    return worded != nullptr && std::string(worded->Slovak()) != failure.what();
 }
 
 inline std::vector<dbase::FieldDef> CatalogueFields() {
