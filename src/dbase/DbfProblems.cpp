@@ -136,6 +136,16 @@ namespace {
 std::string Num(uint64_t n) { return std::to_string(n); }
 std::string Str(std::string_view s) { return std::string(s); }
 
+// The column type as Slovak names it ("character" is "znakový").
+std::string SlovakType(std::string_view typeWord) {
+    if (typeWord == "character") return "znakový";
+    if (typeWord == "numeric") return "číselný";
+    if (typeWord == "logical") return "logický";
+    if (typeWord == "date") return "dátumový";
+    if (typeWord == "memo") return "poznámkový";
+    return Str(typeWord);
+}
+
 // "5 bajtov", "1 bajt", "3 bajty".
 std::string SlovakBytes(uint64_t n) {
     const char* word = n == 1 ? "bajt" : (n >= 2 && n <= 4 ? "bajty" : "bajtov");
@@ -282,12 +292,12 @@ std::string ColumnWidthProblem(std::string_view typeWord, int length, int decima
     else if (typeWord == "date" && length != 8) rule = Slovak(language) ? "8 bajtov" : "8 bytes";
     else if (typeWord == "memo" && length != 10) rule = Slovak(language) ? "10 bajtov" : "10 bytes";
     if (!rule.empty()) {
-        if (Slovak(language)) return "stĺpec typu " + Str(typeWord) + " musí mať šírku " + rule + ", nie " + width;
+        if (Slovak(language)) return SlovakType(typeWord) + " stĺpec musí mať šírku " + rule + ", nie " + width;
         return "a " + Str(typeWord) + " column must be " + rule + " wide, not " + width;
     }
     if (typeWord == "numeric" && (decimals < 0 || (decimals > 0 && decimals > length - 2))) {
         if (Slovak(language))
-            return "stĺpec typu numeric so šírkou " + width + " nemôže mať " + std::to_string(decimals) + " desatinných miest";
+            return "číselný stĺpec so šírkou " + width + " nemôže mať " + std::to_string(decimals) + " desatinných miest";
         return "a numeric column of width " + width + " cannot have " + std::to_string(decimals) + " decimals";
     }
     return {};
@@ -558,7 +568,7 @@ std::string WrongColumnUse(std::string_view column, std::string_view typeWord, s
         std::string slovakUse(use);
         for (const auto& [english, slovak] : uses)
             if (use == english) slovakUse = slovak;
-        return "stĺpec " + Str(column) + " je typu " + Str(typeWord) + " a nedá sa " + slovakUse;
+        return "stĺpec " + Str(column) + " je " + SlovakType(typeWord) + " a nedá sa " + slovakUse;
     }
     return "the column " + Str(column) + " is a " + Str(typeWord) + " column and cannot be " + Str(use);
 }

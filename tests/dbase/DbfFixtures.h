@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dbase/DbfFormat.h"
 #include "dbase/DbfTable.h"
 #include "shared/WordedFailure.h"
 #include "../support/TempDir.h"
@@ -56,6 +57,22 @@ inline std::string WithDir(std::string text) {
 inline bool HasSlovakWording(const Failure& failure) {
     const auto* worded = dynamic_cast<const WordedFailure*>(&failure);
     return worded != nullptr && std::string(worded->Slovak()) != failure.what();
+}
+
+// The start of a dBASE 7 table: 68 bytes of header, one 48-byte descriptor, 0x0D.
+inline std::string Dbase7Header() {
+    std::string h(68 + 48 + 1 + 10, '\0');
+    h[0] = char(0x8C);
+    h[1] = 124;
+    h[2] = 3;
+    h[3] = 26;
+    dbase::format::PutLe16(h.data() + 8, 68 + 48 + 1);
+    dbase::format::PutLe16(h.data() + 10, 11);
+    h.replace(68, 4, "NAME");
+    h[68 + 32] = 'C';
+    h[68 + 33] = 10;
+    h[68 + 48] = 0x0D;
+    return h;
 }
 
 inline std::vector<dbase::FieldDef> CatalogueFields() {
