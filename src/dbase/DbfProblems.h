@@ -1,8 +1,9 @@
 #pragma once
-// The engine's failure texts for damage and for other programs, one function
-// per kind with its parameters, each worded once in English (mavora-cli, the
-// scripts) and once in Slovak (the windows). The file ("main.dbf in /x") is
-// put in front by io::Fail; these give the part after it.
+// The engine's failure texts (damage, other programs, the file system's error
+// numbers, refused writes), one function per kind with its parameters, each
+// worded once in English (mavora-cli, the scripts) and once in Slovak (the
+// windows). The file ("main.dbf in /x") is put in front by io::Fail; these
+// give the part after it.
 #include <cstdint>
 #include <string>
 #include <string_view>
