@@ -311,12 +311,12 @@ void Save(const std::filesystem::path& path, const std::string& bytes) {
     mode_t mode = 0666 & ~mask;
     struct stat st{};
     if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) throw Failure(failure);
+        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) throw failure;
         mode = st.st_mode & 07777;
     }
     std::string temp = target.string() + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw Failure(failure);
+    if (fd < 0) throw failure;
     bool ok = ::fchmod(fd, mode) == 0;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
@@ -333,7 +333,7 @@ void Save(const std::filesystem::path& path, const std::string& bytes) {
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
-        throw Failure(failure);
+        throw failure;
     }
     // The rename itself must reach the disc too.
     std::filesystem::path folder = target.parent_path();
