@@ -23,6 +23,23 @@ FileTypeMatcher::FileTypeMatcher(const std::vector<std::string>& types) : m_seen
         m_upperTypes.push_back(Cp1250UpperText(type));
         letters += type.size();
     }
+    if (letters <= 64) {
+        m_bitParallel = true;
+        unsigned bit = 0;
+        for (size_t t = 0; t < m_upperTypes.size(); ++t) {
+            const std::string& type = m_upperTypes[t];
+            if (type.empty()) continue;
+            m_firstLetters |= uint64_t(1) << bit;
+            for (unsigned char letter : type) {
+                for (int c = 0; c < 256; ++c)
+                    if (Cp1250Upper(uint8_t(c)) == letter) m_bits[size_t(c)] |= uint64_t(1) << bit;
+                ++bit;
+            }
+            m_lastLetters |= uint64_t(1) << (bit - 1);
+            m_typeOfBit[bit - 1] = uint32_t(t);
+        }
+        return;
+    }
     if (letters + 1 > kMaxAutomatonStates) return;
     m_automaton = true;
 
@@ -99,7 +116,56 @@ FileTypeMatcher::FileTypeMatcher(const std::vector<std::string>& types) : m_seen
     m_outBegin.push_back(uint32_t(m_out.size()));
 }
 
+void FileTypeMatcher::Tally(uint64_t found, std::vector<int64_t>& counts) const {
+    for (found &= m_lastLetters; found != 0; found &= found - 1)
+        ++counts[m_typeOfBit[size_t(__builtin_ctzll(found))]];
+}
+
+void FileTypeMatcher::CountByBits(std::string_view name, std::vector<int64_t>& counts) const {
+    // Bit b of state: the name so far ends with the letters of its type up to
+    // the letter of b. A type's first letter starts afresh at every byte.
+    uint64_t state = 0;
+    uint64_t found = 0;
+    for (unsigned char c : name) {
+        state = ((state << 1) | m_firstLetters) & m_bits[c];
+        found |= state;
+    }
+    Tally(found, counts);
+}
+
+void FileTypeMatcher::CountInBoth(std::string_view a, std::string_view b, std::vector<int64_t>& counts) {
+    if (!m_bitParallel) {
+        CountIn(a, counts);
+        CountIn(b, counts);
+        return;
+    }
+    const size_t common = std::min(a.size(), b.size());
+    const uint64_t first = m_firstLetters;
+    uint64_t stateA = 0, stateB = 0, foundA = 0, foundB = 0;
+    size_t i = 0;
+    for (; i < common; ++i) {
+        stateA = ((stateA << 1) | first) & m_bits[uint8_t(a[i])];
+        stateB = ((stateB << 1) | first) & m_bits[uint8_t(b[i])];
+        foundA |= stateA;
+        foundB |= stateB;
+    }
+    for (size_t j = i; j < a.size(); ++j) {
+        stateA = ((stateA << 1) | first) & m_bits[uint8_t(a[j])];
+        foundA |= stateA;
+    }
+    for (size_t j = i; j < b.size(); ++j) {
+        stateB = ((stateB << 1) | first) & m_bits[uint8_t(b[j])];
+        foundB |= stateB;
+    }
+    Tally(foundA, counts);
+    Tally(foundB, counts);
+}
+
 void FileTypeMatcher::CountIn(std::string_view name, std::vector<int64_t>& counts) {
+    if (m_bitParallel) {
+        CountByBits(name, counts);
+        return;
+    }
     ++m_name;
     if (!m_automaton) {
         CountBySearch(name, counts);
@@ -163,6 +229,12 @@ void CountPairs(const State* next, State stateBits, const uint64_t* outMask,
 }  // namespace
 
 void FileTypeMatcher::CountInEach(const std::vector<std::string_view>& names, std::vector<int64_t>& counts) {
+    if (m_bitParallel) {
+        size_t k = 0;
+        for (; k + 1 < names.size(); k += 2) CountInBoth(names[k], names[k + 1], counts);
+        if (k < names.size()) CountByBits(names[k], counts);
+        return;
+    }
     if (!m_automaton || m_upperTypes.size() > 64) {
         for (std::string_view name : names) CountIn(name, counts);
         return;

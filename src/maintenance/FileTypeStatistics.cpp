@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
@@ -13,6 +19,10 @@
 #include "maintenance/ReportFiles.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mavora {
 namespace {
@@ -43,8 +53,8 @@ T NumberOrZero(std::string_view text) {
     return value;
 }
 
-[[noreturn]] void FailLine(const ResultSet& query, std::string_view line) {
-    throw Failure("SUBORY of disc " + query.GetText(kPORADIE) + ": the file-list line \"" + Cp1250ToUtf8(line) +
+[[noreturn]] void FailLine(std::string_view disc, std::string_view line) {
+    throw Failure("SUBORY of disc " + std::string(disc) + ": the file-list line \"" + Cp1250ToUtf8(line) +
                   "\" has fewer than four fields");
 }
 
@@ -61,48 +71,278 @@ int64_t SizeOf(std::string_view token) {
     return value;
 }
 
-// One record's lines into the figures; the record's bytes into bytes. The
-// names are gathered and matched together after the lines were read (also
-// when a line ends the count: the lines before it count).
-class RecordCounter {
-public:
-    explicit RecordCounter(FileTypeMatcher& matcher) : m_matcher(matcher) {}
+// What one record's file list adds to the figures. When a line has fewer
+// than four tokens the record's count ends there: files and counts keep the
+// lines before it, failedLine is that line.
+struct RecordTally {
+    int64_t files = 0;
+    int64_t bytes = 0;
+    std::vector<int64_t> counts;
+    bool failed = false;
+    std::string failedLine;
+};
 
-    void Count(const ResultSet& query, std::string_view memo, FileTypeCounts& figures, int64_t& bytes) {
-        m_names.clear();
-        m_quotedNames.clear();
-        ForEachMemoLine(memo, [&](const MemoLine& line) {
-            std::string_view name;
-            std::string_view size;
-            std::vector<std::string> tokens;
-            if (line.plain) {
-                const int count = line.PlainTokenCount();
-                if (count < 4) Fail(query, line.text, figures);
-                size = line.PlainToken(count >= 6 ? 5 : 3);
-                name = line.PlainName();
-            } else {
-                tokens = SplitCommaText(line.text);
-                if (tokens.size() < 4) Fail(query, line.text, figures);
-                size = tokens[tokens.size() >= 6 ? 5 : 3];
-                name = m_quotedNames.emplace_back(FileNameOf(tokens[0]));
-            }
-            bytes = SaturatingAdd(bytes, SizeOf(size));
-            m_names.push_back(name);
-            ++figures.files;
-            return true;
-        });
-        m_matcher.CountInEach(m_names, figures.counts);
+// Bit rows over a memo, one bit per byte: the line breaks, the commas, the
+// bytes that make a line other than plain (blanks, other control characters,
+// double quotes: SplitCommaText reads such a line) and the name separators
+// ("\" and ":"). Two zero words follow the last one.
+class MemoBits {
+public:
+    void Build(std::string_view memo);
+
+    const uint64_t* breaks() const { return m_breaks.data(); }
+    const uint64_t* commas() const { return m_commas.data(); }
+    const uint64_t* special() const { return m_special.data(); }
+    const uint64_t* separators() const { return m_separators.data(); }
+
+    // The first set bit of row at or after from; SIZE_MAX when there is none.
+    size_t Next(const uint64_t* row, size_t from) const {
+        size_t word = from >> 6;
+        if (word >= m_words) return SIZE_MAX;
+        uint64_t bits = row[word] & (~uint64_t(0) << (from & 63));
+        while (bits == 0) {
+            if (++word >= m_words) return SIZE_MAX;
+            bits = row[word];
+        }
+        return word * 64 + size_t(__builtin_ctzll(bits));
+    }
+    // The 64 bits of row from pos on (pos inside the memo).
+    static uint64_t Window(const uint64_t* row, size_t pos) {
+        const size_t word = pos >> 6;
+        const unsigned shift = unsigned(pos & 63);
+        return (row[word] >> shift) | ((row[word + 1] << 1) << (63 - shift));
+    }
+    // Whether row has a bit in [from, to); from < to.
+    static bool Any(const uint64_t* row, size_t from, size_t to) {
+        const size_t first = from >> 6;
+        const size_t last = (to - 1) >> 6;
+        const uint64_t low = ~uint64_t(0) << (from & 63);
+        const uint64_t high = ~uint64_t(0) >> (63 - ((to - 1) & 63));
+        if (first == last) return (row[first] & low & high) != 0;
+        if ((row[first] & low) != 0) return true;
+        for (size_t word = first + 1; word < last; ++word)
+            if (row[word] != 0) return true;
+        return (row[last] & high) != 0;
+    }
+    // The last set bit of row in [from, to); SIZE_MAX when there is none.
+    static size_t Last(const uint64_t* row, size_t from, size_t to) {
+        if (from >= to) return SIZE_MAX;
+        const size_t first = from >> 6;
+        size_t word = (to - 1) >> 6;
+        uint64_t bits = row[word] & (~uint64_t(0) >> (63 - ((to - 1) & 63)));
+        for (;;) {
+            if (word == first) bits &= ~uint64_t(0) << (from & 63);
+            if (bits != 0) return word * 64 + 63 - size_t(__builtin_clzll(bits));
+            if (word == first) return SIZE_MAX;
+            bits = row[--word];
+        }
     }
 
 private:
-    [[noreturn]] void Fail(const ResultSet& query, std::string_view line, FileTypeCounts& figures) {
-        m_matcher.CountInEach(m_names, figures.counts);
-        FailLine(query, line);
+    size_t m_words = 0;
+    std::vector<uint64_t> m_breaks, m_commas, m_special, m_separators;
+};
+
+void MemoBits::Build(std::string_view memo) {
+    const size_t n = memo.size();
+    m_words = (n + 63) / 64;
+    for (std::vector<uint64_t>* row : {&m_breaks, &m_commas, &m_special, &m_separators})
+        if (row->size() < m_words + 2) row->resize(m_words + 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(memo.data());
+    const auto block = [&](const unsigned char* b, size_t word) {
+        uint64_t breaks = 0, commas = 0, special = 0, separators = 0;
+#if defined(__SSE2__)
+        const __m128i blank = _mm_set1_epi8(' ');
+        for (int part = 0; part < 4; ++part) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * part));
+            const __m128i lineBreak = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, blank), v);  // bytes up to the blank
+            const __m128i odd = _mm_or_si128(_mm_andnot_si128(lineBreak, low), _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+            const __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
+            const int shift = 16 * part;
+            breaks |= uint64_t(uint32_t(_mm_movemask_epi8(lineBreak))) << shift;
+            commas |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))))) << shift;
+            special |= uint64_t(uint32_t(_mm_movemask_epi8(odd))) << shift;
+            separators |= uint64_t(uint32_t(_mm_movemask_epi8(separator))) << shift;
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            const unsigned char c = b[i];
+            const bool lineBreak = c == '\r' || c == '\n';
+            breaks |= uint64_t(lineBreak) << i;
+            commas |= uint64_t(c == ',') << i;
+            special |= uint64_t((c <= ' ' && !lineBreak) || c == '"') << i;
+            separators |= uint64_t(c == '\\' || c == ':') << i;
+        }
+#endif
+        m_breaks[word] = breaks;
+        m_commas[word] = commas;
+        m_special[word] = special;
+        m_separators[word] = separators;
+    };
+    size_t word = 0;
+    for (; (word + 1) * 64 <= n; ++word) block(p + word * 64, word);
+    if (word * 64 < n) {
+        // The last part block: its bytes past the end are 'x', which is none of the kinds.
+        unsigned char last[64];
+        std::memset(last, 'x', sizeof last);
+        std::memcpy(last, p + word * 64, n - word * 64);
+        block(last, word);
+        ++word;
+    }
+    for (std::vector<uint64_t>* row : {&m_breaks, &m_commas, &m_special, &m_separators})
+        (*row)[word] = (*row)[word + 1] = 0;
+}
+
+// Counts one record's file list: one pass over the memo for its bit rows,
+// then line by line, each file name matched as soon as its line is read.
+class RecordCounter {
+public:
+    explicit RecordCounter(const std::vector<std::string>& types) : m_matcher(types) {}
+
+    void Count(std::string_view memo, RecordTally& tally) {
+        tally.files = 0;
+        tally.bytes = 0;
+        tally.counts.assign(m_matcher.TypeCount(), 0);
+        tally.failed = false;
+        tally.failedLine.clear();
+        m_pending = {};
+        m_hasPending = false;
+        m_bits.Build(memo);
+        const size_t n = memo.size();
+        size_t start = 0;
+        while (start < n) {
+            // A line of up to 64 bytes, without blanks, controls and quotes
+            // (nearly every line) is read from one window of each bit row.
+            const uint64_t breaks = MemoBits::Window(m_bits.breaks(), start);
+            size_t end = breaks != 0 ? start + size_t(__builtin_ctzll(breaks)) : SIZE_MAX;
+            bool counted = false;
+            if (end != SIZE_MAX && end < n && end > start) {
+                const size_t length = end - start;
+                const uint64_t inLine = (~uint64_t(0)) >> (64 - length);
+                if ((MemoBits::Window(m_bits.special(), start) & inLine) == 0) {
+                    if (!CountShortLine(memo, start, length, inLine, tally)) return Failed(memo, start, end, tally);
+                    counted = true;
+                }
+            }
+            if (!counted) {
+                if (end == SIZE_MAX || end >= n) end = std::min(m_bits.Next(m_bits.breaks(), start), n);
+                if (!CountLine(memo, start, end, tally)) return Failed(memo, start, end, tally);
+            }
+            if (end >= n) break;
+            start = end + 1;
+            if (memo[end] == '\r' && start < n && memo[start] == '\n') ++start;
+        }
+        Flush(tally);
     }
 
-    FileTypeMatcher& m_matcher;
-    std::vector<std::string_view> m_names;
-    std::deque<std::string> m_quotedNames;  // names of lines SplitCommaText read; they stay in place
+private:
+    void Failed(std::string_view memo, size_t start, size_t end, RecordTally& tally) {
+        Flush(tally);
+        tally.failed = true;
+        tally.failedLine.assign(memo.substr(start, end - start));
+    }
+    // Names are matched two at a time.
+    void Match(std::string_view name, RecordTally& tally) {
+        if (m_hasPending) {
+            m_matcher.CountInBoth(m_pending, name, tally.counts);
+            m_hasPending = false;
+        } else {
+            m_pending = name;
+            m_hasPending = true;
+        }
+    }
+    void Flush(RecordTally& tally) {
+        if (m_hasPending) m_matcher.CountIn(m_pending, tally.counts);
+        m_hasPending = false;
+    }
+
+    // A plain line memo[start, start + length) of 1 to 64 bytes, inLine its
+    // bits; false when it has fewer than four tokens.
+    bool CountShortLine(std::string_view memo, size_t start, size_t length, uint64_t inLine, RecordTally& tally) {
+        uint64_t commas = MemoBits::Window(m_bits.commas(), start) & inLine;
+        if (commas == 0) return false;
+        const size_t c1 = size_t(__builtin_ctzll(commas));
+        commas &= commas - 1;
+        if (commas == 0) return false;
+        commas &= commas - 1;
+        if (commas == 0) return false;
+        size_t sizeBegin = size_t(__builtin_ctzll(commas)) + 1;
+        size_t sizeEnd = length;
+        commas &= commas - 1;
+        if (commas != 0) {
+            sizeEnd = size_t(__builtin_ctzll(commas));
+            commas &= commas - 1;
+            if (commas != 0) {
+                sizeBegin = size_t(__builtin_ctzll(commas)) + 1;
+                commas &= commas - 1;
+                sizeEnd = commas != 0 ? size_t(__builtin_ctzll(commas)) : length;
+            }
+        }
+        const uint64_t separators =
+            MemoBits::Window(m_bits.separators(), start) & ((uint64_t(1) << c1) - 1);  // c1 < 64
+        const size_t nameStart = separators != 0 ? size_t(64 - __builtin_clzll(separators)) : 0;
+        tally.bytes = SaturatingAdd(tally.bytes, SizeOf(memo.substr(start + sizeBegin, sizeEnd - sizeBegin)));
+        Match(memo.substr(start + nameStart, c1 - nameStart), tally);
+        ++tally.files;
+        return true;
+    }
+
+    // The line memo[start, end); false when it has fewer than four tokens.
+    bool CountLine(std::string_view memo, size_t start, size_t end, RecordTally& tally) {
+        std::string_view name;
+        std::string_view size;
+        if (start == end) return false;
+        const bool split = MemoBits::Any(m_bits.special(), start, end);
+        if (split) {
+            m_tokens = SplitCommaText(memo.substr(start, end - start));
+            if (m_tokens.size() < 4) return false;
+            size = m_tokens[m_tokens.size() >= 6 ? 5 : 3];
+            name = FileNameOf(m_tokens[0]);
+        } else {
+            // A plain line: its tokens lie between its commas.
+            const uint64_t* commas = m_bits.commas();
+            const size_t c1 = m_bits.Next(commas, start);
+            if (c1 >= end) return false;
+            const size_t c2 = m_bits.Next(commas, c1 + 1);
+            if (c2 >= end) return false;
+            const size_t c3 = m_bits.Next(commas, c2 + 1);
+            if (c3 >= end) return false;
+            const size_t c4 = m_bits.Next(commas, c3 + 1);
+            size_t sizeBegin = c3 + 1;
+            size_t sizeEnd = end;
+            if (c4 < end) {
+                sizeEnd = c4;
+                const size_t c5 = m_bits.Next(commas, c4 + 1);
+                if (c5 < end) {
+                    sizeBegin = c5 + 1;
+                    sizeEnd = std::min(m_bits.Next(commas, c5 + 1), end);
+                }
+            }
+            size = memo.substr(sizeBegin, sizeEnd - sizeBegin);
+            const size_t separator = MemoBits::Last(m_bits.separators(), start, c1);
+            const size_t nameStart = separator == SIZE_MAX ? start : separator + 1;
+            name = memo.substr(nameStart, c1 - nameStart);
+        }
+        tally.bytes = SaturatingAdd(tally.bytes, SizeOf(size));
+        if (split) {
+            // The name lies in m_tokens, which the next such line replaces.
+            Flush(tally);
+            m_matcher.CountIn(name, tally.counts);
+        } else {
+            Match(name, tally);
+        }
+        ++tally.files;
+        return true;
+    }
+
+    FileTypeMatcher m_matcher;
+    std::string_view m_pending;  // a name still to match
+    bool m_hasPending = false;
+    MemoBits m_bits;
+    std::vector<std::string> m_tokens;
 };
 
 }  // namespace
@@ -157,8 +397,99 @@ void FileTypeList::SetCounts(const std::vector<int64_t>& counts) {
         m_rows[i].count = counts[i] > 0 ? std::to_string(counts[i]) : std::string();
 }
 
+namespace {
+
+// One record read for a counting thread: only plain bytes cross threads (the
+// result set is not thread-safe).
+struct CountJob {
+    std::string memo;
+    std::string disc;         // PORADIE, for the message of a failed line
+    std::exception_ptr read;  // reading the record failed: raised in its turn
+    std::exception_ptr counting;
+    RecordTally tally;
+    bool counted = false;
+};
+
+// Threads that count the jobs given to them, each with its own matcher; a
+// job is taken by the first free thread.
+class CountThreads {
+public:
+    CountThreads(const std::vector<std::string>& types, int threads) {
+        for (int i = 0; i < threads; ++i) m_threads.emplace_back([this, &types] { Run(types); });
+    }
+    ~CountThreads() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+    }
+    CountThreads(const CountThreads&) = delete;
+    CountThreads& operator=(const CountThreads&) = delete;
+
+    void Give(CountJob& job) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            job.counted = false;
+            m_waiting.push_back(&job);
+        }
+        m_wake.notify_one();
+    }
+    void Await(const CountJob& job) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return job.counted; });
+    }
+
+private:
+    void Run(const std::vector<std::string>& types) {
+        std::unique_ptr<RecordCounter> counter;
+        std::exception_ptr unusable;
+        try {
+            counter = std::make_unique<RecordCounter>(types);
+        } catch (...) {
+            unusable = std::current_exception();
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_quit || !m_waiting.empty(); });
+            if (m_quit) return;
+            CountJob& job = *m_waiting.front();
+            m_waiting.pop_front();
+            lock.unlock();
+            job.counting = unusable;
+            if (counter) {
+                try {
+                    counter->Count(job.memo, job.tally);
+                } catch (...) {
+                    job.counting = std::current_exception();
+                }
+            }
+            lock.lock();
+            job.counted = true;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<CountJob*> m_waiting;
+    bool m_quit = false;
+    std::vector<std::thread> m_threads;
+};
+
+int CountingThreads(int asked, int records) {
+    if (asked >= 0) return asked;
+    if (records < 2) return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores < 2 ? 0 : int(std::min(cores - 1, 3u));
+}
+
+}  // namespace
+
 FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::string>& types, Progress& progress,
-                                   const std::function<void(const FileTypeCounts&)>& afterRecord) {
+                                   const std::function<void(const FileTypeCounts&)>& afterRecord, int threads) {
     FileTypeCountResult result;
     FileTypeCounts& figures = result.figures;
     figures.counts.assign(types.size(), 0);
@@ -170,25 +501,78 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
         // A failed move leaves the walk to fail below, with the closing part.
     }
     const bool progressOpen = progress.BeginProgress(query.RecordCount(), true, false);
+    // One record's tally into the figures, in record order; false when the
+    // user asked to stop after it.
+    const auto add = [&](const RecordTally& tally, const std::function<std::string()>& disc) {
+        figures.files += tally.files;
+        for (size_t i = 0; i < figures.counts.size(); ++i) figures.counts[i] += tally.counts[i];
+        if (tally.failed) FailLine(disc(), tally.failedLine);
+        figures.totalMB += tally.bytes / kMegabyte;
+        figures.filesOfRecords = figures.files;
+        ++result.walk.records;
+        if (afterRecord) afterRecord(figures);
+        progress.StepProgress(1, 0);
+        return !progress.StopRequested();
+    };
     if (!progressOpen) {
         result.walk.outcome = WalkOutcome::NoProgress;
     } else {
         try {
-            FileTypeMatcher matcher(types);
-            RecordCounter counter(matcher);
-            std::string memo;
-            for (query.First(); !query.Eof(); query.Next()) {
-                int64_t bytes = 0;
-                memo = query.GetMemoText(kSUBORY);
-                counter.Count(query, memo, figures, bytes);
-                figures.totalMB += bytes / kMegabyte;
-                figures.filesOfRecords = figures.files;
-                ++result.walk.records;
-                if (afterRecord) afterRecord(figures);
-                progress.StepProgress(1, 0);
-                if (progress.StopRequested()) {
-                    result.walk.outcome = WalkOutcome::Stopped;
-                    break;
+            const int counting = CountingThreads(threads, query.RecordCount());
+            if (counting == 0) {
+                RecordCounter counter(types);
+                RecordTally tally;
+                std::string memo;
+                for (query.First(); !query.Eof(); query.Next()) {
+                    query.GetMemoText(kSUBORY, memo);
+                    counter.Count(memo, tally);
+                    if (!add(tally, [&] { return query.GetText(kPORADIE); })) {
+                        result.walk.outcome = WalkOutcome::Stopped;
+                        break;
+                    }
+                }
+            } else {
+                // This thread reads the next records while the others count;
+                // the tallies are added here, in record order. A failure to
+                // read a record counts as its own, in its turn.
+                std::vector<CountJob> jobs(size_t(counting) + 2);
+                CountThreads pool(types, counting);
+                size_t read = 0;
+                size_t added = 0;
+                bool readAll = false;
+                for (;;) {
+                    while (!readAll && read - added < jobs.size()) {
+                        CountJob& job = jobs[read % jobs.size()];
+                        job.read = nullptr;
+                        try {
+                            if (read == 0)
+                                query.First();
+                            else
+                                query.Next();
+                            if (query.Eof()) {
+                                readAll = true;
+                                break;
+                            }
+                            query.GetMemoText(kSUBORY, job.memo);
+                            job.disc = query.GetText(kPORADIE);
+                        } catch (...) {
+                            job.read = std::current_exception();
+                            readAll = true;
+                        }
+                        ++read;
+                        if (job.read) break;
+                        pool.Give(job);
+                    }
+                    if (added == read) break;
+                    CountJob& job = jobs[added % jobs.size()];
+                    ++added;
+                    if (job.read) std::rethrow_exception(job.read);
+                    pool.Await(job);
+                    if (job.counting) std::rethrow_exception(job.counting);
+                    if (!add(job.tally, [&] { return job.disc; })) {
+                        result.walk.outcome = WalkOutcome::Stopped;
+                        break;
+                    }
                 }
             }
         } catch (const std::exception& failure) {
