@@ -71,6 +71,44 @@ int64_t SizeOf(std::string_view token) {
     return value;
 }
 
+// Eight decimal digits, the first in the lowest byte, each byte 0..9.
+uint64_t EightDigits(uint64_t digits) {
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
+    return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFF;
+}
+
+uint64_t LoadLittle64(const char* p) {
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    value = __builtin_bswap64(value);
+#endif
+    return value;
+}
+
+// The size token memo[begin, end): a token of 1 to 16 digits that does not
+// start within the memo's first 16 bytes is read eight digits at a time,
+// without a branch per digit; any other by SizeOf.
+int64_t SizeAt(std::string_view memo, size_t begin, size_t end) {
+    const size_t length = end - begin;
+    if (length - 1 >= 16 || end < 16) return SizeOf(memo.substr(begin, length));
+    constexpr uint64_t kZeros = 0x3030303030303030;
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    const size_t lowLength = length < 8 ? length : 8;
+    const size_t highLength = length - lowLength;
+    // The digits are the top bytes of the last sixteen bytes before end.
+    const uint64_t lowMask = ~uint64_t(0) << (8 * (8 - lowLength));
+    const uint64_t highMask = highLength == 0 ? 0 : ~uint64_t(0) << (8 * (8 - highLength));
+    const uint64_t low = (LoadLittle64(memo.data() + end - 8) ^ kZeros) & lowMask;
+    const uint64_t high = (LoadLittle64(memo.data() + end - 16) ^ kZeros) & highMask;
+    // A byte above 9 (not a digit) gets its high bit from the addition or
+    // had it already.
+    if ((((low + 0x7676767676767676) | low | (high + 0x7676767676767676) | high) & kHighBits) != 0)
+        return SizeOf(memo.substr(begin, length));
+    return int64_t(EightDigits(high) * 100000000 + EightDigits(low));
+}
+
 // What one record's file list adds to the figures. When a line has fewer
 // than four tokens the record's count ends there: files and counts keep the
 // lines before it, failedLine is that line.
@@ -284,7 +322,7 @@ private:
         const uint64_t separators =
             MemoBits::Window(m_bits.separators(), start) & ((uint64_t(1) << c1) - 1);  // c1 < 64
         const size_t nameStart = separators != 0 ? size_t(64 - __builtin_clzll(separators)) : 0;
-        tally.bytes = SaturatingAdd(tally.bytes, SizeOf(memo.substr(start + sizeBegin, sizeEnd - sizeBegin)));
+        tally.bytes = SaturatingAdd(tally.bytes, SizeAt(memo, start + sizeBegin, start + sizeEnd));
         Match(memo.substr(start + nameStart, c1 - nameStart), tally);
         ++tally.files;
         return true;

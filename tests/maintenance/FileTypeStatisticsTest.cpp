@@ -305,7 +305,8 @@ TEST_F(CountFileTypesTest, AgreesWithTheRulesOnRandomFileListsOnAnyNumberOfThrea
         return p + "\\" + text(0, 10);
     };
     const Strings sizes = {"0", "1", "700000", "4400000000", "12kB", "-5", "+7", "", "99999999999999999999",
-                           "123456789012345678"};
+                           "123456789012345678", "9876543210987654", "12345678901234567", "00000000000000099",
+                           "12345678", "123456789", "1x3"};
     const auto size = [&] { return random() % 3 == 0 ? sizes[random() % sizes.size()] : std::to_string(random()); };
     const auto line = [&]() -> std::string {
         switch (random() % 10) {
