@@ -23,6 +23,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace mavora {
 namespace {
@@ -181,6 +184,47 @@ private:
     std::vector<uint64_t> m_breaks, m_commas, m_special, m_separators;
 };
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MAVORA_MEMO_BITS_AVX2 1
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The four rows of words whole 64-byte blocks of p, 32 bytes at a time (the
+// same rows as the 16-byte way of Build).
+__attribute__((target("avx2"))) void Avx2Words(const unsigned char* p, size_t words, uint64_t* breaks,
+                                                uint64_t* commas, uint64_t* special, uint64_t* separators) {
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i comma = _mm256_set1_epi8(',');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i colon = _mm256_set1_epi8(':');
+    for (size_t word = 0; word < words; ++word) {
+        uint64_t rows[4] = {};
+        for (int half = 0; half < 2; ++half) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + word * 64 + 32 * size_t(half)));
+            const __m256i lineBreak = _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf));
+            const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, blank), v);
+            const __m256i odd = _mm256_or_si256(_mm256_andnot_si256(lineBreak, low), _mm256_cmpeq_epi8(v, quote));
+            const __m256i separator = _mm256_or_si256(_mm256_cmpeq_epi8(v, backslash), _mm256_cmpeq_epi8(v, colon));
+            const int shift = 32 * half;
+            rows[0] |= uint64_t(uint32_t(_mm256_movemask_epi8(lineBreak))) << shift;
+            rows[1] |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, comma)))) << shift;
+            rows[2] |= uint64_t(uint32_t(_mm256_movemask_epi8(odd))) << shift;
+            rows[3] |= uint64_t(uint32_t(_mm256_movemask_epi8(separator))) << shift;
+        }
+        breaks[word] = rows[0];
+        commas[word] = rows[1];
+        special[word] = rows[2];
+        separators[word] = rows[3];
+    }
+}
+#endif
+
 void MemoBits::Build(std::string_view memo) {
     const size_t n = memo.size();
     m_words = (n + 63) / 64;
@@ -221,6 +265,12 @@ void MemoBits::Build(std::string_view memo) {
         m_separators[word] = separators;
     };
     size_t word = 0;
+#if defined(MAVORA_MEMO_BITS_AVX2)
+    if (HasAvx2()) {
+        word = n / 64;
+        Avx2Words(p, word, m_breaks.data(), m_commas.data(), m_special.data(), m_separators.data());
+    }
+#endif
     for (; (word + 1) * 64 <= n; ++word) block(p + word * 64, word);
     if (word * 64 < n) {
         // The last part block: its bytes past the end are 'x', which is none of the kinds.
@@ -437,16 +487,25 @@ void FileTypeList::SetCounts(const std::vector<int64_t>& counts) {
 
 namespace {
 
-// One record read for a counting thread: only plain bytes cross threads (the
-// result set is not thread-safe).
+// Records read for a counting thread, about a megabyte of file lists at a
+// time (a hand-over per record would cost more than small memos take to
+// count). Only plain bytes cross threads: the result set is not thread-safe.
 struct CountJob {
-    std::string memo;
-    std::string disc;         // PORADIE, for the message of a failed line
-    std::exception_ptr read;  // reading the record failed: raised in its turn
-    std::exception_ptr counting;
-    RecordTally tally;
-    bool counted = false;
+    struct Record {
+        std::string memo;
+        std::string disc;  // PORADIE, for the message of a failed line
+        RecordTally tally;
+    };
+    std::vector<Record> records;  // the first used are this job's; the rest are kept for their buffers
+    size_t used = 0;
+    std::exception_ptr read;      // reading the record after them failed: raised in its turn
+    size_t counted = 0;           // records counted (all of them unless counting failed)
+    std::exception_ptr counting;  // counting record `counted` failed
+    bool done = false;
 };
+
+constexpr size_t kJobBytes = 1 << 20;
+constexpr size_t kJobRecords = 16;
 
 // Threads that count the jobs given to them, each with its own matcher; a
 // job is taken by the first free thread.
@@ -469,14 +528,14 @@ public:
     void Give(CountJob& job) {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            job.counted = false;
+            job.done = false;
             m_waiting.push_back(&job);
         }
         m_wake.notify_one();
     }
     void Await(const CountJob& job) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [&] { return job.counted; });
+        m_done.wait(lock, [&] { return job.done; });
     }
 
 private:
@@ -496,15 +555,17 @@ private:
             m_waiting.pop_front();
             lock.unlock();
             job.counting = unusable;
+            job.counted = 0;
             if (counter) {
                 try {
-                    counter->Count(job.memo, job.tally);
+                    for (; job.counted < job.used; ++job.counted)
+                        counter->Count(job.records[job.counted].memo, job.records[job.counted].tally);
                 } catch (...) {
                     job.counting = std::current_exception();
                 }
             }
             lock.lock();
-            job.counted = true;
+            job.done = true;
             m_done.notify_all();
         }
     }
@@ -520,8 +581,9 @@ private:
 int CountingThreads(int asked, int records) {
     if (asked >= 0) return asked;
     if (records < 2) return 0;
+    // The reading thread mostly waits for the others.
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 2 ? 0 : int(std::min(cores - 1, 3u));
+    return cores < 2 ? 0 : int(std::min(cores, 4u));
 }
 
 }  // namespace
@@ -573,44 +635,59 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
                 // This thread reads the next records while the others count;
                 // the tallies are added here, in record order. A failure to
                 // read a record counts as its own, in its turn.
-                std::vector<CountJob> jobs(size_t(counting) + 2);
+                std::vector<CountJob> jobs(size_t(counting) * 2);
                 CountThreads pool(types, counting);
                 size_t read = 0;
                 size_t added = 0;
+                bool first = true;
                 bool readAll = false;
-                for (;;) {
+                bool stopped = false;
+                while (!stopped) {
                     while (!readAll && read - added < jobs.size()) {
                         CountJob& job = jobs[read % jobs.size()];
+                        job.used = 0;
                         job.read = nullptr;
-                        try {
-                            if (read == 0)
-                                query.First();
-                            else
-                                query.Next();
-                            if (query.Eof()) {
+                        for (size_t bytes = 0; job.used < kJobRecords && bytes < kJobBytes;) {
+                            try {
+                                if (first)
+                                    query.First();
+                                else
+                                    query.Next();
+                                first = false;
+                                if (query.Eof()) {
+                                    readAll = true;
+                                    break;
+                                }
+                                if (job.records.size() == job.used) job.records.emplace_back();
+                                CountJob::Record& record = job.records[job.used];
+                                query.GetMemoText(kSUBORY, record.memo);
+                                record.disc = query.GetText(kPORADIE);
+                                bytes += record.memo.size();
+                            } catch (...) {
+                                job.read = std::current_exception();
                                 readAll = true;
                                 break;
                             }
-                            query.GetMemoText(kSUBORY, job.memo);
-                            job.disc = query.GetText(kPORADIE);
-                        } catch (...) {
-                            job.read = std::current_exception();
-                            readAll = true;
+                            ++job.used;
                         }
+                        if (job.used == 0 && !job.read) break;
                         ++read;
-                        if (job.read) break;
                         pool.Give(job);
                     }
                     if (added == read) break;
                     CountJob& job = jobs[added % jobs.size()];
                     ++added;
-                    if (job.read) std::rethrow_exception(job.read);
                     pool.Await(job);
-                    if (job.counting) std::rethrow_exception(job.counting);
-                    if (!add(job.tally, [&] { return job.disc; })) {
+                    for (size_t i = 0; i < job.counted && !stopped; ++i) {
+                        const CountJob::Record& record = job.records[i];
+                        stopped = !add(record.tally, [&] { return record.disc; });
+                    }
+                    if (stopped) {
                         result.walk.outcome = WalkOutcome::Stopped;
                         break;
                     }
+                    if (job.counting) std::rethrow_exception(job.counting);
+                    if (job.read) std::rethrow_exception(job.read);
                 }
             }
         } catch (const std::exception& failure) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "../catalogue/CatalogueFixture.h"
@@ -244,6 +245,31 @@ TEST_F(CountFileTypesTest, StopAfterTheThirdRecordKeepsTheFiguresOfThree) {
     EXPECT_EQ(seenAfterRecords, (std::vector<int64_t>{2, 4, 6}));
 }
 
+// Points the SUBORY memo of record recno (from 0) of the catalogue in dir
+// past the end of main.dbt.
+void PointMemoPastTheEnd(const std::filesystem::path& dir, uint32_t recno) {
+    std::fstream dbf(dir / "main.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char head[32];
+    dbf.read(reinterpret_cast<char*>(head), sizeof head);
+    const size_t headerLength = head[8] | head[9] << 8;
+    const size_t recordLength = head[10] | head[11] << 8;
+    size_t offset = 1;  // the deletion flag
+    for (size_t field = 32; field + 1 < headerLength; field += 32) {
+        char descriptor[32];
+        dbf.seekg(std::streamoff(field));
+        dbf.read(descriptor, sizeof descriptor);
+        if (descriptor[0] == '\r') break;
+        if (std::string(descriptor) == kSUBORY) {
+            dbf.seekp(std::streamoff(headerLength + recno * recordLength + offset));
+            dbf.write("     99999", 10);
+            ASSERT_TRUE(dbf.good());
+            return;
+        }
+        offset += uint8_t(descriptor[16]);
+    }
+    FAIL() << "no SUBORY field";
+}
+
 // The count the slow way, by the rules alone: the memo split into lines,
 // each line by SplitCommaText, the name after the last "\" or ":" of the
 // first token, the sizes added per disc; a line of fewer than four tokens
@@ -288,7 +314,6 @@ ReferenceFigures ReferenceCount(const Strings& memos, const Strings& types) {
 // final break), counted with lists of types of every kind (Slovak letters,
 // an empty type, more than 64 types, more than 64 letters), on the calling
 // thread and with one and three counting threads: all agree with the rules.
-// A bad line in the middle ends every count at the same place.
 TEST_F(CountFileTypesTest, AgreesWithTheRulesOnRandomFileListsOnAnyNumberOfThreads) {
     std::mt19937 random(11);
     const std::string letters = Utf8ToCp1250("abcdeABCDE.._xyzčČšŠžŽôÔ0123");
@@ -329,9 +354,9 @@ TEST_F(CountFileTypesTest, AgreesWithTheRulesOnRandomFileListsOnAnyNumberOfThrea
         return m;
     };
     Strings memos;
-    for (int disc = 0; disc < 24; ++disc) memos.push_back(memo(disc % 6 == 5 ? 0 : int(random() % 60)));
+    for (int disc = 0; disc < 40; ++disc) memos.push_back(memo(disc % 6 == 5 ? 0 : int(random() % 60)));
 
-    // The separators never belong to a name: "\" and ":" must count nothing.
+    // The separators never belong to a name: "\\" and ":" must count nothing.
     Strings slovak = {".exe", "", Utf8ToCp1250("ŽILINA"), "a", Utf8ToCp1250("č"), Utf8ToCp1250("šč"), "_x", "e.",
                       "A", "0123", "\\", ":", "\\a"};
     Strings many(70);
@@ -340,9 +365,13 @@ TEST_F(CountFileTypesTest, AgreesWithTheRulesOnRandomFileListsOnAnyNumberOfThrea
     for (std::string& type : longer) type = text(6, 9);  // over 64 letters: the automaton
     const std::vector<Strings> typeLists = {slovak, many, longer, {}};
 
-    for (const bool withBadLine : {false, true}) {
+    // Every way a count ends: all discs, a bad line on disc 30, the memo of
+    // disc 33 out of reach, Stop! after disc 20. The records go to counting
+    // threads sixteen at a time at most, so each ends in a later batch.
+    enum class End { AllDone, BadLine, BadMemo, Stop };
+    for (const End end : {End::AllDone, End::BadLine, End::BadMemo, End::Stop}) {
         Strings discMemos = memos;
-        if (withBadLine) discMemos[13] = memo(5) + "\r\n\\short,A---,1.1.2001\r\n" + memo(5);
+        if (end == End::BadLine) discMemos[29] = memo(5) + "\r\n\\short,A---,1.1.2001\r\n" + memo(5);
         TempDir dir;
         CreateCatalogue(dir.Path());
         ResultSet query;
@@ -353,17 +382,29 @@ TEST_F(CountFileTypesTest, AgreesWithTheRulesOnRandomFileListsOnAnyNumberOfThrea
             query.SetText(kSUBORY, discMemos[disc]);
             query.Post();
         }
+        Strings counted = discMemos;
+        if (end == End::BadMemo) {
+            query.Close();
+            PointMemoPastTheEnd(dir.Path(), 32);
+            query.Open();
+            counted.resize(32);
+        }
+        if (end == End::Stop) counted.resize(20);
         for (const Strings& types : typeLists) {
-            const ReferenceFigures expected = ReferenceCount(discMemos, types);
-            ASSERT_EQ(expected.outcome, withBadLine ? WalkOutcome::Failed : WalkOutcome::Done);
+            const ReferenceFigures expected = ReferenceCount(counted, types);
+            ASSERT_EQ(expected.outcome, end == End::BadLine ? WalkOutcome::Failed : WalkOutcome::Done);
             for (const int threads : {0, 1, 3}) {
-                SCOPED_TRACE("bad line " + std::to_string(withBadLine) + ", " + std::to_string(types.size()) +
-                             " types, " + std::to_string(threads) + " threads");
+                SCOPED_TRACE("end " + std::to_string(int(end)) + ", " + std::to_string(types.size()) + " types, " +
+                             std::to_string(threads) + " threads");
                 ScriptedProgress progress(query);
+                if (end == End::Stop) progress.StopAfter(20);
                 int afterRecordCalls = 0;
                 const FileTypeCountResult result = CountFileTypes(
                     query, types, progress, [&](const FileTypeCounts&) { ++afterRecordCalls; }, threads);
-                EXPECT_EQ(result.walk.outcome, expected.outcome) << result.walk.failure;
+                const WalkOutcome outcome = end == End::AllDone ? WalkOutcome::Done
+                                            : end == End::Stop  ? WalkOutcome::Stopped
+                                                                : WalkOutcome::Failed;
+                EXPECT_EQ(result.walk.outcome, outcome) << result.walk.failure;
                 EXPECT_EQ(result.walk.records, expected.records);
                 EXPECT_EQ(afterRecordCalls, expected.records);
                 EXPECT_EQ(progress.searched, expected.records);
@@ -371,9 +412,14 @@ TEST_F(CountFileTypesTest, AgreesWithTheRulesOnRandomFileListsOnAnyNumberOfThrea
                 EXPECT_EQ(result.figures.filesOfRecords, expected.filesOfRecords);
                 EXPECT_EQ(result.figures.totalMB, expected.totalMB);
                 EXPECT_EQ(result.figures.counts, expected.counts);
-                if (withBadLine) {
-                    EXPECT_NE(result.walk.failure.find("disc 14"), std::string::npos) << result.walk.failure;
+                if (end == End::BadLine) {
+                    EXPECT_NE(result.walk.failure.find("disc 30:"), std::string::npos) << result.walk.failure;
                 }
+                if (end == End::BadMemo) {
+                    EXPECT_NE(result.walk.failure.find("memo block 99999"), std::string::npos) << result.walk.failure;
+                }
+                EXPECT_EQ(query.Position(), 1);
+                EXPECT_FALSE(query.ControlsDisabled());
             }
         }
     }
