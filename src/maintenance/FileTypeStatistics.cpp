@@ -301,6 +301,12 @@ public:
         m_bits.Build(memo);
         const size_t n = memo.size();
         size_t start = 0;
+        int64_t files = 0;
+        int64_t bytes = 0;
+        const auto finish = [&] {
+            tally.files = files;
+            tally.bytes = bytes;
+        };
         while (start < n) {
             // A line of up to 64 bytes, without blanks, controls and quotes
             // (nearly every line) is read from one window of each bit row.
@@ -311,45 +317,55 @@ public:
                 const size_t length = end - start;
                 const uint64_t inLine = (~uint64_t(0)) >> (64 - length);
                 if ((MemoBits::Window(m_bits.special(), start) & inLine) == 0) {
-                    if (!CountShortLine(memo, start, length, inLine, tally)) return Failed(memo, start, end, tally);
+                    if (!CountShortLine(memo, start, length, inLine, bytes, tally.counts)) {
+                        finish();
+                        return Failed(memo, start, end, tally);
+                    }
+                    ++files;
                     counted = true;
                 }
             }
             if (!counted) {
                 if (end == SIZE_MAX || end >= n) end = std::min(m_bits.Next(m_bits.breaks(), start), n);
-                if (!CountLine(memo, start, end, tally)) return Failed(memo, start, end, tally);
+                if (!CountLine(memo, start, end, bytes, tally.counts)) {
+                    finish();
+                    return Failed(memo, start, end, tally);
+                }
+                ++files;
             }
             if (end >= n) break;
             start = end + 1;
             if (memo[end] == '\r' && start < n && memo[start] == '\n') ++start;
         }
-        Flush(tally);
+        finish();
+        Flush(tally.counts);
     }
 
 private:
     void Failed(std::string_view memo, size_t start, size_t end, RecordTally& tally) {
-        Flush(tally);
+        Flush(tally.counts);
         tally.failed = true;
         tally.failedLine.assign(memo.substr(start, end - start));
     }
     // Names are matched two at a time.
-    void Match(std::string_view name, RecordTally& tally) {
+    void Match(std::string_view name, std::vector<int64_t>& counts) {
         if (m_hasPending) {
-            m_matcher.CountInBoth(m_pending, name, tally.counts);
+            m_matcher.CountInBoth(m_pending, name, counts);
             m_hasPending = false;
         } else {
             m_pending = name;
             m_hasPending = true;
         }
     }
-    void Flush(RecordTally& tally) {
-        if (m_hasPending) m_matcher.CountIn(m_pending, tally.counts);
+    void Flush(std::vector<int64_t>& counts) {
+        if (m_hasPending) m_matcher.CountIn(m_pending, counts);
         m_hasPending = false;
     }
 
     // A plain line memo[start, start + length) of 1 to 64 bytes, inLine its
     // bits; false when it has fewer than four tokens.
-    bool CountShortLine(std::string_view memo, size_t start, size_t length, uint64_t inLine, RecordTally& tally) {
+    bool CountShortLine(std::string_view memo, size_t start, size_t length, uint64_t inLine, int64_t& bytes,
+                        std::vector<int64_t>& counts) {
         uint64_t commas = MemoBits::Window(m_bits.commas(), start) & inLine;
         if (commas == 0) return false;
         const size_t c1 = size_t(__builtin_ctzll(commas));
@@ -372,14 +388,13 @@ private:
         const uint64_t separators =
             MemoBits::Window(m_bits.separators(), start) & ((uint64_t(1) << c1) - 1);  // c1 < 64
         const size_t nameStart = separators != 0 ? size_t(64 - __builtin_clzll(separators)) : 0;
-        tally.bytes = SaturatingAdd(tally.bytes, SizeAt(memo, start + sizeBegin, start + sizeEnd));
-        Match(memo.substr(start + nameStart, c1 - nameStart), tally);
-        ++tally.files;
+        bytes = SaturatingAdd(bytes, SizeAt(memo, start + sizeBegin, start + sizeEnd));
+        Match(memo.substr(start + nameStart, c1 - nameStart), counts);
         return true;
     }
 
     // The line memo[start, end); false when it has fewer than four tokens.
-    bool CountLine(std::string_view memo, size_t start, size_t end, RecordTally& tally) {
+    bool CountLine(std::string_view memo, size_t start, size_t end, int64_t& bytes, std::vector<int64_t>& counts) {
         std::string_view name;
         std::string_view size;
         if (start == end) return false;
@@ -414,15 +429,14 @@ private:
             const size_t nameStart = separator == SIZE_MAX ? start : separator + 1;
             name = memo.substr(nameStart, c1 - nameStart);
         }
-        tally.bytes = SaturatingAdd(tally.bytes, SizeOf(size));
+        bytes = SaturatingAdd(bytes, SizeOf(size));
         if (split) {
             // The name lies in m_tokens, which the next such line replaces.
-            Flush(tally);
-            m_matcher.CountIn(name, tally.counts);
+            Flush(counts);
+            m_matcher.CountIn(name, counts);
         } else {
-            Match(name, tally);
+            Match(name, counts);
         }
-        ++tally.files;
         return true;
     }
 
