@@ -230,9 +230,18 @@ void CountPairs(const State* next, State stateBits, const uint64_t* outMask,
 
 void FileTypeMatcher::CountInEach(const std::vector<std::string_view>& names, std::vector<int64_t>& counts) {
     if (m_bitParallel) {
+        // By length, so that the two names of a pair are as long as each
+        // other and pair after pair runs the same number of steps (the loops
+        // end where the processor expects them to).
+        constexpr size_t kLengths = 256;  // the last holds every longer name as well
+        m_lengthStart.assign(kLengths + 1, 0);
+        for (std::string_view name : names) ++m_lengthStart[std::min(name.size(), kLengths - 1) + 1];
+        for (size_t i = 1; i <= kLengths; ++i) m_lengthStart[i] += m_lengthStart[i - 1];
+        m_byLength.resize(names.size());
+        for (std::string_view name : names) m_byLength[m_lengthStart[std::min(name.size(), kLengths - 1)]++] = name;
         size_t k = 0;
-        for (; k + 1 < names.size(); k += 2) CountInBoth(names[k], names[k + 1], counts);
-        if (k < names.size()) CountByBits(names[k], counts);
+        for (; k + 1 < m_byLength.size(); k += 2) CountInBoth(m_byLength[k], m_byLength[k + 1], counts);
+        if (k < m_byLength.size()) CountByBits(m_byLength[k], counts);
         return;
     }
     if (!m_automaton || m_upperTypes.size() > 64) {

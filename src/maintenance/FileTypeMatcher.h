@@ -25,9 +25,8 @@ public:
     // Adds 1 to counts[i] for every type i that occurs in name (once per
     // name, however often it occurs). counts has one entry per type.
     void CountIn(std::string_view name, std::vector<int64_t>& counts);
-    // The same for each of names: with the automaton two names at a time
-    // where the list allows, so that the walk of one through the automaton
-    // hides the wait for the table of the other.
+    // The same for each of names, two names at a time where the list allows,
+    // so that the walk of one hides the waits of the other.
     void CountInEach(const std::vector<std::string_view>& names, std::vector<int64_t>& counts);
     // CountIn for a and then b; with the bit-parallel test the two names go
     // through it side by side, each hiding the other's wait.
@@ -48,6 +47,8 @@ private:
     uint64_t m_firstLetters = 0;
     uint64_t m_lastLetters = 0;
     std::array<uint32_t, 64> m_typeOfBit{};
+    std::vector<uint32_t> m_lengthStart;       // CountInEach: where each name length starts in m_byLength
+    std::vector<std::string_view> m_byLength;  // CountInEach: the names ordered by length
     bool m_automaton = false;
     // state * 256 + input byte -> next state, with kReports set when types
     // end there; small enough to stay in the first-level cache.

@@ -296,8 +296,7 @@ public:
         tally.counts.assign(m_matcher.TypeCount(), 0);
         tally.failed = false;
         tally.failedLine.clear();
-        m_pending = {};
-        m_hasPending = false;
+        m_names.clear();
         m_bits.Build(memo);
         const size_t n = memo.size();
         size_t start = 0;
@@ -347,19 +346,12 @@ private:
         tally.failed = true;
         tally.failedLine.assign(memo.substr(start, end - start));
     }
-    // Names are matched two at a time.
-    void Match(std::string_view name, std::vector<int64_t>& counts) {
-        if (m_hasPending) {
-            m_matcher.CountInBoth(m_pending, name, counts);
-            m_hasPending = false;
-        } else {
-            m_pending = name;
-            m_hasPending = true;
-        }
-    }
+    // The names of plain lines are gathered and matched together (they lie
+    // in the memo); the count of a name does not depend on when it is made.
+    void Match(std::string_view name, std::vector<int64_t>&) { m_names.push_back(name); }
     void Flush(std::vector<int64_t>& counts) {
-        if (m_hasPending) m_matcher.CountIn(m_pending, counts);
-        m_hasPending = false;
+        m_matcher.CountInEach(m_names, counts);
+        m_names.clear();
     }
 
     // A plain line memo[start, start + length) of 1 to 64 bytes, inLine its
@@ -432,7 +424,6 @@ private:
         bytes = SaturatingAdd(bytes, SizeOf(size));
         if (split) {
             // The name lies in m_tokens, which the next such line replaces.
-            Flush(counts);
             m_matcher.CountIn(name, counts);
         } else {
             Match(name, counts);
@@ -441,8 +432,7 @@ private:
     }
 
     FileTypeMatcher m_matcher;
-    std::string_view m_pending;  // a name still to match
-    bool m_hasPending = false;
+    std::vector<std::string_view> m_names;  // of plain lines, still to match
     MemoBits m_bits;
     std::vector<std::string> m_tokens;
 };
