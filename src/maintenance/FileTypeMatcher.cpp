@@ -133,6 +133,35 @@ void FileTypeMatcher::CountByBits(std::string_view name, std::vector<int64_t>& c
     Tally(found, counts);
 }
 
+void FileTypeMatcher::CountInFour(const std::string_view* names, std::vector<int64_t>& counts) const {
+    size_t common = names[0].size();
+    for (int k = 1; k < 4; ++k) common = std::min(common, names[k].size());
+    const uint64_t first = m_firstLetters;
+    uint64_t state[4] = {};
+    uint64_t found[4] = {};
+    const auto* a = reinterpret_cast<const unsigned char*>(names[0].data());
+    const auto* b = reinterpret_cast<const unsigned char*>(names[1].data());
+    const auto* c = reinterpret_cast<const unsigned char*>(names[2].data());
+    const auto* d = reinterpret_cast<const unsigned char*>(names[3].data());
+    for (size_t i = 0; i < common; ++i) {
+        state[0] = ((state[0] << 1) | first) & m_bits[a[i]];
+        state[1] = ((state[1] << 1) | first) & m_bits[b[i]];
+        state[2] = ((state[2] << 1) | first) & m_bits[c[i]];
+        state[3] = ((state[3] << 1) | first) & m_bits[d[i]];
+        found[0] |= state[0];
+        found[1] |= state[1];
+        found[2] |= state[2];
+        found[3] |= state[3];
+    }
+    for (int k = 0; k < 4; ++k) {
+        for (size_t i = common; i < names[k].size(); ++i) {
+            state[k] = ((state[k] << 1) | first) & m_bits[uint8_t(names[k][i])];
+            found[k] |= state[k];
+        }
+        Tally(found[k], counts);
+    }
+}
+
 void FileTypeMatcher::CountInBoth(std::string_view a, std::string_view b, std::vector<int64_t>& counts) {
     if (!m_bitParallel) {
         CountIn(a, counts);
@@ -240,6 +269,7 @@ void FileTypeMatcher::CountInEach(const std::vector<std::string_view>& names, st
         m_byLength.resize(names.size());
         for (std::string_view name : names) m_byLength[m_lengthStart[std::min(name.size(), kLengths - 1)]++] = name;
         size_t k = 0;
+        for (; k + 3 < m_byLength.size(); k += 4) CountInFour(&m_byLength[k], counts);
         for (; k + 1 < m_byLength.size(); k += 2) CountInBoth(m_byLength[k], m_byLength[k + 1], counts);
         if (k < m_byLength.size()) CountByBits(m_byLength[k], counts);
         return;

@@ -35,6 +35,7 @@ public:
 private:
     void CountByBits(std::string_view name, std::vector<int64_t>& counts) const;
     void Tally(uint64_t found, std::vector<int64_t>& counts) const;
+    void CountInFour(const std::string_view* names, std::vector<int64_t>& counts) const;
     void CountBySearch(std::string_view name, std::vector<int64_t>& counts);
 
     std::vector<std::string> m_upperTypes;  // empty types never match
