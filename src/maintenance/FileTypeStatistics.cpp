@@ -102,7 +102,7 @@ int64_t SizeAt(std::string_view memo, size_t begin, size_t end) {
     const size_t highLength = length - lowLength;
     // The digits are the top bytes of the last sixteen bytes before end.
     const uint64_t lowMask = ~uint64_t(0) << (8 * (8 - lowLength));
-    const uint64_t highMask = highLength == 0 ? 0 : ~uint64_t(0) << (8 * (8 - highLength));
+    const uint64_t highMask = (~uint64_t(0) << ((8 * (8 - highLength)) & 63)) & (uint64_t(0) - (highLength != 0));
     const uint64_t low = (LoadLittle64(memo.data() + end - 8) ^ kZeros) & lowMask;
     const uint64_t high = (LoadLittle64(memo.data() + end - 16) ^ kZeros) & highMask;
     // A byte above 9 (not a digit) gets its high bit from the addition or
