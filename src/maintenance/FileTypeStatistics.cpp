@@ -9,6 +9,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "catalogue/Catalogue.h"
@@ -285,7 +287,9 @@ void MemoBits::Build(std::string_view memo) {
 }
 
 // Counts one record's file list: one pass over the memo for its bit rows,
-// then line by line, each file name matched as soon as its line is read.
+// then line by line. The names of the plain lines are matched together once
+// the lines are read (also when a line ends the count: the lines before it
+// count); a name that SplitCommaText gave is matched at once.
 class RecordCounter {
 public:
     explicit RecordCounter(const std::vector<std::string>& types) : m_matcher(types) {}
@@ -316,7 +320,7 @@ public:
                 const size_t length = end - start;
                 const uint64_t inLine = (~uint64_t(0)) >> (64 - length);
                 if ((MemoBits::Window(m_bits.special(), start) & inLine) == 0) {
-                    if (!CountShortLine(memo, start, length, inLine, bytes, tally.counts)) {
+                    if (!CountShortLine(memo, start, length, inLine, bytes)) {
                         finish();
                         return Failed(memo, start, end, tally);
                     }
@@ -346,9 +350,7 @@ private:
         tally.failed = true;
         tally.failedLine.assign(memo.substr(start, end - start));
     }
-    // The names of plain lines are gathered and matched together (they lie
-    // in the memo); the count of a name does not depend on when it is made.
-    void Match(std::string_view name, std::vector<int64_t>&) { m_names.push_back(name); }
+    void Match(std::string_view name) { m_names.push_back(name); }
     void Flush(std::vector<int64_t>& counts) {
         m_matcher.CountInEach(m_names, counts);
         m_names.clear();
@@ -356,8 +358,7 @@ private:
 
     // A plain line memo[start, start + length) of 1 to 64 bytes, inLine its
     // bits; false when it has fewer than four tokens.
-    bool CountShortLine(std::string_view memo, size_t start, size_t length, uint64_t inLine, int64_t& bytes,
-                        std::vector<int64_t>& counts) {
+    bool CountShortLine(std::string_view memo, size_t start, size_t length, uint64_t inLine, int64_t& bytes) {
         uint64_t commas = MemoBits::Window(m_bits.commas(), start) & inLine;
         if (commas == 0) return false;
         const size_t c1 = size_t(__builtin_ctzll(commas));
@@ -381,7 +382,7 @@ private:
             MemoBits::Window(m_bits.separators(), start) & ((uint64_t(1) << c1) - 1);  // c1 < 64
         const size_t nameStart = separators != 0 ? size_t(64 - __builtin_clzll(separators)) : 0;
         bytes = SaturatingAdd(bytes, SizeAt(memo, start + sizeBegin, start + sizeEnd));
-        Match(memo.substr(start + nameStart, c1 - nameStart), counts);
+        Match(memo.substr(start + nameStart, c1 - nameStart));
         return true;
     }
 
@@ -426,7 +427,7 @@ private:
             // The name lies in m_tokens, which the next such line replaces.
             m_matcher.CountIn(name, counts);
         } else {
-            Match(name, counts);
+            Match(name);  // it lies in the memo
         }
         return true;
     }
@@ -515,8 +516,13 @@ constexpr size_t kJobRecords = 16;
 // job is taken by the first free thread.
 class CountThreads {
 public:
+    // Starts up to threads threads; Size() tells how many the system gave.
     CountThreads(const std::vector<std::string>& types, int threads) {
-        for (int i = 0; i < threads; ++i) m_threads.emplace_back([this, &types] { Run(types); });
+        try {
+            for (int i = 0; i < threads; ++i) m_threads.emplace_back([this, &types] { Run(types); });
+        } catch (const std::system_error&) {
+            // Fewer threads (or none: the caller counts itself).
+        }
     }
     ~CountThreads() {
         {
@@ -526,6 +532,7 @@ public:
         m_wake.notify_all();
         for (std::thread& thread : m_threads) thread.join();
     }
+    size_t Size() const { return m_threads.size(); }
     CountThreads(const CountThreads&) = delete;
     CountThreads& operator=(const CountThreads&) = delete;
 
@@ -623,7 +630,13 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
     } else {
         try {
             const int counting = CountingThreads(threads, query.RecordCount());
-            if (counting == 0) {
+            std::vector<CountJob> jobs(size_t(counting) * 2);
+            std::optional<CountThreads> pool;
+            if (counting > 0) {
+                pool.emplace(types, counting);
+                if (pool->Size() == 0) pool.reset();
+            }
+            if (!pool) {
                 RecordCounter counter(types);
                 RecordTally tally;
                 std::string memo;
@@ -639,8 +652,6 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
                 // This thread reads the next records while the others count;
                 // the tallies are added here, in record order. A failure to
                 // read a record counts as its own, in its turn.
-                std::vector<CountJob> jobs(size_t(counting) * 2);
-                CountThreads pool(types, counting);
                 size_t read = 0;
                 size_t added = 0;
                 bool first = true;
@@ -676,12 +687,12 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
                         }
                         if (job.used == 0 && !job.read) break;
                         ++read;
-                        pool.Give(job);
+                        pool->Give(job);
                     }
                     if (added == read) break;
                     CountJob& job = jobs[added % jobs.size()];
                     ++added;
-                    pool.Await(job);
+                    pool->Await(job);
                     for (size_t i = 0; i < job.counted && !stopped; ++i) {
                         const CountJob::Record& record = job.records[i];
                         stopped = !add(record.tally, [&] { return record.disc; });
