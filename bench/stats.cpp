@@ -7,8 +7,9 @@
 //
 //   bench_stats [DISCS LINES]   (default 5000 discs x 2000 lines)
 //   bench_stats --count-only [DISCS LINES]
-//                               only the count on one thread, three times
-//                               (for perf record)
+//   bench_stats --count-threaded [DISCS LINES]
+//                               only the count (on one thread, or as the
+//                               program runs it), three times (for perf record)
 //
 // Both are warmed once; then they alternate three times and the best of
 // each is compared. Goal: the count takes at most 2 times the program's own
@@ -106,7 +107,8 @@ Times PlainSearch(const std::filesystem::path& dir, int& found) {
 int main(int argc, char** argv) {
     try {
         const bool countOnly = argc > 1 && std::string(argv[1]) == "--count-only";
-        if (countOnly) {
+        const bool countThreaded = argc > 1 && std::string(argv[1]) == "--count-threaded";
+        if (countOnly || countThreaded) {
             --argc;
             ++argv;
         }
@@ -115,11 +117,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         const std::filesystem::path dbf = bench::CachedCatalogue(size);
         const std::filesystem::path dir = dbf.parent_path();
-        if (countOnly) {
+        if (countOnly || countThreaded) {
             for (int run = 1; run <= 3; ++run) {
                 Times times;
-                Count(dir, times, 0);
-                std::printf("run %d: count on one thread %.3f s (processor %.3f s)\n", run, times.wall, times.processor);
+                Count(dir, times, countOnly ? 0 : -1);
+                std::printf("run %d: count %s %.3f s (processor %.3f s)\n", run,
+                            countOnly ? "on one thread" : "as the program runs it", times.wall, times.processor);
             }
             return 0;
         }
