@@ -133,7 +133,31 @@ void FileTypeMatcher::CountByBits(std::string_view name, std::vector<int64_t>& c
     Tally(found, counts);
 }
 
-void FileTypeMatcher::CountInFour(const std::string_view* names, std::vector<int64_t>& counts) const {
+// Names of a file list match the same few sets of types over and over: a set
+// is counted here as a whole and its types only when it leaves the slot.
+void FileTypeMatcher::TallyLater(uint64_t found, std::vector<int64_t>& counts) {
+    found &= m_lastLetters;
+    SetCount& slot = m_sets[size_t((found * 0x9E3779B97F4A7C15) >> 58)];
+    if (slot.found != found) {
+        Tally(slot.found, slot.count, counts);
+        slot = {found, 0};
+    }
+    ++slot.count;
+}
+
+void FileTypeMatcher::TallyNow(std::vector<int64_t>& counts) {
+    for (SetCount& slot : m_sets) {
+        Tally(slot.found, slot.count, counts);
+        slot = {0, 0};
+    }
+}
+
+void FileTypeMatcher::Tally(uint64_t found, int64_t times, std::vector<int64_t>& counts) const {
+    for (found &= m_lastLetters; found != 0; found &= found - 1)
+        counts[m_typeOfBit[size_t(__builtin_ctzll(found))]] += times;
+}
+
+void FileTypeMatcher::CountInFour(const std::string_view* names, std::vector<int64_t>& counts) {
     size_t common = names[0].size();
     for (int k = 1; k < 4; ++k) common = std::min(common, names[k].size());
     const uint64_t first = m_firstLetters;
@@ -158,7 +182,7 @@ void FileTypeMatcher::CountInFour(const std::string_view* names, std::vector<int
             state[k] = ((state[k] << 1) | first) & m_bits[uint8_t(names[k][i])];
             found[k] |= state[k];
         }
-        Tally(found[k], counts);
+        TallyLater(found[k], counts);
     }
 }
 
@@ -270,6 +294,7 @@ void FileTypeMatcher::CountInEach(const std::vector<std::string_view>& names, st
         for (std::string_view name : names) m_byLength[m_lengthStart[std::min(name.size(), kLengths - 1)]++] = name;
         size_t k = 0;
         for (; k + 3 < m_byLength.size(); k += 4) CountInFour(&m_byLength[k], counts);
+        TallyNow(counts);
         for (; k + 1 < m_byLength.size(); k += 2) CountInBoth(m_byLength[k], m_byLength[k + 1], counts);
         if (k < m_byLength.size()) CountByBits(m_byLength[k], counts);
         return;

@@ -35,7 +35,10 @@ public:
 private:
     void CountByBits(std::string_view name, std::vector<int64_t>& counts) const;
     void Tally(uint64_t found, std::vector<int64_t>& counts) const;
-    void CountInFour(const std::string_view* names, std::vector<int64_t>& counts) const;
+    void CountInFour(const std::string_view* names, std::vector<int64_t>& counts);
+    void Tally(uint64_t found, int64_t times, std::vector<int64_t>& counts) const;
+    void TallyLater(uint64_t found, std::vector<int64_t>& counts);
+    void TallyNow(std::vector<int64_t>& counts);
     void CountBySearch(std::string_view name, std::vector<int64_t>& counts);
 
     std::vector<std::string> m_upperTypes;  // empty types never match
@@ -48,6 +51,11 @@ private:
     uint64_t m_firstLetters = 0;
     uint64_t m_lastLetters = 0;
     std::array<uint32_t, 64> m_typeOfBit{};
+    struct SetCount {
+        uint64_t found = 0;  // a set of types (the bits of their last letters)
+        int64_t count = 0;   // names that matched just these
+    };
+    std::array<SetCount, 64> m_sets{};  // CountInEach: sets counted, not yet added to the counts
     std::vector<uint32_t> m_lengthStart;       // CountInEach: where each name length starts in m_byLength
     std::vector<std::string_view> m_byLength;  // CountInEach: the names ordered by length
     bool m_automaton = false;
