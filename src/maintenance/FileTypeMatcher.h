@@ -25,8 +25,10 @@ public:
     // Adds 1 to counts[i] for every type i that occurs in name (once per
     // name, however often it occurs). counts has one entry per type.
     void CountIn(std::string_view name, std::vector<int64_t>& counts);
-    // The same for each of names, two names at a time where the list allows,
-    // so that the walk of one hides the waits of the other.
+    // The same for each of names, several at a time so that the walk of one
+    // hides the waits of the others: with the bit-parallel test four names
+    // of like length (the names are taken in order of length), with the
+    // automaton two.
     void CountInEach(const std::vector<std::string_view>& names, std::vector<int64_t>& counts);
     // CountIn for a and then b; with the bit-parallel test the two names go
     // through it side by side, each hiding the other's wait.
