@@ -8,13 +8,15 @@
 //   bench_stats [DISCS LINES]   (default 5000 discs x 2000 lines)
 //   bench_stats --count-only [DISCS LINES]
 //   bench_stats --count-threaded [DISCS LINES]
-//                               only the count (on one thread, or as the
-//                               program runs it), three times (for perf record)
+//                               only the count (on one thread, or read on one
+//                               and counted on two others), three times (for
+//                               perf record)
 //
 // Both are warmed once; then they alternate three times and the best of
 // each is compared. Goal: the count takes at most 2 times the program's own
 // plain search. The count runs as the program runs it (reading on one
-// thread, counting on others) and all on one thread.
+// thread and counting on others, as many as the machine's load leaves cores
+// free) and all on one thread.
 // Processor times (user and system, rg included) are given too: they vary
 // less on a shared machine; those of the count on several threads add up
 // the time of all of them.
@@ -120,9 +122,9 @@ int main(int argc, char** argv) {
         if (countOnly || countThreaded) {
             for (int run = 1; run <= 3; ++run) {
                 Times times;
-                Count(dir, times, countOnly ? 0 : -1);
+                Count(dir, times, countOnly ? 0 : 2);
                 std::printf("run %d: count %s %.3f s (processor %.3f s)\n", run,
-                            countOnly ? "on one thread" : "as the program runs it", times.wall, times.processor);
+                            countOnly ? "on one thread" : "on two counting threads", times.wall, times.processor);
             }
             return 0;
         }

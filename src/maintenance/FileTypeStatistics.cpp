@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -589,12 +590,19 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// One counting thread per core that other programs leave free (the load
+// average of the last minute tells), up to 4; none on a single core or on a
+// machine that is busy already: there, more threads would only take turns
+// on the same cores and cost the hand-over. The reading thread mostly waits
+// for the others.
 int CountingThreads(int asked, int records) {
     if (asked >= 0) return asked;
     if (records < 2) return 0;
-    // The reading thread mostly waits for the others.
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 2 ? 0 : int(std::min(cores, 4u));
+    if (cores < 2) return 0;
+    double load = 0;
+    const double idle = ::getloadavg(&load, 1) == 1 ? double(cores) - load : double(cores);
+    return idle < 1 ? 0 : int(std::min(idle, 4.0));
 }
 
 }  // namespace

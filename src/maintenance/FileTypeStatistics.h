@@ -86,7 +86,8 @@ struct FileTypeCountResult {
 // The memos are read on the calling thread, which alone touches query,
 // progress and afterRecord. threads says how many other threads count them
 // meanwhile: 0 none (the calling thread counts), -1 one per processor core
-// (up to 4; none on a single core). The figures are the same either way.
+// that the machine's load leaves free (up to 4; none on a single core). The
+// figures are the same either way.
 FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::string>& types, Progress& progress,
                                    const std::function<void(const FileTypeCounts&)>& afterRecord = {},
                                    int threads = -1);
