@@ -52,10 +52,12 @@ struct Line {
 // The whole file in memory, split into lines. Lookups follow the system: the
 // first section of a name wins, and within it the first key of a name; later
 // duplicates are kept in the file and never read.
-// A write that failed; the English text is the settings file's own, which
-// mavora-cli and the scripts know.
+// A write that failed. "Unable to write to <path>" is the settings file's own
+// error text: the windows show it as it stands (the general error box of the
+// search, lending and movie-flag windows), as do mavora-cli and the scripts.
 WordedFailure WriteFailure(const std::filesystem::path& path) {
-    return WordedFailure("Unable to write to " + path.string(), "Do súboru " + path.string() + " sa nedá zapisovať");
+    const std::string text = "Unable to write to " + path.string();
+    return WordedFailure(text, text);
 }
 
 class IniText {
