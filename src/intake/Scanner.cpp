@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "catalogue/FileListLine.h"
@@ -143,14 +144,20 @@ public:
         for (size_t c = 0; c < m_chunks; ++c) m_done[c].store(0, std::memory_order_relaxed);
         m_nextChunk.store(0, std::memory_order_relaxed);
         m_active = true;
-        if (m_chunks < 2) return;  // not worth a hand-over
-        if (!m_helper.joinable() && std::thread::hardware_concurrency() > 1)
-            m_helper = std::thread([this] { HelperLoop(); });
+        if (m_chunks < 2 || !m_helperWanted) return;  // alone: not worth a hand-over, or one core
+        if (!m_helper.joinable()) {
+            try {
+                m_helper = std::thread([this] { HelperLoop(); });
+            } catch (const std::system_error&) {
+                m_helperWanted = false;  // no thread to be had: the walk fetches alone
+                return;
+            }
+        }
         ++m_generation;
         m_wake.notify_one();
     }
 
-    // The metadata of which[k], once fetched.
+    // The metadata of entry k, once fetched.
     const Fetched& Get(size_t k) {
         const size_t chunk = k / kChunk;
         while (m_done[chunk].load(std::memory_order_acquire) == 0) {
@@ -219,6 +226,7 @@ private:
         m_done[chunk].notify_all();
     }
 
+    bool m_helperWanted = std::thread::hardware_concurrency() > 1;
     std::thread m_helper;
     std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
