@@ -186,6 +186,8 @@ int RunScan(const CliArgs& args, std::ostream& out) {
     // The record is printed with its file list, which is the memo text as
     // stored: its CSV form is made now, before the text goes into the record.
     std::string filesCsv;
+    // Each byte becomes at most three (a letter in UTF-8, a doubled quote).
+    ReserveLargeText(filesCsv, memo.size() * 3 + 2);
     AppendCsvText(filesCsv, memo);
     ScannedDisc disc{Utf8ToCp1250(*parsed.name), Utf8ToCp1250(parsed.note), entryCount, nullptr,
                      collector.HasMusic(), &memo};
