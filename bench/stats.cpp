@@ -6,12 +6,20 @@
 // upper-cased.
 //
 //   bench_stats [DISCS LINES]   (default 5000 discs x 2000 lines)
+//   bench_stats --count-only [DISCS LINES]
+//   bench_stats --count-threaded [DISCS LINES]
+//                               only the count (on one thread, or read on one
+//                               and counted on two others), three times (for
+//                               perf record)
 //
 // Both are warmed once; then they alternate three times and the best of
 // each is compared. Goal: the count takes at most 2 times the program's own
-// plain search.
+// plain search. The count runs as the program runs it (reading on one
+// thread and counting on others, as many as the machine's load leaves cores
+// free) and all on one thread.
 // Processor times (user and system, rg included) are given too: they vary
-// less on a shared machine.
+// less on a shared machine; those of the count on several threads add up
+// the time of all of them.
 #include <unistd.h>
 
 #include <chrono>
@@ -40,14 +48,14 @@ const std::vector<std::string> kTypes = {".mp3",      ".jpg", ".avi", ".doc", ".
                                          "dovolenka", "\x9Eilina" /* žilina */, "_2000"};
 constexpr const char* kSearched = "DOVOLENKA_2000";
 
-FileTypeCountResult Count(const std::filesystem::path& dir, Times& times) {
+FileTypeCountResult Count(const std::filesystem::path& dir, Times& times, int threads = -1) {
     const Timer timer;
     ResultSet query;
     query.SetDatabaseDir(dir);
     query.SetSql(kCatalogueSql);
     query.Open();
     QuietWalkProgress progress(query);
-    FileTypeCountResult result = CountFileTypes(query, kTypes, progress);
+    FileTypeCountResult result = CountFileTypes(query, kTypes, progress, {}, threads);
     times = timer.Elapsed();
     if (result.walk.outcome != WalkOutcome::Done) throw std::runtime_error("the count failed: " + result.walk.failure);
     return result;
@@ -100,11 +108,26 @@ Times PlainSearch(const std::filesystem::path& dir, int& found) {
 
 int main(int argc, char** argv) {
     try {
+        const bool countOnly = argc > 1 && std::string(argv[1]) == "--count-only";
+        const bool countThreaded = argc > 1 && std::string(argv[1]) == "--count-threaded";
+        if (countOnly || countThreaded) {
+            --argc;
+            ++argv;
+        }
         const bench::CatalogueSize size{argc > 2 ? std::atoi(argv[1]) : 5000, argc > 2 ? std::atoi(argv[2]) : 2000};
         std::printf("generating (or reusing) %d discs x %d lines ...\n", size.discs, size.linesPerDisc);
         std::fflush(stdout);
         const std::filesystem::path dbf = bench::CachedCatalogue(size);
         const std::filesystem::path dir = dbf.parent_path();
+        if (countOnly || countThreaded) {
+            for (int run = 1; run <= 3; ++run) {
+                Times times;
+                Count(dir, times, countOnly ? 0 : 2);
+                std::printf("run %d: count %s %.3f s (processor %.3f s)\n", run,
+                            countOnly ? "on one thread" : "on two counting threads", times.wall, times.processor);
+            }
+            return 0;
+        }
         const std::filesystem::path work = std::filesystem::temp_directory_path() / ("mavora-bench-stats-" +
                                                                                      std::to_string(::getpid()));
         std::filesystem::create_directories(work);
@@ -126,7 +149,7 @@ int main(int argc, char** argv) {
         int found = 0;
         PlainSearch(dir, found);
         std::printf("plain search for 2050.avi: %d found\n", found);
-        Times bestSearch{1e9, 1e9}, bestCount{1e9, 1e9}, bestPlain{1e9, 1e9};
+        Times bestSearch{1e9, 1e9}, bestCount{1e9, 1e9}, bestPlain{1e9, 1e9}, bestSingle{1e9, 1e9};
         for (int run = 1; run <= 3; ++run) {
             const Times s = Search(upper, hits);
             const Times plain = PlainSearch(dir, found);
@@ -134,6 +157,12 @@ int main(int argc, char** argv) {
             std::printf("run %d: plain search %.3f s (processor %.3f s), count / plain search %.2f (processor %.2f)\n",
                         run, plain.wall, plain.processor, times.wall / plain.wall, times.processor / plain.processor);
             bestPlain = Best(bestPlain, plain);
+            Times single;
+            Count(dir, single, 0);
+            std::printf("run %d: count on one thread %.3f s (processor %.3f s), / plain search %.2f (processor %.2f)\n",
+                        run, single.wall, single.processor, single.wall / plain.wall,
+                        single.processor / plain.processor);
+            bestSingle = Best(bestSingle, single);
             std::printf("run %d: rg -F -c %.3f s (processor %.3f s), count with %zu types %.3f s (processor %.3f s), "
                         "ratio %.2f (processor %.2f)\n",
                         run, s.wall, s.processor, kTypes.size(), times.wall, times.processor, times.wall / s.wall,
@@ -146,6 +175,8 @@ int main(int argc, char** argv) {
                     bestCount.processor / bestSearch.processor);
         std::printf("best count / best plain search = %.2f, processor time %.2f (goal: at most 2)\n",
                     bestCount.wall / bestPlain.wall, bestCount.processor / bestPlain.processor);
+        std::printf("best count on one thread / best plain search = %.2f, processor time %.2f\n",
+                    bestSingle.wall / bestPlain.wall, bestSingle.processor / bestPlain.processor);
         std::filesystem::remove_all(work);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -1,6 +1,7 @@
 #include "app/CatalogueGridModel.h"
 
 #include "shared/QtText.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 
@@ -46,7 +47,7 @@ QVariant CatalogueGridModel::data(const QModelIndex& index, int role) const
                                                     : m_query.GetTextAt(row, column);
         return role == Qt::DisplayRole ? QVariant(ToQString(text)) : QVariant();
     } catch (const std::exception& failure) {
-        return role == Qt::ToolTipRole ? QVariant(QString::fromUtf8(failure.what())) : QVariant(QString());
+        return role == Qt::ToolTipRole ? QVariant(QString::fromStdString(ShownText(failure))) : QVariant(QString());
     }
 }
 

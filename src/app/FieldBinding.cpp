@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "shared/QtText.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 
@@ -73,7 +74,7 @@ void FieldBinding::Refresh()
     } catch (const std::exception& failure) {
         if (m_label) {
             m_label->clear();
-            m_label->setToolTip(QString::fromUtf8(failure.what()));
+            m_label->setToolTip(QString::fromStdString(ShownText(failure)));
         }
         if (m_checkBox) {
             m_checkBox->setChecked(false);

@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueCheck.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -219,7 +220,7 @@ std::filesystem::path CopyAside(const std::filesystem::path& file) {
     copy = FreeName(copy);
     std::error_code ec;
     if (!std::filesystem::copy_file(file, copy, std::filesystem::copy_options::none, ec) || ec)
-        dbase::io::Fail(copy, "copying " + file.filename().string() + " failed: " + ec.message());
+        dbase::io::FailErrno(copy, dbase::problem::Step::Copy, ec ? ec.value() : EIO, file.filename().string());
     dbase::io::FileHandle handle = dbase::io::OpenFile(copy, false);
     dbase::io::SyncData(handle.Get(), copy);
     return copy;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/WordedFailure.h"
+
 namespace mavora {
 
 RecordCache::RecordCache(dbase::DbfTable& table, uint32_t blockSize, size_t maxBlocks)
@@ -21,8 +23,9 @@ const dbase::DbfRecord& RecordCache::Get(uint32_t recno) {
             m_blocks.erase(blockNo);
             // The engine's own read names the file and the record.
             (void)m_table.Read(recno);
-            throw Failure(m_table.DbfPath().filename().string() + ": record " + std::to_string(recno + 1) +
-                          " lies beyond the end of the file");
+            const std::string table = m_table.DbfPath().filename().string();
+            throw WordedFailure(table + ": record " + std::to_string(recno + 1) + " lies beyond the end of the file",
+                                table + ": záznam " + std::to_string(recno + 1) + " leží za koncom súboru");
         }
     }
     block->lastUse = ++m_useCounter;

@@ -9,6 +9,7 @@
 #include "catalogue/RecordCache.h"
 #include "dbase/SqlQuery.h"
 #include "shared/Cp1250.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 namespace {
@@ -70,6 +71,11 @@ std::unique_ptr<RecordCache> MakeCache(dbase::DbfTable& table, const std::vector
     return std::make_unique<RecordCache>(table, 16, 1024);
 }
 
+// What the set refuses, named after its table or command in both languages.
+WordedFailure Refusal(const std::string& name, const std::string& english, const std::string& slovak) {
+    return WordedFailure(name + ": " + english, name + ": " + slovak);
+}
+
 // A value of the command's rows read as a number, a logical or a date.
 int64_t ValueInteger(const std::string& text) {
     if (text.empty()) return 0;
@@ -79,7 +85,7 @@ int64_t ValueInteger(const std::string& text) {
     double real = 0;
     if (auto [p, e] = std::from_chars(text.data(), end, real); e == std::errc() && p == end)
         return static_cast<int64_t>(real);
-    throw Failure("\"" + text + "\" is not a number");
+    throw WordedFailure("\"" + text + "\" is not a number", "\"" + text + "\" nie je číslo");
 }
 
 bool ValueBool(const std::string& text) {
@@ -102,7 +108,7 @@ dbase::DbfDate ValueDate(const std::string& text) {
         std::from_chars(text.data() + 8, text.data() + 10, date.day).ec == std::errc() && date.month >= 1 &&
         date.month <= 12 && date.day >= 1 && date.day <= 31)
         return date;
-    throw Failure("\"" + text + "\" is not a date");
+    throw WordedFailure("\"" + text + "\" is not a date", "\"" + text + "\" nie je dátum");
 }
 
 }  // namespace
@@ -146,7 +152,7 @@ struct ResultSet::Impl {
     }
 
     void RequireOpen() const {
-        if (state == ResultSetState::Inactive) throw Failure(Name() + ": the result set is not open");
+        if (state == ResultSetState::Inactive) throw Refusal(Name(), "the result set is not open", "výsledok dotazu nie je otvorený");
     }
 
     const std::vector<dbase::FieldDef>& Fields() const { return values ? values->columns : table->Fields(); }
@@ -162,7 +168,7 @@ struct ResultSet::Impl {
     int FindColumn(std::string_view column) const {
         RequireOpen();
         int index = FieldIndex(column);
-        if (index < 0) throw Failure(Name() + ": column " + Cp1250UpperText(column) + " does not exist");
+        if (index < 0) throw Refusal(Name(), "column " + Cp1250UpperText(column) + " does not exist", "stĺpec " + Cp1250UpperText(column) + " neexistuje");
         return index;
     }
 
@@ -176,7 +182,7 @@ struct ResultSet::Impl {
     }
 
     const std::string& CurrentValue(int index) const {
-        if (current < 0) throw Failure(Name() + ": there is no current record");
+        if (current < 0) throw Refusal(Name(), "there is no current record", "nie je vybraný žiadny záznam");
         return Value(current, index);
     }
 
@@ -207,20 +213,22 @@ struct ResultSet::Impl {
 
     void RequireRecords() const {
         if (values)
-            throw Failure(Name() + ": the rows of this command are not records of the table and cannot be changed");
+            throw Refusal(Name(), "the rows of this command are not records of the table and cannot be changed",
+                          "riadky tohto príkazu nie sú záznamy tabuľky a nedajú sa meniť");
     }
 
     const DbfRecord& CurrentRecord() const {
         RequireOpen();
         if (buffer) return *buffer;
-        if (current < 0) throw Failure(Name() + ": there is no current record");
+        if (current < 0) throw Refusal(Name(), "there is no current record", "nie je vybraný žiadny záznam");
         return cache->Get(rows[static_cast<size_t>(current)]);
     }
 
     std::string MemoText(int index) const {
         if (values) return CurrentValue(index);
         if (TypeOf(index) != FieldType::Memo)
-            throw Failure(Name() + ": column " + table->Fields()[static_cast<size_t>(index)].name + " is not a memo");
+            throw Refusal(Name(), "column " + table->Fields()[static_cast<size_t>(index)].name + " is not a memo",
+                          "stĺpec " + table->Fields()[static_cast<size_t>(index)].name + " nie je poznámka");
         if (buffer) {
             auto it = pendingMemos.find(index);
             if (it != pendingMemos.end()) return it->second;
@@ -450,7 +458,7 @@ std::string ResultSet::GetText(std::string_view column) const {
     const FieldType type = d.TypeOf(index);
     if (type == FieldType::Memo) return d.MemoText(index);
     if (d.values) {
-        if (d.current < 0) throw Failure(d.Name() + ": there is no current record");
+        if (d.current < 0) throw Refusal(d.Name(), "there is no current record", "nie je vybraný žiadny záznam");
         return d.ValueText(d.current, index);
     }
     return DisplayText(d.CurrentRecord(), index, type);
@@ -496,7 +504,8 @@ std::string ResultSet::GetTextAt(int row, int columnIndex) const {
     const Impl& d = *m_impl;
     d.RequireOpen();
     if (columnIndex < 0 || columnIndex >= static_cast<int>(d.Fields().size()))
-        throw Failure(d.Name() + ": there is no column " + std::to_string(columnIndex + 1));
+        throw Refusal(d.Name(), "there is no column " + std::to_string(columnIndex + 1),
+                      "stĺpec " + std::to_string(columnIndex + 1) + " neexistuje");
     const FieldType type = d.TypeOf(columnIndex);
     // The record being changed shows its new values in its own row.
     const bool editingRow = (d.state == ResultSetState::Edit && row == d.current) ||
@@ -507,7 +516,8 @@ std::string ResultSet::GetTextAt(int row, int columnIndex) const {
         return DisplayText(*d.buffer, columnIndex, type);
     }
     if (row < 0 || row >= RecordCount())
-        throw Failure(d.Name() + ": there is no row " + std::to_string(row + 1) + " in the result set");
+        throw Refusal(d.Name(), "there is no row " + std::to_string(row + 1) + " in the result set",
+                      "riadok " + std::to_string(row + 1) + " vo výsledku dotazu nie je");
     if (d.values) return d.ValueText(row, columnIndex);
     return DisplayText(d.cache->Get(d.rows[static_cast<size_t>(row)]), columnIndex, type);
 }
@@ -542,7 +552,8 @@ void ResultSet::SetMemoText(std::string_view column, std::string text) {
     Impl& d = *m_impl;
     const int index = d.FindColumn(column);
     if (d.TypeOf(index) != FieldType::Memo)
-        throw Failure(d.Name() + ": column " + d.table->Fields()[static_cast<size_t>(index)].name + " is not a memo");
+        throw Refusal(d.Name(), "column " + d.table->Fields()[static_cast<size_t>(index)].name + " is not a memo",
+                      "stĺpec " + d.table->Fields()[static_cast<size_t>(index)].name + " nie je poznámka");
     d.RequireRecords();
     if (d.state == ResultSetState::Browse) Edit();
     d.pendingMemos[index] = std::move(text);
@@ -566,7 +577,8 @@ void ResultSet::SetMemoLines(std::string_view column, const std::vector<std::str
     Impl& d = *m_impl;
     const int index = d.FindColumn(column);
     if (d.TypeOf(index) != FieldType::Memo)
-        throw Failure(d.Name() + ": column " + d.table->Fields()[static_cast<size_t>(index)].name + " is not a memo");
+        throw Refusal(d.Name(), "column " + d.table->Fields()[static_cast<size_t>(index)].name + " is not a memo",
+                      "stĺpec " + d.table->Fields()[static_cast<size_t>(index)].name + " nie je poznámka");
     SetMemoText(column, JoinMemoLines(lines));
 }
 
@@ -585,7 +597,7 @@ void ResultSet::Insert() {
 
 void ResultSet::FillOnPost(dbase::DbfTable::BeforeAppend fill) {
     Impl& d = *m_impl;
-    if (d.state != ResultSetState::Insert) throw Failure(d.Name() + ": there is no new record to fill on posting");
+    if (d.state != ResultSetState::Insert) throw Refusal(d.Name(), "there is no new record to fill on posting", "nie je nový záznam, ktorý by sa uložil");
     d.fillOnPost = std::move(fill);
 }
 
@@ -594,7 +606,7 @@ void ResultSet::Edit() {
     d.RequireOpen();
     if (d.state != ResultSetState::Browse) return;
     d.RequireRecords();
-    if (d.current < 0) throw Failure(d.Name() + ": there is no record to change");
+    if (d.current < 0) throw Refusal(d.Name(), "there is no record to change", "nie je záznam, ktorý by sa zmenil");
     const uint32_t recno = d.rows[static_cast<size_t>(d.current)];
     // A fresh copy: another process may have changed the record since it was
     // cached. A write batch empties the cache when it begins, so what the
@@ -672,7 +684,7 @@ void ResultSet::Delete() {
     }
     if (d.state == ResultSetState::Edit) Cancel();
     d.RequireRecords();
-    if (d.current < 0) throw Failure(d.Name() + ": there is no record to delete");
+    if (d.current < 0) throw Refusal(d.Name(), "there is no record to delete", "nie je záznam, ktorý by sa vymazal");
     const uint32_t recno = d.rows[static_cast<size_t>(d.current)];
     DbfRecord record = d.table->Read(recno);
     record.SetDeleted(true);

@@ -19,29 +19,8 @@ std::string Hex(uint8_t b) {
 }
 
 // The length rules every reader relies on; an empty string when they hold.
-std::string LengthProblem(FieldType type, int length, int decimals) {
-    const std::string what = std::string(FieldTypeWord(type)) + " column";
-    switch (type) {
-        case FieldType::Character:
-            if (length < 1 || length > 254) return "a " + what + " must be 1 to 254 bytes wide, not " + std::to_string(length);
-            break;
-        case FieldType::Numeric:
-            if (length < 1 || length > 20) return "a " + what + " must be 1 to 20 bytes wide, not " + std::to_string(length);
-            if (decimals < 0 || (decimals > 0 && decimals > length - 2))
-                return "a " + what + " of width " + std::to_string(length) + " cannot have " + std::to_string(decimals) +
-                       " decimals";
-            break;
-        case FieldType::Logical:
-            if (length != 1) return "a " + what + " must be 1 byte wide, not " + std::to_string(length);
-            break;
-        case FieldType::Date:
-            if (length != 8) return "a " + what + " must be 8 bytes wide, not " + std::to_string(length);
-            break;
-        case FieldType::Memo:
-            if (length != 10) return "a " + what + " must be 10 bytes wide, not " + std::to_string(length);
-            break;
-    }
-    return {};
+std::string LengthProblem(FieldType type, int length, int decimals, Language language) {
+    return problem::ColumnWidthProblem(FieldTypeWord(type), length, decimals, language);
 }
 
 // The version byte alone is no proof: a memo file whose next free block is 4
@@ -101,50 +80,47 @@ void StampUpdateDate(unsigned char* threeBytes) {
 
 DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const std::filesystem::path& file) {
     if (prefix.size() < kHeaderSize)
-        io::Fail(file, "the file is too short for a dBASE header (" + std::to_string(fileSize) + " bytes)");
+        io::Fail(file, [&](Language l) { return problem::TooShortForHeader(fileSize, l); });
     const auto* b = reinterpret_cast<const unsigned char*>(prefix.data());
     DbfHeader h;
     h.version = b[kOffVersion];
     if ((h.version == kVersionDbase7 || h.version == kVersionDbase7Memo) && !LooksLikeDbase7(prefix, fileSize))
         io::Fail(file, [](Language language) { return problem::NotATable(language); });
     if (h.version == kVersionDbase7 || h.version == kVersionDbase7Memo)
-        io::Fail(file, "this is a dBASE 7 table (version byte " + Hex(h.version) +
-                           "), which the engine cannot open; save it as a dBASE IV or dBASE III+ table");
+        io::Fail(file, [&](Language l) { return problem::Dbase7Table(h.version, l); });
     if (h.version != kVersionDbase3 && h.version != kVersionDbase3Memo && h.version != kVersionDbase4Memo)
-        io::Fail(file, "unknown version byte " + Hex(h.version) + ", not a dBASE III+ or dBASE IV table");
+        io::Fail(file, [&](Language l) { return problem::UnknownVersion(h.version, l); });
     h.language = b[kOffLanguage];
     h.recordCount = GetLe32(b + kOffCount);
     h.headerLength = GetLe16(b + kOffHeaderLength);
     h.recordLength = GetLe16(b + kOffRecordLength);
 
     if (h.headerLength < kHeaderSize + kDescriptorSize + 1)
-        io::Fail(file, "the header length " + std::to_string(h.headerLength) + " is too small for a table with columns");
+        io::Fail(file, [&](Language l) { return problem::HeaderTooSmall(h.headerLength, l); });
     if (h.headerLength > fileSize)
-        io::Fail(file, "the header length " + std::to_string(h.headerLength) + " does not fit a file of " +
-                           std::to_string(fileSize) + " bytes");
+        io::Fail(file, [&](Language l) { return problem::HeaderBeyondFile(h.headerLength, fileSize, l); });
     if (prefix.size() < h.headerLength)
-        io::Fail(file, "the file ends inside its header");
+        io::Fail(file, [](Language l) { return problem::FileEndsInHeader(l); });
 
     size_t pos = kHeaderSize;
     std::set<std::string> names;
     int offset = 1;
     while (true) {
         if (pos >= h.headerLength)
-            io::Fail(file, "the column descriptors have no end marker within the header length " +
-                               std::to_string(h.headerLength));
+            io::Fail(file, [&](Language l) { return problem::NoDescriptorEnd(h.headerLength, l); });
         if (b[pos] == kDescriptorEnd) break;
         if (pos + kDescriptorSize > h.headerLength)
-            io::Fail(file, "the column descriptors run past the header length " + std::to_string(h.headerLength));
+            io::Fail(file, [&](Language l) { return problem::DescriptorsPastHeader(h.headerLength, l); });
         const unsigned char* d = b + pos;
         const int index = int(h.fields.size()) + 1;
         std::string name;
         for (size_t i = 0; i < kFieldNameSize && d[i] != 0; ++i) name.push_back(char(d[i]));
-        if (name.empty() || !IsNameChar(name[0], true))
-            io::Fail(file, "column " + std::to_string(index) + " has a damaged name");
+        const auto damagedName = [&](Language l) { return problem::DamagedColumnName(index, l); };
+        if (name.empty() || !IsNameChar(name[0], true)) io::Fail(file, damagedName);
         for (char c : name)
-            if (!IsNameChar(c, false)) io::Fail(file, "column " + std::to_string(index) + " has a damaged name");
+            if (!IsNameChar(c, false)) io::Fail(file, damagedName);
         name = Upper(name);
-        if (!names.insert(name).second) io::Fail(file, "the column " + name + " appears twice");
+        if (!names.insert(name).second) io::Fail(file, [&](Language l) { return problem::ColumnTwice(name, l); });
 
         FieldDef f;
         f.name = name;
@@ -159,22 +135,23 @@ DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const s
             default: {
                 std::string shown = Hex(uint8_t(type));
                 if (type >= 0x21 && type < 0x7F) shown.assign({'\'', type, '\''});
-                io::Fail(file, "the column " + name + " has the type " + shown + ", which the engine does not read");
+                io::Fail(file, [&](Language l) { return problem::UnreadableColumnType(name, shown, l); });
             }
         }
         f.length = d[kFieldOffLength];
         f.decimals = f.type == FieldType::Numeric ? d[kFieldOffDecimals] : 0;
-        const std::string problem = LengthProblem(f.type, f.length, f.decimals);
-        if (!problem.empty()) io::Fail(file, "the column " + name + " is damaged: " + problem);
+        if (!LengthProblem(f.type, f.length, f.decimals, Language::English).empty())
+            io::Fail(file, [&](Language l) {
+                return problem::DamagedColumn(name, LengthProblem(f.type, f.length, f.decimals, l), l);
+            });
         h.offsets.push_back(offset);
         offset += f.length;
         h.fields.push_back(std::move(f));
         pos += kDescriptorSize;
     }
-    if (h.fields.empty()) io::Fail(file, "the table has no columns");
+    if (h.fields.empty()) io::Fail(file, [](Language l) { return problem::NoColumns(l); });
     if (uint32_t(offset) != h.recordLength)
-        io::Fail(file, "the record length " + std::to_string(h.recordLength) + " does not match the columns, which need " +
-                           std::to_string(offset));
+        io::Fail(file, [&](Language l) { return problem::RecordLengthMismatch(h.recordLength, offset, l); });
     h.descriptorBytes = prefix.substr(kHeaderSize, pos - kHeaderSize);
     return h;
 }
@@ -205,28 +182,29 @@ std::string DbfHeader::Describe(const FieldDef& field) {
 }
 
 void DbfHeader::CheckDefinition(const FieldDef& field, const std::filesystem::path& file) {
+    const auto invalidName = [&](Language l) { return problem::InvalidColumnName(field.name, l); };
     if (field.name.empty() || field.name.size() > kFieldNameSize - 1 || !IsNameChar(field.name[0], true))
-        io::Fail(file, "the column name \"" + field.name + "\" is not valid (1 to 10 letters, digits or _, a letter first)");
+        io::Fail(file, invalidName);
     for (char c : field.name)
-        if (!IsNameChar(c, false))
-            io::Fail(file, "the column name \"" + field.name +
-                               "\" is not valid (1 to 10 letters, digits or _, a letter first)");
+        if (!IsNameChar(c, false)) io::Fail(file, invalidName);
     switch (field.type) {
         case FieldType::Character:
         case FieldType::Numeric:
         case FieldType::Logical:
         case FieldType::Date:
         case FieldType::Memo: break;
-        default: io::Fail(file, "the column " + field.name + " has an unknown type");
+        default: io::Fail(file, [&](Language l) { return problem::UnknownColumnType(field.name, l); });
     }
-    const std::string problem = LengthProblem(field.type, field.length, field.decimals);
-    if (!problem.empty()) io::Fail(file, "the column " + Upper(field.name) + ": " + problem);
+    if (!LengthProblem(field.type, field.length, field.decimals, Language::English).empty())
+        io::Fail(file, [&](Language l) {
+            return problem::BadColumnWidth(Upper(field.name), LengthProblem(field.type, field.length, field.decimals, l), l);
+        });
 }
 
 DbfHeader DbfHeader::ForFields(const std::vector<FieldDef>& fields, uint8_t version, uint8_t language,
                                const std::filesystem::path& file) {
-    if (fields.empty()) io::Fail(file, "a table needs at least one column");
-    if (fields.size() > 255) io::Fail(file, "a table can have at most 255 columns");
+    if (fields.empty()) io::Fail(file, [](Language l) { return problem::NeedsAColumn(l); });
+    if (fields.size() > 255) io::Fail(file, [](Language l) { return problem::AtMost255Columns(l); });
     DbfHeader h;
     h.version = version;
     h.language = language;
@@ -237,13 +215,13 @@ DbfHeader DbfHeader::ForFields(const std::vector<FieldDef>& fields, uint8_t vers
         FieldDef stored = f;
         stored.name = Upper(f.name);
         if (stored.type != FieldType::Numeric) stored.decimals = 0;
-        if (!names.insert(stored.name).second) io::Fail(file, "the column " + stored.name + " appears twice");
+        if (!names.insert(stored.name).second) io::Fail(file, [&](Language l) { return problem::ColumnTwice(stored.name, l); });
         h.offsets.push_back(offset);
         offset += stored.length;
         h.descriptorBytes += Describe(stored);
         h.fields.push_back(std::move(stored));
     }
-    if (offset > 65535) io::Fail(file, "the record would be longer than 65535 bytes");
+    if (offset > 65535) io::Fail(file, [](Language l) { return problem::RecordTooLong(l); });
     h.recordLength = uint32_t(offset);
     h.headerLength = uint32_t(kHeaderSize + h.descriptorBytes.size() + 1);
     return h;

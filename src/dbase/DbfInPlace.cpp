@@ -14,7 +14,7 @@ void DbfTable::WriteInPlace(uint32_t recno, const DbfRecord& record) {
     impl.RequireWritable();
     impl.CheckLayout(record);
     if (!record.m_pendingMemos.empty())
-        io::Fail(impl.dbfPath, "a record with new memo text cannot be written in place");
+        io::Fail(impl.dbfPath, [](Language l) { return problem::NewMemoInPlace(l); });
     // Records are only ever added while the table is open (removing them
     // takes an exclusive open), so a record below the count last read is
     // there: no lock or header read is needed per record of a walk. Only a
@@ -25,8 +25,7 @@ void DbfTable::WriteInPlace(uint32_t recno, const DbfRecord& record) {
         impl.RequireConsistentCount();
         impl.inPlaceHeld = held;
         if (recno >= held)
-            io::Fail(impl.dbfPath, "record " + std::to_string(uint64_t(recno) + 1) +
-                                       " lies beyond the end of the table (" + std::to_string(held) + " records)");
+            io::Fail(impl.dbfPath, [&](Language l) { return problem::RecordBeyondEnd(uint64_t(recno) + 1, held, l); });
     }
     // One write of the whole record: a crash leaves it old or new.
     const uint64_t at = impl.header.headerLength + uint64_t(recno) * impl.header.recordLength;
@@ -49,7 +48,7 @@ void DbfTable::SyncWrites() {
 
 void DbfTable::ReplaceWith(const std::filesystem::path& source) {
     Impl& impl = *m_impl;
-    if (!IsExclusive()) io::Fail(impl.dbfPath, "the table must be opened exclusively to be replaced");
+    if (!IsExclusive()) io::Fail(impl.dbfPath, [](Language l) { return problem::NeedsExclusive(problem::ExclusiveUse::Replace, l); });
     impl.RequireWritable();
     SyncWrites();
 
@@ -70,7 +69,7 @@ void DbfTable::ReplaceWith(const std::filesystem::path& source) {
     try {
         newDbf = io::CreateFile(newDbfPath);
         if (!io::TryLock(newDbf.Get(), newDbfPath, kOpenLockByte, true))
-            io::Fail(newDbfPath, "the new table file is locked by another program");
+            io::Fail(newDbfPath, [](Language l) { return problem::NewFileLocked(l); });
         if (hasMemo) {
             io::FileHandle newMemo = io::CreateFile(newMemoPath);
             CopyBytesChecked(from->m_impl->memo.Fd(), from->MemoPath(), newMemo.Get(), newMemoPath);

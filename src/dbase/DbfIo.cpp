@@ -61,17 +61,13 @@ std::string DisplayName(const std::filesystem::path& path, Language language) {
     return shown;
 }
 
-void Fail(const std::filesystem::path& file, const std::string& problem) {
-    throw Failure(DisplayName(file) + ": " + problem);
-}
-
 void Fail(const std::filesystem::path& file, const std::function<std::string(Language)>& problem) {
     throw WordedFailure(DisplayName(file, Language::English) + ": " + problem(Language::English),
                   DisplayName(file, Language::Slovak) + ": " + problem(Language::Slovak));
 }
 
-void FailErrno(const std::filesystem::path& file, const std::string& doing, int err) {
-    Fail(file, doing + " failed: " + std::strerror(err));
+void FailErrno(const std::filesystem::path& file, problem::Step step, int err, std::string_view other) {
+    Fail(file, [&](Language language) { return problem::StepFailed(step, other, err, language); });
 }
 
 std::filesystem::path FindNoCase(const std::filesystem::path& dir, std::string_view name) {
@@ -107,8 +103,8 @@ void FileHandle::Close() {
 FileHandle OpenFile(const std::filesystem::path& path, bool writable) {
     const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) Fail(path, "the file does not exist");
-        FailErrno(path, "opening", errno);
+        if (errno == ENOENT) Fail(path, [](Language l) { return problem::FileMissing(l); });
+        FailErrno(path, problem::Step::Open, errno);
     }
     return FileHandle(fd);
 }
@@ -117,15 +113,15 @@ FileHandle CreateFile(const std::filesystem::path& path) {
     Step("create");
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == EEXIST) Fail(path, "the file already exists");
-        FailErrno(path, "creating", errno);
+        if (errno == EEXIST) Fail(path, [](Language l) { return problem::FileExists(l); });
+        FailErrno(path, problem::Step::Create, errno);
     }
     return FileHandle(fd);
 }
 
 uint64_t FileSize(int fd, const std::filesystem::path& path) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) FailErrno(path, "reading the file size", errno);
+    if (::fstat(fd, &st) != 0) FailErrno(path, problem::Step::ReadSize, errno);
     return uint64_t(st.st_size);
 }
 
@@ -136,7 +132,7 @@ size_t ReadSomeAt(int fd, const std::filesystem::path& path, void* buffer, size_
         const ssize_t n = ::pread(fd, out + done, size - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            FailErrno(path, "reading", errno);
+            FailErrno(path, problem::Step::Read, errno);
         }
         if (n == 0) break;
         done += size_t(n);
@@ -146,7 +142,7 @@ size_t ReadSomeAt(int fd, const std::filesystem::path& path, void* buffer, size_
 
 void ReadAt(int fd, const std::filesystem::path& path, void* buffer, size_t size, uint64_t offset) {
     if (ReadSomeAt(fd, path, buffer, size, offset) != size)
-        Fail(path, "the file ends before offset " + std::to_string(offset + size));
+        Fail(path, [&](Language l) { return problem::FileEndsBefore(offset + size, l); });
 }
 
 void WriteAt(int fd, const std::filesystem::path& path, const void* data, size_t size, uint64_t offset) {
@@ -157,7 +153,7 @@ void WriteAt(int fd, const std::filesystem::path& path, const void* data, size_t
         const ssize_t n = ::pwrite(fd, in + done, size - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            FailErrno(path, "writing", errno);
+            FailErrno(path, problem::Step::Write, errno);
         }
         done += size_t(n);
     }
@@ -176,9 +172,9 @@ void WriteGatherAt(int fd, const std::filesystem::path& path, std::vector<std::s
         const ssize_t n = ::pwritev(fd, parts.data(), int(parts.size()), off_t(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
-            FailErrno(path, "writing", errno);
+            FailErrno(path, problem::Step::Write, errno);
         }
-        if (n == 0) FailErrno(path, "writing", EIO);
+        if (n == 0) FailErrno(path, problem::Step::Write, EIO);
         // Past what was written: whole pieces are passed, a piece written in
         // part keeps its rest.
         offset += uint64_t(n);
@@ -194,31 +190,31 @@ void WriteGatherAt(int fd, const std::filesystem::path& path, std::vector<std::s
 
 void Truncate(int fd, const std::filesystem::path& path, uint64_t size) {
     Step("truncate");
-    if (::ftruncate(fd, off_t(size)) != 0) FailErrno(path, "truncating", errno);
+    if (::ftruncate(fd, off_t(size)) != 0) FailErrno(path, problem::Step::Truncate, errno);
 }
 
 void SyncData(int fd, const std::filesystem::path& path) {
     Step("fsync");
-    if (::fdatasync(fd) != 0) FailErrno(path, "flushing to disk", errno);
+    if (::fdatasync(fd) != 0) FailErrno(path, problem::Step::Flush, errno);
 }
 
 void Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
     Step("rename");
-    if (::rename(from.c_str(), to.c_str()) != 0) FailErrno(to, "renaming " + NameOf(from), errno);
+    if (::rename(from.c_str(), to.c_str()) != 0) FailErrno(to, problem::Step::Rename, errno, NameOf(from));
 }
 
 void Unlink(const std::filesystem::path& path) {
     Step("unlink");
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) FailErrno(path, "removing", errno);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) FailErrno(path, problem::Step::Remove, errno);
 }
 
 void SyncDir(const std::filesystem::path& dir) {
     Step("fsync-dir");
     const std::filesystem::path d = dir.empty() ? "." : dir;
     const int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) FailErrno(d, "opening the folder", errno);
+    if (fd < 0) FailErrno(d, problem::Step::OpenFolder, errno);
     FileHandle handle(fd);
-    if (::fsync(fd) != 0) FailErrno(d, "flushing the folder to disk", errno);
+    if (::fsync(fd) != 0) FailErrno(d, problem::Step::FlushFolder, errno);
 }
 
 namespace {
@@ -239,7 +235,7 @@ bool TryLock(int fd, const std::filesystem::path& path, int64_t byte, bool exclu
     struct flock lock = MakeLock(exclusive ? F_WRLCK : F_RDLCK, byte);
     if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
     if (errno == EAGAIN || errno == EACCES) return false;
-    FailErrno(path, "locking", errno);
+    FailErrno(path, problem::Step::Lock, errno);
 }
 
 namespace {

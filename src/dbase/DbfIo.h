@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbase/DbfProblems.h"
 #include "shared/WordedFailure.h"
 
 namespace mavora::dbase::io {
@@ -28,10 +29,12 @@ std::string NameOf(const std::filesystem::path& path);
 std::string DisplayName(const std::filesystem::path& path);
 // The same in Slovak or English ("main.dbt v priečinku /home/jan/Mavora").
 std::string DisplayName(const std::filesystem::path& path, Language language);
-[[noreturn]] void Fail(const std::filesystem::path& file, const std::string& problem);
-// A failure that a person may see in a window, worded in both languages.
+// A failure about file, worded in both languages by problem (a function of
+// DbfProblems.h): what() is English, Slovak() is what a window shows.
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::function<std::string(Language)>& problem);
-[[noreturn]] void FailErrno(const std::filesystem::path& file, const std::string& doing, int err);
+// A system call on file that failed with err; other names the second file of
+// a rename or copy.
+[[noreturn]] void FailErrno(const std::filesystem::path& file, problem::Step step, int err, std::string_view other = {});
 
 // The entry of dir whose name equals name ignoring ASCII letter case; the
 // exact spelling wins when several match. Empty when there is none.

@@ -1,8 +1,9 @@
 #pragma once
-// The engine's failure texts for damage and for other programs, one function
-// per kind with its parameters, each worded once in English (mavora-cli, the
-// scripts) and once in Slovak (the windows). The file ("main.dbf in /x") is
-// put in front by io::Fail; these give the part after it.
+// The engine's failure texts (damage, other programs, the file system's error
+// numbers, refused writes), one function per kind with its parameters, each
+// worded once in English (mavora-cli, the scripts) and once in Slovak (the
+// windows). The file ("main.dbf in /x") is put in front by io::Fail; these
+// give the part after it.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,5 +50,111 @@ std::string SharedMemoRepaired(std::string_view first, std::string_view second, 
 
 // A deletion flag other than blank or "*", as check reports it.
 std::string DamagedFlag(uint8_t flag, Language language = Language::English);
+
+}  // namespace mavora::dbase::problem
+
+namespace mavora::dbase::problem {
+
+// A system call on a file that failed with the error number err. other names
+// the second file of a rename or a copy.
+enum class Step { Open, Create, ReadSize, Read, Write, Truncate, Flush, Rename, Remove, OpenFolder, FlushFolder, Lock, Copy };
+std::string StepFailed(Step step, std::string_view other, int err, Language language = Language::English);
+
+std::string FileMissing(Language language = Language::English);
+std::string FileExists(Language language = Language::English);
+// A file created anew over a table or memo file that is there.
+std::string TableFileExists(Language language = Language::English);
+// A read of size bytes that should have been there ends at the end of the file.
+std::string FileEndsBefore(uint64_t offset, Language language = Language::English);
+// The copy of from came out shorter or longer than the file.
+std::string CopyIncomplete(std::string_view from, uint64_t copied, uint64_t size, Language language = Language::English);
+
+// The header of a table.
+std::string TooShortForHeader(uint64_t fileSize, Language language = Language::English);
+std::string Dbase7Table(uint8_t version, Language language = Language::English);
+std::string UnknownVersion(uint8_t version, Language language = Language::English);
+std::string HeaderTooSmall(uint32_t headerLength, Language language = Language::English);
+std::string HeaderBeyondFile(uint32_t headerLength, uint64_t fileSize, Language language = Language::English);
+std::string FileEndsInHeader(Language language = Language::English);
+std::string NoDescriptorEnd(uint32_t headerLength, Language language = Language::English);
+std::string DescriptorsPastHeader(uint32_t headerLength, Language language = Language::English);
+std::string DamagedColumnName(int index, Language language = Language::English);
+std::string ColumnTwice(std::string_view name, Language language = Language::English);
+std::string UnreadableColumnType(std::string_view name, std::string_view type, Language language = Language::English);
+std::string NoColumns(Language language = Language::English);
+std::string RecordLengthMismatch(uint32_t stored, int needed, Language language = Language::English);
+
+// The width rules of a column of the type typeWord ("character", "numeric",
+// "logical", "date", "memo"); empty when length and decimals keep them.
+std::string ColumnWidthProblem(std::string_view typeWord, int length, int decimals, Language language = Language::English);
+// A column whose stored descriptor breaks those rules.
+std::string DamagedColumn(std::string_view name, std::string_view widthProblem, Language language = Language::English);
+
+// A table being defined or given a column.
+std::string InvalidColumnName(std::string_view name, Language language = Language::English);
+std::string UnknownColumnType(std::string_view name, Language language = Language::English);
+std::string BadColumnWidth(std::string_view name, std::string_view widthProblem, Language language = Language::English);
+std::string NeedsAColumn(Language language = Language::English);
+std::string AtMost255Columns(Language language = Language::English);
+std::string No256thColumn(Language language = Language::English);
+std::string RecordTooLong(Language language = Language::English);
+std::string ColumnExists(std::string_view name, Language language = Language::English);
+
+// Opening and writing a table.
+std::string OpenForReadingOnly(Language language = Language::English);
+std::string ReopenAfterSwitch(Language language = Language::English);
+std::string OpenElsewhere(Language language = Language::English);
+std::string HeldExclusively(Language language = Language::English);
+std::string KeepsChanging(Language language = Language::English);
+std::string NewFileLocked(Language language = Language::English);
+std::string NoMemoColumnFile(Language language = Language::English);
+// "repaired", "packed", "column", "replaced": what needs the table to itself.
+enum class ExclusiveUse { Repair, Pack, AddColumn, Replace };
+std::string NeedsExclusive(ExclusiveUse use, Language language = Language::English);
+std::string RecordBeyondEnd(uint64_t record, uint32_t records, Language language = Language::English);
+std::string TableFull(Language language = Language::English);
+std::string NewMemoInPlace(Language language = Language::English);
+std::string DamagedJournal(Language language = Language::English);
+// A record the engine did not read from this table.
+std::string ForeignRecord(Language language = Language::English);
+
+// The memo file.
+std::string TooShortForMemoHeader(uint64_t got, Language language = Language::English);
+std::string BadMemoBlockSize(uint32_t size, Language language = Language::English);
+enum class MemoDamage { InsideHeader, BeyondEnd, PastEnd, NoBlockHeader, NoEndMarker };
+// where: the record whose memo it is ("record 3 (PORADIE 7)"), or empty.
+std::string DamagedMemoBlock(std::string_view where, uint32_t block, MemoDamage damage, Language language = Language::English);
+std::string MemoLengthTooSmall(std::string_view where, uint32_t block, uint32_t length, Language language = Language::English);
+std::string MemoHolds1A(Language language = Language::English);
+std::string MemoTooLong(Language language = Language::English);
+std::string MemoFileFull(Language language = Language::English);
+std::string MemoKindsDiffer(Language language = Language::English);
+
+// A cell whose stored text cannot be read (after "main.dbf: record 3: ").
+std::string CellNotANumber(std::string_view column, std::string_view text, Language language = Language::English);
+std::string CellNotAWholeNumber(std::string_view column, std::string_view text, Language language = Language::English);
+std::string CellNumberTooLarge(std::string_view column, std::string_view text, Language language = Language::English);
+std::string CellNotALogical(std::string_view column, std::string_view text, Language language = Language::English);
+std::string CellNotADate(std::string_view column, std::string_view text, Language language = Language::English);
+std::string DamagedMemoPointer(std::string_view column, std::string_view text, Language language = Language::English);
+// A value that does not fit the column it is written to.
+std::string ValueNotANumber(std::string_view column, std::string_view text, Language language = Language::English);
+std::string NumberTooWide(std::string_view column, std::string_view number, int width, Language language = Language::English);
+std::string ValueNotALogical(std::string_view column, std::string_view text, Language language = Language::English);
+std::string ValueNotADate(std::string_view column, std::string_view text, Language language = Language::English);
+std::string InvalidDate(std::string_view column, int year, int month, int day, Language language = Language::English);
+// A record used against its table's columns (a fault of the calling code).
+std::string NoTableOfRecord(Language language = Language::English);
+std::string NoColumnNumber(int field, size_t columns, Language language = Language::English);
+// use: "read as a number", "written as text", ... as the caller says it.
+std::string WrongColumnUse(std::string_view column, std::string_view typeWord, std::string_view use,
+                           Language language = Language::English);
+// The one statement the plain table reader understands, and a table name
+// that leads out of the folder.
+std::string OnlySelectAll(std::string_view sql, Language language = Language::English);
+std::string NotATableName(std::string_view name, Language language = Language::English);
+
+// The record not yet in the table, as failure texts name it.
+std::string NewRecordLabel(std::string_view labelColumn, std::string_view labelText, Language language = Language::English);
 
 }  // namespace mavora::dbase::problem

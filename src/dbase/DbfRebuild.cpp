@@ -125,10 +125,10 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
             if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
         if (field.type != FieldType::Numeric) field.decimals = 0;
         for (const FieldDef& f : header.fields)
-            if (f.name == field.name) io::Fail(impl.dbfPath, "the column " + field.name + " already exists");
-        if (header.fields.size() >= 255) io::Fail(impl.dbfPath, "the table cannot have more than 255 columns");
+            if (f.name == field.name) io::Fail(impl.dbfPath, [&](Language l) { return problem::ColumnExists(field.name, l); });
+        if (header.fields.size() >= 255) io::Fail(impl.dbfPath, [](Language l) { return problem::No256thColumn(l); });
         if (header.recordLength + uint32_t(field.length) > 65535 || header.headerLength + kDescriptorSize > 65535)
-            io::Fail(impl.dbfPath, "the record would be longer than 65535 bytes");
+            io::Fail(impl.dbfPath, [](Language l) { return problem::RecordTooLong(l); });
         header.offsets.push_back(int(header.recordLength));
         header.recordLength += uint32_t(field.length);
         header.headerLength += uint32_t(kDescriptorSize);
@@ -153,7 +153,7 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
         // Locked before it becomes the table, so no other program can open
         // the new file between the switch and our taking it over.
         if (!io::TryLock(newDbf.Get(), newDbfPath, kOpenLockByte, true))
-            io::Fail(newDbfPath, "the new table file is locked by another program");
+            io::Fail(newDbfPath, [](Language l) { return problem::NewFileLocked(l); });
         MemoFile newMemo;
         if (hasMemo) {
             if (impl.memo.IsOpen() && !added) {
@@ -190,8 +190,8 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
                     for (int field : memoFields) {
                         const uint32_t from = record.GetMemoBlock(field);
                         if (from != 0 && !impl.memo.IsOpen())
-                            io::Fail(impl.dbfPath, record.Label() + ": the table has no memo file");
-                        const uint32_t block = newMemo.CopyFrom(impl.memo, from, memoText, record.Label());
+                            io::Fail(impl.dbfPath, [&](Language l) { return record.Label(l) + ": " + problem::NoMemoColumnFile(l); });
+                        const uint32_t block = newMemo.CopyFrom(impl.memo, from, memoText, [&record](Language l) { return record.Label(l); });
                         record.m_bytes.replace(size_t((*impl.offsets)[size_t(field)]), size_t(kMemoPointerWidth),
                                                MemoPointerText(block));
                     }
@@ -241,7 +241,7 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
 }
 
 std::vector<std::string> DbfTable::Repair(const RepairRecord& more) {
-    if (!IsExclusive()) io::Fail(m_impl->dbfPath, "the table must be opened exclusively to be repaired");
+    if (!IsExclusive()) io::Fail(m_impl->dbfPath, [](Language l) { return problem::NeedsExclusive(problem::ExclusiveUse::Repair, l); });
     std::vector<std::string> changes;
     const RepairRecord none = [](DbfRecord&, std::map<int, std::string>&, std::vector<std::string>&) {};
     Rebuild(std::nullopt, more ? &more : &none, &changes);
@@ -249,12 +249,12 @@ std::vector<std::string> DbfTable::Repair(const RepairRecord& more) {
 }
 
 void DbfTable::Pack() {
-    if (!IsExclusive()) io::Fail(m_impl->dbfPath, "the table must be opened exclusively to be packed");
+    if (!IsExclusive()) io::Fail(m_impl->dbfPath, [](Language l) { return problem::NeedsExclusive(problem::ExclusiveUse::Pack, l); });
     Rebuild(std::nullopt, nullptr, nullptr);
 }
 
 void DbfTable::AddColumn(const FieldDef& field) {
-    if (!IsExclusive()) io::Fail(m_impl->dbfPath, "the table must be opened exclusively to add a column");
+    if (!IsExclusive()) io::Fail(m_impl->dbfPath, [](Language l) { return problem::NeedsExclusive(problem::ExclusiveUse::AddColumn, l); });
     Rebuild(field, nullptr, nullptr);
 }
 

@@ -61,15 +61,15 @@ bool IsNumberText(std::string_view s) {
 
 }  // namespace
 
-std::string DbfRecord::Label() const {
+std::string DbfRecord::Label(Language language) const {
     std::string_view labelText;
     std::string_view labelName;
     if (m_context && m_context->labelField >= 0 && m_fields && size_t(m_context->labelField) < m_fields->size()) {
         labelText = Trim(Slice(m_context->labelField));
         labelName = m_context->labelName;
     }
-    if (m_recno == kNotRead) return labelText.empty() ? "the new record" : "the new record (" + std::string(labelName) + " " + std::string(labelText) + ")";
-    return problem::RecordLabel(m_recno, labelName, labelText);
+    if (m_recno == kNotRead) return problem::NewRecordLabel(labelName, labelText, language);
+    return problem::RecordLabel(m_recno, labelName, labelText, language);
 }
 
 std::string DbfRecord::CellProblem(int field) const {
@@ -80,15 +80,13 @@ std::string DbfRecord::CellProblem(int field) const {
             case FieldType::Numeric: {
                 const std::string_view text = Trim(Slice(field));
                 if (!text.empty() && !IsNumberText(text))
-                    throw Failure(Where() + "the column " + def.name + " holds \"" + std::string(text) +
-                                  "\", which is not a number");
+                    Fail([&](Language l) { return problem::CellNotANumber(def.name, text, l); });
                 break;
             }
             case FieldType::Logical: {
                 const std::string_view value = Slice(field);
                 if (std::string_view("TtYyFfNn? ").find(value[0]) == std::string_view::npos && value[0] != '\0')
-                    throw Failure(Where() + "the column " + def.name + " holds \"" + std::string(value) +
-                                  "\", which is not a logical value");
+                    Fail([&](Language l) { return problem::CellNotALogical(def.name, value, l); });
                 break;
             }
             case FieldType::Date: (void)GetDate(field); break;
@@ -101,24 +99,35 @@ std::string DbfRecord::CellProblem(int field) const {
     return {};
 }
 
-std::string DbfRecord::Where() const {
-    const std::string name = m_context ? m_context->tableName : std::string("table");
+std::string DbfRecord::Where(Language language) const {
+    std::string name = language == Language::Slovak ? "tabuľka" : "table";
+    if (m_context) name = language == Language::Slovak ? m_context->slovakTableName : m_context->tableName;
     if (m_recno == kNotRead) return name + ": ";
-    return name + ": " + Label() + ": ";
+    return name + ": " + Label(language) + ": ";
+}
+
+void DbfRecord::Fail(const std::function<std::string(Language)>& problem) const {
+    throw WordedFailure(Where(Language::English) + problem(Language::English),
+                        Where(Language::Slovak) + problem(Language::Slovak));
 }
 
 const FieldDef& DbfRecord::Check(int field, const char* use, std::initializer_list<FieldType> types) const {
     // The table's name only for a failure: every read of a cell passes here.
-    const auto name = [this] { return m_context ? m_context->tableName : std::string("table"); };
-    if (!m_fields) throw Failure(name() + ": the record belongs to no table");
+    const auto failure = [this](const std::function<std::string(Language)>& problem) {
+        const auto name = [this](Language l) {
+            if (!m_context) return std::string(l == Language::Slovak ? "tabuľka" : "table");
+            return l == Language::Slovak ? m_context->slovakTableName : m_context->tableName;
+        };
+        return WordedFailure(name(Language::English) + ": " + problem(Language::English),
+                             name(Language::Slovak) + ": " + problem(Language::Slovak));
+    };
+    if (!m_fields) throw failure([](Language l) { return problem::NoTableOfRecord(l); });
     if (field < 0 || size_t(field) >= m_fields->size())
-        throw Failure(name() + ": there is no column number " + std::to_string(field) + " (the table has " +
-                      std::to_string(m_fields->size()) + ")");
+        throw failure([&](Language l) { return problem::NoColumnNumber(field, m_fields->size(), l); });
     const FieldDef& def = (*m_fields)[size_t(field)];
     for (FieldType t : types)
         if (t == def.type) return def;
-    throw Failure(name() + ": the column " + def.name + " is a " + FieldTypeWord(def.type) +
-                  " column and cannot be " + use);
+    throw failure([&](Language l) { return problem::WrongColumnUse(def.name, FieldTypeWord(def.type), use, l); });
 }
 
 std::string_view DbfRecord::Slice(int field) const {
@@ -129,7 +138,8 @@ std::string_view DbfRecord::Slice(int field) const {
 bool DbfRecord::IsDeleted() const { return !m_bytes.empty() && m_bytes[0] == kRecordDeleted; }
 
 void DbfRecord::SetDeleted(bool deleted) {
-    if (m_bytes.empty()) throw Failure("table: the record belongs to no table");
+    if (m_bytes.empty())
+        throw WordedFailure("table: " + problem::NoTableOfRecord(), "tabuľka: " + problem::NoTableOfRecord(Language::Slovak));
     m_bytes[0] = deleted ? kRecordDeleted : kRecordLive;
 }
 
@@ -147,15 +157,12 @@ std::optional<int64_t> DbfRecord::GetInteger(int field) const {
     const FieldDef& def = Check(field, "read as a number", {FieldType::Numeric});
     const std::string_view text = Trim(Slice(field));
     if (text.empty()) return std::nullopt;
-    const auto bad = [&](const std::string& why) -> Failure {
-        return Failure(Where() + "the column " + def.name + " holds \"" + std::string(text) + "\", " + why);
-    };
-    if (!IsNumberText(text)) throw bad("which is not a number");
+    if (!IsNumberText(text)) Fail([&](Language l) { return problem::CellNotANumber(def.name, text, l); });
     const size_t dot = text.find('.');
     std::string_view whole = text.substr(0, dot);
     if (dot != std::string_view::npos)
         for (char c : text.substr(dot + 1))
-            if (c != '0') throw bad("which is not a whole number");
+            if (c != '0') Fail([&](Language l) { return problem::CellNotAWholeNumber(def.name, text, l); });
     bool negative = false;
     if (!whole.empty() && (whole[0] == '-' || whole[0] == '+')) {
         negative = whole[0] == '-';
@@ -164,7 +171,8 @@ std::optional<int64_t> DbfRecord::GetInteger(int field) const {
     int64_t value = 0;
     if (!whole.empty()) {
         const auto [end, ec] = std::from_chars(whole.data(), whole.data() + whole.size(), value);
-        if (ec != std::errc() || end != whole.data() + whole.size()) throw bad("which is too large");
+        if (ec != std::errc() || end != whole.data() + whole.size())
+            Fail([&](Language l) { return problem::CellNumberTooLarge(def.name, text, l); });
     }
     return negative ? -value : value;
 }
@@ -183,16 +191,13 @@ DbfDate DbfRecord::GetDate(int field) const {
     const std::string_view raw = Slice(field);
     const std::string_view text = Trim(raw);
     if (text.empty() || text.find_first_not_of('0') == std::string_view::npos) return {};
-    if (text.size() != 8 || !AllDigits(text))
-        throw Failure(Where() + "the column " + def.name + " holds \"" + std::string(text) +
-                      "\", which is not a date");
+    const auto notADate = [&](Language l) { return problem::CellNotADate(def.name, text, l); };
+    if (text.size() != 8 || !AllDigits(text)) Fail(notADate);
     DbfDate date;
     std::from_chars(text.data(), text.data() + 4, date.year);
     std::from_chars(text.data() + 4, text.data() + 6, date.month);
     std::from_chars(text.data() + 6, text.data() + 8, date.day);
-    if (!IsValidDate(date.year, date.month, date.day))
-        throw Failure(Where() + "the column " + def.name + " holds \"" + std::string(text) +
-                      "\", which is not a date");
+    if (!IsValidDate(date.year, date.month, date.day)) Fail(notADate);
     return date;
 }
 
@@ -204,8 +209,7 @@ uint32_t DbfRecord::GetMemoBlock(int field) const {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (!AllDigits(text) || ec != std::errc() || end != text.data() + text.size() ||
         value > std::numeric_limits<uint32_t>::max())
-        throw Failure(Where() + "the memo pointer \"" + std::string(text) + "\" of the column " + def.name +
-                      " is damaged");
+        Fail([&](Language l) { return problem::DamagedMemoPointer(def.name, text, l); });
     return uint32_t(value);
 }
 
@@ -224,10 +228,9 @@ void DbfRecord::SetText(int field, std::string_view text) {
         case FieldType::Numeric: {
             const std::string_view value = Trim(text);
             if (!value.empty() && !IsNumberText(value))
-                throw Failure(Where() + "\"" + std::string(text) + "\" is not a number for the column " + def.name);
+                Fail([&](Language l) { return problem::ValueNotANumber(def.name, text, l); });
             if (value.size() > width)
-                throw Failure(Where() + "the number " + std::string(value) + " does not fit the column " +
-                              def.name + " (" + std::to_string(width) + " characters)");
+                Fail([&](Language l) { return problem::NumberTooWide(def.name, value, int(width), l); });
             std::fill_n(m_bytes.begin() + std::ptrdiff_t(offset), width, ' ');
             std::copy(value.begin(), value.end(), m_bytes.begin() + std::ptrdiff_t(offset + width - value.size()));
             return;
@@ -244,8 +247,7 @@ void DbfRecord::SetText(int field, std::string_view text) {
                 }
             }
             if (stored == 0 || value.size() > 1)
-                throw Failure(Where() + "\"" + std::string(text) + "\" is not a logical value for the column " +
-                              def.name);
+                Fail([&](Language l) { return problem::ValueNotALogical(def.name, text, l); });
             m_bytes[offset] = stored;
             return;
         }
@@ -254,8 +256,7 @@ void DbfRecord::SetText(int field, std::string_view text) {
             DbfDate date;
             if (!value.empty()) {
                 if (value.size() != 8 || !AllDigits(value))
-                    throw Failure(Where() + "\"" + std::string(text) + "\" is not a date (YYYYMMDD) for the column " +
-                                  def.name);
+                    Fail([&](Language l) { return problem::ValueNotADate(def.name, text, l); });
                 std::from_chars(value.data(), value.data() + 4, date.year);
                 std::from_chars(value.data() + 4, value.data() + 6, date.month);
                 std::from_chars(value.data() + 6, value.data() + 8, date.day);
@@ -275,8 +276,7 @@ void DbfRecord::SetInteger(int field, int64_t value) {
         text.append(size_t(def.decimals), '0');
     }
     if (text.size() > size_t(def.length))
-        throw Failure(Where() + "the number " + text + " does not fit the column " + def.name + " (" +
-                      std::to_string(def.length) + " characters)");
+        Fail([&](Language l) { return problem::NumberTooWide(def.name, text, def.length, l); });
     SetText(field, text);
 }
 
@@ -293,8 +293,7 @@ void DbfRecord::SetDate(int field, const DbfDate& date) {
         return;
     }
     if (!IsValidDate(date.year, date.month, date.day))
-        throw Failure(Where() + std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
-                      std::to_string(date.day) + " is not a valid date for the column " + def.name);
+        Fail([&](Language l) { return problem::InvalidDate(def.name, date.year, date.month, date.day, l); });
     char text[32];  // a valid date gives exactly 8 digits
     std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
     m_bytes.replace(offset, 8, text, 8);

@@ -44,14 +44,14 @@ SelectResult RunSelect(const std::filesystem::path& dir, std::string_view sql) {
     std::vector<std::string> words = Words(sql);
     if (!words.empty() && words.back() == ";") words.pop_back();
     if (words.size() != 4 || !IsWord(words[0], "select") || words[1] != "*" || !IsWord(words[2], "from"))
-        throw Failure("SQL: only \"select * from <table>\" is understood, not \"" + std::string(sql) + "\"");
+        throw WordedFailure(problem::OnlySelectAll(sql), problem::OnlySelectAll(sql, Language::Slovak));
     std::string name = words[3];
     if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
         name = name.substr(1, name.size() - 2);
     // The table is a file of the database folder: no path may lead elsewhere.
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
-        throw Failure("SQL: \"" + words[3] + "\" is not a table name of the database folder");
+        throw WordedFailure(problem::NotATableName(words[3]), problem::NotATableName(words[3], Language::Slovak));
     if (std::filesystem::path(name).extension().empty()) name += ".dbf";
 
     SelectResult result;

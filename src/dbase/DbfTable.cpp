@@ -69,6 +69,7 @@ void DbfTable::Impl::Load() {
     // A column of the same name keeps naming records after a rebuild.
     DbfRecord::Context named;
     named.tableName = io::DisplayName(dbfPath);
+    named.slovakTableName = io::DisplayName(dbfPath, Language::Slovak);
     if (context && context->labelField >= 0 && context->labelField < int(header.fields.size())) {
         const std::string& was = context->labelName;
         for (size_t i = 0; i < header.fields.size(); ++i)
@@ -90,7 +91,7 @@ void DbfTable::Impl::Load() {
     memoPath = found;
     if (writable && !memo.IsWritable()) {
         writable = false;
-        readOnlyBecause = problem::MemoReadOnly(io::NameOf(found));
+        readOnlyMemo = io::NameOf(found);
     }
 }
 
@@ -104,9 +105,11 @@ uint32_t DbfTable::Impl::CountNow() {
 
 void DbfTable::Impl::RequireWritable() const {
     if (!writable)
-        io::Fail(dbfPath, readOnlyBecause.empty() ? std::string("the table is open for reading only") : readOnlyBecause);
+        io::Fail(dbfPath, [this](Language l) {
+            return readOnlyMemo.empty() ? problem::OpenForReadingOnly(l) : problem::MemoReadOnly(readOnlyMemo, l);
+        });
     if (needsReopen)
-        io::Fail(dbfPath, "an interrupted pack or column addition must be finished first: close the table and open it again");
+        io::Fail(dbfPath, [](Language l) { return problem::ReopenAfterSwitch(l); });
 }
 
 void DbfTable::Impl::RequireConsistentCount() const {
@@ -117,12 +120,12 @@ void DbfTable::Impl::RequireConsistentCount() const {
 
 void DbfTable::Impl::CheckLayout(const DbfRecord& record) const {
     if (record.m_bytes.size() != header.recordLength || !record.m_fields || *record.m_fields != *fields)
-        io::Fail(dbfPath, "the record does not have the layout of this table");
+        io::Fail(dbfPath, [](Language l) { return problem::ForeignRecord(l); });
 }
 
 void DbfTable::Impl::StorePendingMemos(DbfRecord& record) {
     if (record.m_pendingMemos.empty()) return;
-    if (!memo.IsOpen()) io::Fail(dbfPath, "the table has no memo file");
+    if (!memo.IsOpen()) io::Fail(dbfPath, [](Language l) { return problem::NoMemoColumnFile(l); });
     std::vector<std::string_view> texts;
     for (const auto& pending : record.m_pendingMemos) texts.push_back(pending.second);
     const std::vector<uint32_t> blocks = memo.Append(texts, true);
@@ -201,14 +204,14 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
         } else if (errno == ENOENT) {
             continue;  // renamed away between the search and the open
         } else {
-            io::FailErrno(actual, "opening", errno);
+            io::FailErrno(actual, problem::Step::Open, errno);
         }
 
         const bool exclusive = mode == OpenMode::Exclusive;
         if (!io::TryLock(impl.dbf.Get(), actual, kOpenLockByte, exclusive)) {
             if (exclusive)
-                io::Fail(actual, "the table is open in another program, so it cannot be opened exclusively");
-            io::Fail(actual, "the table is opened exclusively by another program");
+                io::Fail(actual, [](Language l) { return problem::OpenElsewhere(l); });
+            io::Fail(actual, [](Language l) { return problem::HeldExclusively(l); });
         }
         if (!io::IsSameFile(impl.dbf.Get(), actual)) continue;  // a switch replaced the file meanwhile
 
@@ -233,7 +236,7 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
         impl.Load();
         return table;
     }
-    io::Fail(dbfPath, "the table keeps changing while it is being opened");
+    io::Fail(dbfPath, [](Language l) { return problem::KeepsChanging(l); });
 }
 
 DbfTable::Leftovers DbfTable::SwitchLeftovers(const std::filesystem::path& dbfPath) {
@@ -247,7 +250,7 @@ void DbfTable::Create(const std::filesystem::path& dbfPath, const std::vector<Fi
     const std::string memoName = MemoNameFor(dbfPath);
     for (const std::string& name : {dbfPath.filename().string(), memoName}) {
         const std::filesystem::path existing = io::FindNoCase(dir, name);
-        if (!existing.empty()) io::Fail(existing, "the file already exists; a new table is not created over it");
+        if (!existing.empty()) io::Fail(existing, [](Language l) { return problem::TableFileExists(l); });
     }
     const std::filesystem::path memoPath = dir / memoName;
     bool madeMemo = false;
@@ -360,8 +363,7 @@ void DbfTable::ReadRange(uint32_t first, uint32_t count, std::vector<DbfRecord>&
     if (uint64_t(first) + count > held) {
         records.clear();
         const uint64_t bad = first >= held ? first : held;
-        io::Fail(impl.dbfPath, "record " + std::to_string(bad + 1) + " lies beyond the end of the table (" +
-                                   std::to_string(held) + " records)");
+        io::Fail(impl.dbfPath, [&](Language l) { return problem::RecordBeyondEnd(bad + 1, held, l); });
     }
     const size_t recLen = impl.header.recordLength;
     // Records beyond count go; those kept take the new bytes into the
@@ -396,7 +398,7 @@ void DbfTable::ReadRange(uint32_t first, uint32_t count, std::vector<DbfRecord>&
             do {
                 got = ::preadv(impl.dbf.Get(), parts.data(), int(n), off_t(offset));
             } while (got < 0 && errno == EINTR);
-            if (got < 0) io::FailErrno(impl.dbfPath, "reading", errno);
+            if (got < 0) io::FailErrno(impl.dbfPath, problem::Step::Read, errno);
             if (size_t(got) != wanted) {
                 // A short read (the file shrank meanwhile, a signal): read
                 // the block again whole, which fails when the file ends.
@@ -415,7 +417,7 @@ void DbfTable::ReadRange(uint32_t first, uint32_t count, std::vector<DbfRecord>&
 
 std::string DbfTable::ReadMemo(uint32_t block) {
     if (block == 0) return {};
-    if (!m_impl->memo.IsOpen()) io::Fail(m_impl->dbfPath, "the table has no memo file");
+    if (!m_impl->memo.IsOpen()) io::Fail(m_impl->dbfPath, [](Language l) { return problem::NoMemoColumnFile(l); });
     return m_impl->memo.Read(block);
 }
 
@@ -424,7 +426,7 @@ void DbfTable::ReadMemo(uint32_t block, std::string& text) {
         text.clear();
         return;
     }
-    if (!m_impl->memo.IsOpen()) io::Fail(m_impl->dbfPath, "the table has no memo file");
+    if (!m_impl->memo.IsOpen()) io::Fail(m_impl->dbfPath, [](Language l) { return problem::NoMemoColumnFile(l); });
     m_impl->memo.ReadInto(block, text);
 }
 
@@ -434,8 +436,9 @@ void DbfTable::ReadMemo(const DbfRecord& record, int field, std::string& text) {
         text.clear();
         return;
     }
-    if (!m_impl->memo.IsOpen()) io::Fail(m_impl->dbfPath, record.Label() + ": the table has no memo file");
-    m_impl->memo.ReadInto(block, text, record.Label());
+    if (!m_impl->memo.IsOpen())
+        io::Fail(m_impl->dbfPath, [&](Language l) { return record.Label(l) + ": " + problem::NoMemoColumnFile(l); });
+    m_impl->memo.ReadInto(block, text, [&record](Language l) { return record.Label(l); });
 }
 
 // ---- Writing -------------------------------------------------------------
@@ -448,8 +451,7 @@ void DbfTable::Write(uint32_t recno, DbfRecord& record) {
     const uint32_t held = impl.CountNow();
     impl.RequireConsistentCount();
     if (recno >= held)
-        io::Fail(impl.dbfPath, "record " + std::to_string(uint64_t(recno) + 1) + " lies beyond the end of the table (" +
-                                   std::to_string(held) + " records)");
+        io::Fail(impl.dbfPath, [&](Language l) { return problem::RecordBeyondEnd(uint64_t(recno) + 1, held, l); });
     const uint64_t memoSize = impl.memo.IsOpen() ? impl.memo.Size() : 0;
     const uint64_t at = impl.header.headerLength + uint64_t(recno) * impl.header.recordLength;
     try {
@@ -475,7 +477,7 @@ uint32_t DbfTable::Append(DbfRecord& record, const BeforeAppend& beforeWrite) {
     WriteLockGuard lock(impl);
     const uint32_t recno = impl.CountNow();
     impl.RequireConsistentCount();
-    if (recno == 0xFFFFFFFFu) io::Fail(impl.dbfPath, "the table is full");
+    if (recno == 0xFFFFFFFFu) io::Fail(impl.dbfPath, [](Language l) { return problem::TableFull(l); });
     if (beforeWrite) {
         beforeWrite(*this, record);
         impl.CheckLayout(record);

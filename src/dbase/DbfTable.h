@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "shared/Failure.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora::dbase {
 
@@ -137,7 +138,7 @@ public:
     static constexpr uint32_t kNotRead = UINT32_MAX;
     uint32_t RecordNumber() const { return m_recno; }
     // How failure texts name this record: "record 3 (PORADIE 7)".
-    std::string Label() const;
+    std::string Label(Language language = Language::English) const;
     // Why the cell cannot be read as its type (a number "abc", a date
     // "2026AB15", a logical "x", a damaged memo pointer): the failure text;
     // empty for a readable cell.
@@ -145,6 +146,7 @@ public:
 
     struct Context {
         std::string tableName;   // "main.dbf in /home/jan/Mavora"
+        std::string slovakTableName;  // "main.dbf v priečinku /home/jan/Mavora"
         int labelField = -1;     // the column that names a record to people
         std::string labelName;
     };
@@ -161,7 +163,9 @@ private:
     const FieldDef& Check(int field, const char* use, std::initializer_list<FieldType> types) const;
     std::string_view Slice(int field) const;
     // "main.dbf in /x: record 3 (PORADIE 7): ", the start of a failure text.
-    std::string Where() const;
+    std::string Where(Language language = Language::English) const;
+    // Fails with "<Where>: <problem>" in both languages.
+    [[noreturn]] void Fail(const std::function<std::string(Language)>& problem) const;
 };
 
 class DbfTable {

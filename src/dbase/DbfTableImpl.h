@@ -19,7 +19,7 @@ struct DbfTable::Impl {
     MemoFile memo;
     OpenMode mode = OpenMode::Shared;
     bool writable = true;
-    std::string readOnlyBecause;  // the problem text when a file may only be read
+    std::string readOnlyMemo;  // the memo file that may only be read, when that makes the table read-only
     bool needsReopen = false;  // a switch failed after its commit point
     bool unsyncedWrites = false;  // WriteInPlace since the last SyncWrites
     uint32_t inPlaceHeld = 0;     // records known to be in the file, for WriteInPlace

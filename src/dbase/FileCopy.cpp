@@ -19,8 +19,9 @@ void CopyBytesChecked(int fromFd, const std::filesystem::path& from, int toFd, c
     io::SyncData(toFd, to);
     // A file that changed length while being copied gives no trusted copy.
     if (at != size || io::FileSize(toFd, to) != size)
-        io::Fail(to, "the copy of " + io::NameOf(from) + " is incomplete (" + std::to_string(io::FileSize(toFd, to)) +
-                         " of " + std::to_string(size) + " bytes)");
+        io::Fail(to, [&, copied = io::FileSize(toFd, to)](Language l) {
+            return problem::CopyIncomplete(io::NameOf(from), copied, size, l);
+        });
 }
 
 void CopyFileChecked(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -24,19 +24,19 @@ MemoFile MemoFile::Open(const std::filesystem::path& path, bool writable, bool d
             memo.m_file = io::FileHandle(fd);
             memo.m_writable = true;
         } else if (errno != EACCES && errno != EROFS && errno != EPERM) {
-            if (errno == ENOENT) io::Fail(path, "the file does not exist");
-            io::FailErrno(path, "opening", errno);
+            if (errno == ENOENT) io::Fail(path, [](Language l) { return problem::FileMissing(l); });
+            io::FailErrno(path, problem::Step::Open, errno);
         }
     }
     if (!memo.m_file.IsOpen()) memo.m_file = io::OpenFile(path, false);
     unsigned char header[kMemoHeaderSize];
     const size_t got = io::ReadSomeAt(memo.m_file.Get(), path, header, sizeof header, 0);
     if (got < kMemoHeaderSize)
-        io::Fail(path, "the file is too short for a memo header (" + std::to_string(got) + " bytes)");
+        io::Fail(path, [&](Language l) { return problem::TooShortForMemoHeader(got, l); });
     if (dbase4) {
         const uint32_t size = GetLe16(header + kMemoOffDbase4BlockSize);
         if (size < 32 || size % 32 != 0)
-            io::Fail(path, "the memo block size " + std::to_string(size) + " in the header is not valid");
+            io::Fail(path, [&](Language l) { return problem::BadMemoBlockSize(size, l); });
         memo.m_blockSize = size;
     } else {
         memo.m_blockSize = kDbase3BlockSize;
@@ -87,16 +87,18 @@ void MemoFile::CutBack(uint64_t size) {
     io::WriteAt(fd, m_path, head, sizeof head, kMemoOffNextFree);
 }
 
-void MemoFile::ReadInto(uint32_t block, std::string& text, std::string_view context) const {
+void MemoFile::ReadInto(uint32_t block, std::string& text, const RecordName& context) const {
     if (block == 0) {
         text.clear();
         return;
     }
     const int fd = m_file.Get();
-    const auto where = [block, context]() {
-        return (context.empty() ? std::string() : std::string(context) + ": ") + "memo block " + std::to_string(block);
+    const auto damaged = [this, block, &context](problem::MemoDamage damage) {
+        io::Fail(m_path, [&](Language l) {
+            return problem::DamagedMemoBlock(context ? context(l) : std::string(), block, damage, l);
+        });
     };
-    if (block < FirstDataBlock()) io::Fail(m_path, where() + " lies inside the header of the memo file");
+    if (block < FirstDataBlock()) damaged(problem::MemoDamage::InsideHeader);
     const uint64_t offset = uint64_t(block) * m_blockSize;
 
     // The text is read straight into the caller's string: a string reused
@@ -104,14 +106,16 @@ void MemoFile::ReadInto(uint32_t block, std::string& text, std::string_view cont
     if (m_dbase4) {
         unsigned char head[kMemoDbase4BlockHeader];
         const size_t got = io::ReadSomeAt(fd, m_path, head, sizeof head, offset);
-        if (got == 0) io::Fail(m_path, where() + " lies beyond the end of the file");
-        if (got < sizeof head) io::Fail(m_path, where() + " runs past the end of the file");
+        if (got == 0) damaged(problem::MemoDamage::BeyondEnd);
+        if (got < sizeof head) damaged(problem::MemoDamage::PastEnd);
         if (std::memcmp(head, kMemoDbase4Signature, 4) != 0)
-            io::Fail(m_path, where() + " is damaged: it does not start with a memo block header");
+            damaged(problem::MemoDamage::NoBlockHeader);
         const uint32_t length = GetLe32(head + 4);
         if (length < kMemoDbase4BlockHeader)
-            io::Fail(m_path, where() + " is damaged: its length " + std::to_string(length) + " is too small");
-        if (offset + length > io::FileSize(fd, m_path)) io::Fail(m_path, where() + " runs past the end of the file");
+            io::Fail(m_path, [&](Language l) {
+                return problem::MemoLengthTooSmall(context ? context(l) : std::string(), block, length, l);
+            });
+        if (offset + length > io::FileSize(fd, m_path)) damaged(problem::MemoDamage::PastEnd);
         text.resize(length - kMemoDbase4BlockHeader);
         io::ReadAt(fd, m_path, text.data(), text.size(), offset + kMemoDbase4BlockHeader);
         return;
@@ -129,7 +133,7 @@ void MemoFile::ReadInto(uint32_t block, std::string& text, std::string_view cont
     const size_t got = io::ReadSomeAt(fd, m_path, text.data(), want, offset);
     if (got == 0) {
         text.clear();
-        io::Fail(m_path, where() + " lies beyond the end of the file");
+        damaged(problem::MemoDamage::BeyondEnd);
     }
     if (const void* end = std::memchr(text.data(), kEndOfFile, got)) {
         text.resize(size_t(static_cast<const char*>(end) - text.data()));
@@ -142,7 +146,7 @@ void MemoFile::ReadInto(uint32_t block, std::string& text, std::string_view cont
         const size_t n = got < want ? 0 : io::ReadSomeAt(fd, m_path, chunk.data(), chunk.size(), offset + length);
         if (n == 0) {
             text.clear();
-            io::Fail(m_path, where() + " has no end marker before the end of the file");
+            damaged(problem::MemoDamage::NoEndMarker);
         }
         if (const void* end = std::memchr(chunk.data(), kEndOfFile, n)) {
             length += uint64_t(static_cast<const char*>(end) - chunk.data());
@@ -184,7 +188,7 @@ uint64_t MemoFile::BlocksUsed(uint64_t textLength) const {
 
 void MemoFile::CheckStorable(std::string_view text) const {
     if (!m_dbase4 && text.find(char(kEndOfFile)) != std::string_view::npos)
-        io::Fail(m_path, "the memo text holds the byte 0x1A, which ends a memo in a dBASE III+ memo file");
+        io::Fail(m_path, [](Language l) { return problem::MemoHolds1A(l); });
 }
 
 std::vector<uint32_t> MemoFile::Append(const std::vector<std::string_view>& texts, bool sync) {
@@ -216,8 +220,8 @@ std::vector<uint32_t> MemoFile::Append(const std::vector<std::string_view>& text
         }
         CheckStorable(text);
         if (m_dbase4 && text.size() > 0xFFFFFFFFull - kMemoDbase4BlockHeader)
-            io::Fail(m_path, "the memo text is too long for a dBASE IV memo");
-        if (next > 0xFFFFFFFFull) io::Fail(m_path, "the memo file is full (more than 2^32 blocks)");
+            io::Fail(m_path, [](Language l) { return problem::MemoTooLong(l); });
+        if (next > 0xFFFFFFFFull) io::Fail(m_path, [](Language l) { return problem::MemoFileFull(l); });
         blocks.push_back(uint32_t(next));
         const uint64_t blocksUsed = BlocksUsed(text.size());
         const size_t used = text.size() + (m_dbase4 ? kMemoDbase4BlockHeader : 2);
@@ -237,7 +241,7 @@ std::vector<uint32_t> MemoFile::Append(const std::vector<std::string_view>& text
         next += blocksUsed;
     }
     if (pieces.empty()) return blocks;
-    if (next > 0xFFFFFFFFull) io::Fail(m_path, "the memo file is full (more than 2^32 blocks)");
+    if (next > 0xFFFFFFFFull) io::Fail(m_path, [](Language l) { return problem::MemoFileFull(l); });
     io::WriteGatherAt(fd, m_path, std::move(pieces), start * m_blockSize);
     PutLe32(head, uint32_t(next));
     io::WriteAt(fd, m_path, head, sizeof head, kMemoOffNextFree);
@@ -245,10 +249,10 @@ std::vector<uint32_t> MemoFile::Append(const std::vector<std::string_view>& text
     return blocks;
 }
 
-uint32_t MemoFile::CopyFrom(const MemoFile& from, uint32_t block, std::string& scratch, std::string_view context) {
+uint32_t MemoFile::CopyFrom(const MemoFile& from, uint32_t block, std::string& scratch, const RecordName& context) {
     if (block == 0) return 0;
     if (from.m_dbase4 != m_dbase4 || from.m_blockSize != m_blockSize)
-        io::Fail(m_path, "a memo can only be copied from a memo file of the same kind and block size");
+        io::Fail(m_path, [](Language l) { return problem::MemoKindsDiffer(l); });
     from.ReadInto(block, scratch, context);
     if (scratch.empty()) return 0;
     const int fd = m_file.Get();
@@ -258,7 +262,7 @@ uint32_t MemoFile::CopyFrom(const MemoFile& from, uint32_t block, std::string& s
         if (m_copyNext < FirstDataBlock()) m_copyNext = FirstDataBlock();
     }
     const uint64_t at = m_copyNext;
-    if (at > 0xFFFFFFFFull) io::Fail(m_path, "the memo file is full (more than 2^32 blocks)");
+    if (at > 0xFFFFFFFFull) io::Fail(m_path, [](Language l) { return problem::MemoFileFull(l); });
     const size_t textLength = scratch.size();
     // A dBASE III+ text read here holds no 0x1A (the first one ended it); a
     // dBASE IV text was read by its stored length, which fits.
@@ -282,7 +286,7 @@ uint32_t MemoFile::CopyFrom(const MemoFile& from, uint32_t block, std::string& s
 
 void MemoFile::FinishCopies() {
     if (m_copyNext == 0) return;
-    if (m_copyNext > 0xFFFFFFFFull) io::Fail(m_path, "the memo file is full (more than 2^32 blocks)");
+    if (m_copyNext > 0xFFFFFFFFull) io::Fail(m_path, [](Language l) { return problem::MemoFileFull(l); });
     unsigned char head[4];
     PutLe32(head, uint32_t(m_copyNext));
     io::WriteAt(m_file.Get(), m_path, head, sizeof head, kMemoOffNextFree);

@@ -6,10 +6,13 @@
 // another writer that did not update it cannot make two memos share blocks.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shared/WordedFailure.h"
 
 #include "dbase/DbfIo.h"
 
@@ -39,8 +42,9 @@ public:
     // The same into text, whose earlier content is replaced; on failure text
     // is left empty or with undefined content. A read never asks for more
     // than the file holds after the block. context names the record in
-    // failure texts ("record 3 (PORADIE 7)").
-    void ReadInto(uint32_t block, std::string& text, std::string_view context = {}) const;
+    // failure texts ("record 3 (PORADIE 7)"), asked only when one is thrown.
+    using RecordName = std::function<std::string(Language)>;
+    void ReadInto(uint32_t block, std::string& text, const RecordName& context = {}) const;
 
     // The memo at block for a repair, never failing for damage: Whole (read
     // as Read would), Unterminated (no end marker: the text up to the end of
@@ -67,7 +71,7 @@ public:
     // with its end marker and padding. The next-free number is written once
     // by FinishCopies, after the last copy. For the rebuild of a table held
     // exclusively.
-    uint32_t CopyFrom(const MemoFile& from, uint32_t block, std::string& scratch, std::string_view context = {});
+    uint32_t CopyFrom(const MemoFile& from, uint32_t block, std::string& scratch, const RecordName& context = {});
     void FinishCopies();
 
     // Cuts the file back to size (taken before an Append that failed later)

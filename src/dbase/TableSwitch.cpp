@@ -47,8 +47,7 @@ std::vector<std::pair<std::string, std::string>> ReadJournal(const std::filesyst
     std::string text(4096, '\0');
     text.resize(io::ReadSomeAt(file.Get(), journal, text.data(), text.size(), 0));
     const auto damaged = [&]() {
-        io::Fail(journal, "the journal of an interrupted pack or column addition is damaged; the table and its "
-                          ".new files were left as they are");
+        io::Fail(journal, [](Language l) { return problem::DamagedJournal(l); });
     };
     std::vector<std::string> lines;
     size_t start = 0;

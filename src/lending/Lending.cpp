@@ -4,6 +4,7 @@
 
 #include "lending/MovieFlags.h"
 #include "lending/ReplaceFile.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 namespace {
@@ -12,8 +13,13 @@ std::string TableName(const ResultSet& query) {
     return query.Table() ? query.Table()->DbfPath().filename().string() : std::string(kCatalogueTable);
 }
 
-std::string DiscName(const ResultSet& query) {
-    return TableName(query) + ": disc " + query.GetText(kPORADIE);
+// A lending or return that does not fit the disc's state, in both languages:
+// "main.dbf: disc 7 is already lent".
+WordedFailure WrongState(const ResultSet& query, bool lent) {
+    const std::string table = TableName(query);
+    const std::string number = query.GetText(kPORADIE);
+    return WordedFailure(table + ": disc " + number + (lent ? " is already lent" : " is not lent"),
+                         table + ": disk " + number + (lent ? " je už požičaný" : " nie je požičaný"));
 }
 
 }  // namespace
@@ -27,12 +33,14 @@ std::string StoredLendingNote(std::string_view typed) {
 bool IsLent(const ResultSet& query) { return !query.GetText(kD_POZIC).empty(); }
 
 void LendDisc(ResultSet& query, std::string_view typedNote, const dbase::DbfDate& date) {
-    if (date.IsEmpty()) throw Failure(TableName(query) + ": a disc is lent on a date");
+    if (date.IsEmpty())
+        throw WordedFailure(TableName(query) + ": a disc is lent on a date",
+                            TableName(query) + ": požičanie disku potrebuje dátum");
     query.Edit();
     if (IsLent(query)) {
-        const std::string name = DiscName(query);
+        const WordedFailure failure = WrongState(query, true);
         query.Cancel();
-        throw Failure(name + " is already lent");
+        throw failure;
     }
     query.SetText(kPOZIC, StoredLendingNote(typedNote));
     query.SetDate(kD_POZIC, date);
@@ -41,9 +49,9 @@ void LendDisc(ResultSet& query, std::string_view typedNote, const dbase::DbfDate
 void ReturnDisc(ResultSet& query) {
     query.Edit();
     if (!IsLent(query)) {
-        const std::string name = DiscName(query);
+        const WordedFailure failure = WrongState(query, false);
         query.Cancel();
-        throw Failure(name + " is not lent");
+        throw failure;
     }
     query.SetText(kPOZIC, "");
     query.SetDate(kD_POZIC, dbase::DbfDate{});

@@ -11,6 +11,7 @@
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/QtText.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 namespace {
@@ -91,7 +92,7 @@ TMovFlagF::~TMovFlagF() {
     } catch (const std::exception& e) {
         // A destructor cannot let the failure travel to the general handler,
         // so it shows the same box itself.
-        ShowGeneralFailure(QString::fromUtf8(e.what()));
+        ShowGeneralFailure(QString::fromStdString(ShownText(e)));
     }
 }
 

@@ -8,13 +8,20 @@
 #include <cstring>
 #include <string>
 
-#include "shared/Failure.h"
+#include "shared/ErrnoText.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 namespace {
 
-[[noreturn]] void Fail(const std::filesystem::path& path, const std::string& doing, int err) {
-    throw Failure(path.string() + ": " + doing + " failed (" + std::strerror(err) + ")");
+// What failed on the way to replacing the file.
+enum class Doing { Writing, CreatingBeside };
+
+[[noreturn]] void Fail(const std::filesystem::path& path, Doing doing, int err) {
+    const std::string english = doing == Doing::Writing ? "writing" : "creating a new file beside it";
+    const std::string slovak = doing == Doing::Writing ? "zápis zlyhal" : "vytvorenie nového súboru vedľa neho zlyhalo";
+    throw WordedFailure(path.string() + ": " + english + " failed (" + ErrnoText(err) + ")",
+                        path.string() + ": " + slovak + " (" + ErrnoText(err, Language::Slovak) + ")");
 }
 
 }  // namespace
@@ -32,14 +39,15 @@ void ReplaceFileContents(const std::filesystem::path& path, std::string_view byt
     mode_t mode = 0666 & ~mask;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) throw Failure(target.string() + ": not a regular file");
-        if (::access(target.c_str(), W_OK) != 0) Fail(target, "writing", errno);
+        if (!S_ISREG(st.st_mode))
+            throw WordedFailure(target.string() + ": not a regular file", target.string() + ": nie je to obyčajný súbor");
+        if (::access(target.c_str(), W_OK) != 0) Fail(target, Doing::Writing, errno);
         mode = st.st_mode & 07777;
     }
 
     std::string temp = target.string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) Fail(target, "creating a new file beside it", errno);
+    if (fd < 0) Fail(target, Doing::CreatingBeside, errno);
     int err = 0;
     if (::fchmod(fd, mode) != 0) err = errno;
     for (size_t done = 0; err == 0 && done < bytes.size();) {
@@ -56,7 +64,7 @@ void ReplaceFileContents(const std::filesystem::path& path, std::string_view byt
     if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(temp.c_str());
-        Fail(target, "writing", err);
+        Fail(target, Doing::Writing, err);
     }
     // The rename itself must reach the disc too.
     std::filesystem::path folder = target.parent_path();

@@ -82,8 +82,15 @@ struct FileTypeCountResult {
 // A file-list line with fewer than four tokens (an empty line included) ends
 // the count (Failed): the figures keep what was counted before it. The size
 // is token 6 of a line of six or more tokens, else token 4.
+//
+// The memos are read on the calling thread, which alone touches query,
+// progress and afterRecord. threads says how many other threads count them
+// meanwhile: 0 none (the calling thread counts), -1 one per processor core
+// that the machine's load leaves free (up to 4; none on a single core). The
+// figures are the same either way.
 FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::string>& types, Progress& progress,
-                                   const std::function<void(const FileTypeCounts&)>& afterRecord = {});
+                                   const std::function<void(const FileTypeCounts&)>& afterRecord = {},
+                                   int threads = -1);
 
 // The lines of the statistics file (CP1250, without line ends): the head
 // with totalMB, one line per row (type padded to 22, a blank, the count

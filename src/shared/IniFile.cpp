@@ -16,6 +16,7 @@
 
 #include "shared/Cp1250.h"
 #include "shared/ProgramInfo.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 namespace {
@@ -51,6 +52,12 @@ struct Line {
 // The whole file in memory, split into lines. Lookups follow the system: the
 // first section of a name wins, and within it the first key of a name; later
 // duplicates are kept in the file and never read.
+// A write that failed; the English text is the settings file's own, which
+// mavora-cli and the scripts know.
+WordedFailure WriteFailure(const std::filesystem::path& path) {
+    return WordedFailure("Unable to write to " + path.string(), "Do súboru " + path.string() + " sa nedá zapisovať");
+}
+
 class IniText {
 public:
     explicit IniText(std::string bytes) : m_bytes(std::move(bytes)) { Split(); }
@@ -66,7 +73,7 @@ public:
     // of it by the one key written.
     static IniText LoadForUpdate(const std::filesystem::path& path) {
         std::optional<std::string> bytes = ReadWhole(path);
-        if (!bytes) throw Failure("Unable to write to " + path.string());
+        if (!bytes) throw WriteFailure(path);
         return IniText(std::move(*bytes));
     }
 
@@ -282,14 +289,15 @@ std::string OneLine(std::string_view value) {
 void CheckName(std::string_view name, const std::filesystem::path& path) {
     std::string_view t = Trim(name);
     if (t.empty() || t.find_first_of("[]=\r\n") != std::string_view::npos || t.find('\0') != std::string_view::npos) {
-        throw Failure(path.string() + ": invalid section or key name \"" + std::string(name) + "\"");
+        throw WordedFailure(path.string() + ": invalid section or key name \"" + std::string(name) + "\"",
+                            path.string() + ": neplatný názov sekcie alebo kľúča \"" + std::string(name) + "\"");
     }
 }
 
 // Replaces the file by a new one written beside it, so that a crash leaves
 // either the old or the new contents, never a mixture.
 void Save(const std::filesystem::path& path, const std::string& bytes) {
-    const std::string failure = "Unable to write to " + path.string();
+    const WordedFailure failure = WriteFailure(path);
     std::error_code ec;
     std::filesystem::path target = path;
     if (std::filesystem::is_symlink(path, ec)) {
@@ -303,12 +311,12 @@ void Save(const std::filesystem::path& path, const std::string& bytes) {
     mode_t mode = 0666 & ~mask;
     struct stat st{};
     if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) throw Failure(failure);
+        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) throw failure;
         mode = st.st_mode & 07777;
     }
     std::string temp = target.string() + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw Failure(failure);
+    if (fd < 0) throw failure;
     bool ok = ::fchmod(fd, mode) == 0;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
@@ -325,7 +333,7 @@ void Save(const std::filesystem::path& path, const std::string& bytes) {
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
-        throw Failure(failure);
+        throw failure;
     }
     // The rename itself must reach the disc too.
     std::filesystem::path folder = target.parent_path();

@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "shared/ErrnoText.h"
 #include "shared/Failure.h"
+#include "shared/WordedFailure.h"
 #include "shared/VersionStamp.h"
 
 namespace mavora {
@@ -121,7 +123,10 @@ private:
 std::filesystem::path ProgramFile() {
     std::error_code ec;
     auto file = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) throw Failure("/proc/self/exe: cannot read the path of the program file (" + ec.message() + ")");
+    if (ec)
+        throw WordedFailure("/proc/self/exe: cannot read the path of the program file (" + ec.message() + ")",
+                            "/proc/self/exe: cesta k súboru programu sa nedá zistiť (" +
+                                ErrnoText(ec.value(), Language::Slovak) + ")");
     return file;
 }
 

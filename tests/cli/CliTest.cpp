@@ -200,6 +200,29 @@ TEST_F(CliTest, FilesFailuresNameTheFileAndTheProblem) {
     EXPECT_EQ(r.out, "path,attributes,date,size\r\n");
 }
 
+// The windows show the engine's failures in Slovak; mavora-cli keeps the
+// English text that scripts read, error numbers included.
+TEST_F(CliTest, FailuresStayInEnglishForScripts) {
+    const std::filesystem::path folderAsTable = m_dir.Path() / "a";
+    std::filesystem::create_directories(folderAsTable / "main.dbf");
+    const std::filesystem::path cut = m_dir.Path() / "b";
+    std::filesystem::create_directory(cut);
+    MakeCatalogue(cut, {{"A", "", {}}});
+    std::filesystem::resize_file(cut / "main.dbf", 20);
+    const struct {
+        std::filesystem::path folder;
+        std::string err;
+    } cases[] = {
+        {folderAsTable, "mavora-cli: main.dbf in " + folderAsTable.string() + ": opening failed: Is a directory\n"},
+        {cut, "mavora-cli: main.dbf in " + cut.string() + ": the file is too short for a dBASE header (20 bytes)\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = Run({"list", c.folder.string()});
+        EXPECT_EQ(r.code, 1) << c.folder;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 // The table-changing commands: a catalogue of three discs, the second one
 // not a movie disc.
 class CliTableTest : public CliTest {

@@ -19,22 +19,6 @@ constexpr size_t kRecordLength = 510;
 // Column descriptor i of the fixture starts here.
 size_t Descriptor(int i) { return 32 + size_t(i) * 32; }
 
-// The start of a dBASE 7 table: 68 bytes of header, one 48-byte descriptor, 0x0D.
-std::string Dbase7Header() {
-    std::string h(68 + 48 + 1 + 10, '\0');
-    h[0] = char(0x8C);
-    h[1] = 124;
-    h[2] = 3;
-    h[3] = 26;
-    format::PutLe16(h.data() + 8, 68 + 48 + 1);
-    format::PutLe16(h.data() + 10, 11);
-    h.replace(68, 4, "NAME");
-    h[68 + 32] = 'C';
-    h[68 + 33] = 10;
-    h[68 + 48] = 0x0D;
-    return h;
-}
-
 struct Damage {
     const char* what;
     std::function<void(std::string& dbf, std::string& dbt)> change;

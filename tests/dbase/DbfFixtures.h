@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "dbase/DbfFormat.h"
 #include "dbase/DbfTable.h"
+#include "shared/WordedFailure.h"
 #include "../support/TempDir.h"
 
 // Runs statement and expects a Failure with exactly this text, in which the
-// test's temporary folder is written DIR ("main.dbf in DIR: ...").
+// test's temporary folder is written DIR ("main.dbf in DIR: ..."). A person
+// may meet any of these in a window, so each must have its Slovak wording too.
 #define EXPECT_FAILURE(statement, text)                                                   \
     do {                                                                                  \
         try {                                                                             \
@@ -18,6 +21,21 @@
             ADD_FAILURE() << "no failure, expected: " << (text);                          \
         } catch (const mavora::Failure& failure) {                                        \
             EXPECT_EQ(mavora::testing::WithDir(failure.what()), std::string(text));       \
+            EXPECT_TRUE(mavora::testing::HasSlovakWording(failure))                       \
+                << "no Slovak wording for: " << failure.what();                          \
+        }                                                                                 \
+    } while (0)
+
+// Runs statement and expects a failure worded as english for mavora-cli and
+// as slovak for the windows (both with the temporary folder written DIR).
+#define EXPECT_WORDED(statement, english, slovak)                                         \
+    do {                                                                                  \
+        try {                                                                             \
+            statement;                                                                    \
+            ADD_FAILURE() << "no failure, expected: " << (english);                       \
+        } catch (const mavora::Failure& failure) {                                        \
+            EXPECT_EQ(mavora::testing::WithDir(failure.what()), std::string(english));    \
+            EXPECT_EQ(mavora::testing::WithDir(mavora::ShownText(failure)), std::string(slovak)); \
         }                                                                                 \
     } while (0)
 
@@ -32,6 +50,29 @@ inline std::string WithDir(std::string text) {
         text.replace(at, end - at, "DIR");
     }
     return text;
+}
+
+// True when the failure has a Slovak text of its own: worded, and in other
+// words than the English (the file's folder is "v priečinku", not "in").
+inline bool HasSlovakWording(const Failure& failure) {
+    const auto* worded = dynamic_cast<const WordedFailure*>(&failure);
+    return worded != nullptr && std::string(worded->Slovak()) != failure.what();
+}
+
+// The start of a dBASE 7 table: 68 bytes of header, one 48-byte descriptor, 0x0D.
+inline std::string Dbase7Header() {
+    std::string h(68 + 48 + 1 + 10, '\0');
+    h[0] = char(0x8C);
+    h[1] = 124;
+    h[2] = 3;
+    h[3] = 26;
+    dbase::format::PutLe16(h.data() + 8, 68 + 48 + 1);
+    dbase::format::PutLe16(h.data() + 10, 11);
+    h.replace(68, 4, "NAME");
+    h[68 + 32] = 'C';
+    h[68 + 33] = 10;
+    h[68 + 48] = 0x0D;
+    return h;
 }
 
 inline std::vector<dbase::FieldDef> CatalogueFields() {

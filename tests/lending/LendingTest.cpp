@@ -3,6 +3,7 @@
 
 #include "LendingTestSupport.h"
 #include "lending/Lending.h"
+#include "shared/WordedFailure.h"
 
 using namespace mavora;
 using namespace mavora::testing;
@@ -69,6 +70,7 @@ TEST_F(LendingTest, OnlyThePossibleActionIsTakenAndARefusalChangesNothing) {
         FAIL() << "a lent disc was lent again";
     } catch (const Failure& e) {
         EXPECT_STREQ(e.what(), "main.dbf: disc 1 is already lent");
+        EXPECT_EQ(ShownText(e), "main.dbf: disk 1 je už požičaný");
     }
     EXPECT_EQ(query.State(), ResultSetState::Browse);
     EXPECT_EQ(Stored(1), std::make_pair(std::string("sused"), std::string("12.3.2004")));

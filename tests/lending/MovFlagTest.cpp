@@ -106,7 +106,8 @@ TEST_F(MovFlagFixture, AHistoryThatCannotBeWrittenIsShownInTheGeneralErrorBox) {
     // A folder in place of the settings file cannot be written, even by root.
     std::filesystem::create_directory(m_dir.Path() / "mavora.ini");
     ScriptedPrompts prompts;
-    prompts.ExpectMessage("Unable to write to " + QString::fromStdString((m_dir.Path() / "mavora.ini").string()));
+    prompts.ExpectMessage("Do súboru " + QString::fromStdString((m_dir.Path() / "mavora.ini").string()) +
+                          " sa nedá zapisovať");
     { TMovFlagF dialog; }
     ASSERT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
     EXPECT_EQ(prompts.ShownPrompts()[0].caption, "Mavora");

@@ -11,6 +11,7 @@
 #include "../support/TempDir.h"
 #include "lending/ReplaceFile.h"
 #include "shared/Failure.h"
+#include "shared/WordedFailure.h"
 
 using namespace mavora;
 using namespace mavora::testing;
@@ -58,15 +59,17 @@ TEST(ReplaceFile, AFailedWriteKeepsTheOldFileAndLeavesNothingBeside) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         try {
             ReplaceFileContents(file, std::string(100000, 'x'));
-        } catch (const Failure&) {
-            ::_exit(7);
+        } catch (const Failure& failure) {
+            // The window says it in Slovak, error number included.
+            const std::string shown = ShownText(failure);
+            ::_exit(shown == file.string() + ": zápis zlyhal (súbor je príliš veľký)" ? 7 : 8);
         }
         ::_exit(0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 7) << "the failure was not reported";
+    EXPECT_EQ(WEXITSTATUS(status), 7) << "the failure was not reported (0) or not in Slovak (8)";
     EXPECT_EQ(ReadBytes(file), "stary obsah\r\n");
     EXPECT_EQ(EntriesIn(dir.Path()), 1U);
 }
@@ -78,9 +81,17 @@ TEST(ReplaceFile, RefusesWhatItCannotReplace) {
         ReplaceFileContents(dir / "pozic.ini", "x");
         FAIL() << "a folder was replaced";
     } catch (const Failure& e) {
-        EXPECT_NE(std::string(e.what()).find("pozic.ini: not a regular file"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), (dir / "pozic.ini").string() + ": not a regular file");
+        EXPECT_EQ(ShownText(e), (dir / "pozic.ini").string() + ": nie je to obyčajný súbor");
     }
-    EXPECT_THROW(ReplaceFileContents(dir / "chyba" / "zoznam.csv", "x"), Failure);
+    try {
+        ReplaceFileContents(dir / "chyba" / "zoznam.csv", "x");
+        FAIL() << "a file was written into a folder that does not exist";
+    } catch (const Failure& e) {
+        const std::string file = (dir / "chyba" / "zoznam.csv").string();
+        EXPECT_EQ(std::string(e.what()), file + ": creating a new file beside it failed (No such file or directory)");
+        EXPECT_EQ(ShownText(e), file + ": vytvorenie nového súboru vedľa neho zlyhalo (súbor alebo priečinok neexistuje)");
+    }
     EXPECT_TRUE(std::filesystem::is_directory(dir / "pozic.ini"));
     EXPECT_EQ(EntriesIn(dir.Path()), 1U);
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "../catalogue/CatalogueFixture.h"
+#include "catalogue/FileListLine.h"
 #include "ScriptedProgress.h"
 #include "maintenance/FileTypeMatcher.h"
 #include "shared/Cp1250.h"
@@ -241,6 +243,186 @@ TEST_F(CountFileTypesTest, StopAfterTheThirdRecordKeepsTheFiguresOfThree) {
     EXPECT_EQ(result.figures.totalMB, 3);
     EXPECT_EQ(result.figures.counts, Counts{3});
     EXPECT_EQ(seenAfterRecords, (std::vector<int64_t>{2, 4, 6}));
+}
+
+// Points the SUBORY memo of record recno (from 0) of the catalogue in dir
+// past the end of main.dbt.
+void PointMemoPastTheEnd(const std::filesystem::path& dir, uint32_t recno) {
+    std::fstream dbf(dir / "main.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char head[32];
+    dbf.read(reinterpret_cast<char*>(head), sizeof head);
+    const size_t headerLength = head[8] | head[9] << 8;
+    const size_t recordLength = head[10] | head[11] << 8;
+    size_t offset = 1;  // the deletion flag
+    for (size_t field = 32; field + 1 < headerLength; field += 32) {
+        char descriptor[32];
+        dbf.seekg(std::streamoff(field));
+        dbf.read(descriptor, sizeof descriptor);
+        if (descriptor[0] == '\r') break;
+        if (std::string(descriptor) == kSUBORY) {
+            dbf.seekp(std::streamoff(headerLength + recno * recordLength + offset));
+            dbf.write("     99999", 10);
+            ASSERT_TRUE(dbf.good());
+            return;
+        }
+        offset += uint8_t(descriptor[16]);
+    }
+    FAIL() << "no SUBORY field";
+}
+
+// The count the slow way, by the rules alone: the memo split into lines,
+// each line by SplitCommaText, the name after the last "\" or ":" of the
+// first token, the sizes added per disc; a line of fewer than four tokens
+// ends it.
+struct ReferenceFigures {
+    WalkOutcome outcome = WalkOutcome::Done;
+    int records = 0;
+    int64_t files = 0;
+    int64_t filesOfRecords = 0;
+    int64_t totalMB = 0;
+    Counts counts;
+};
+
+ReferenceFigures ReferenceCount(const Strings& memos, const Strings& types) {
+    ReferenceFigures figures;
+    figures.counts.assign(types.size(), 0);
+    for (const std::string& memo : memos) {
+        int64_t bytes = 0;
+        for (const std::string& line : SplitMemoLines(memo)) {
+            const Strings tokens = SplitCommaText(line);
+            if (tokens.size() < 4) {
+                figures.outcome = WalkOutcome::Failed;
+                return figures;
+            }
+            bytes += SizeTokenValue(tokens[tokens.size() >= 6 ? 5 : 3]);
+            const size_t separator = tokens[0].find_last_of("\\:");
+            const std::string name = separator == std::string::npos ? tokens[0] : tokens[0].substr(separator + 1);
+            const Counts found = ReferenceCounts({name}, types);
+            for (size_t t = 0; t < types.size(); ++t) figures.counts[t] += found[t];
+            ++figures.files;
+        }
+        figures.totalMB += bytes / 1048576;
+        figures.filesOfRecords = figures.files;
+        ++figures.records;
+    }
+    return figures;
+}
+
+// Random file lists of every odd kind of line (quoted paths, blanks, TAB and
+// 0x01, six and more tokens, five, names with ":" and "\", Slovak letters,
+// long paths across the 64-byte blocks, CR, LF and CR LF, a memo without a
+// final break), counted with lists of types of every kind (Slovak letters,
+// an empty type, more than 64 types, more than 64 letters), on the calling
+// thread and with one and three counting threads: all agree with the rules.
+TEST_F(CountFileTypesTest, AgreesWithTheRulesOnRandomFileListsOnAnyNumberOfThreads) {
+    std::mt19937 random(11);
+    const std::string letters = Utf8ToCp1250("abcdeABCDE.._xyzčČšŠžŽôÔ0123");
+    const auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
+    const auto text = [&](size_t minLength, size_t maxLength) {
+        std::string s(minLength + random() % (maxLength - minLength + 1), ' ');
+        for (char& c : s) c = pick(letters);
+        return s;
+    };
+    const auto path = [&] {
+        std::string p;
+        const int parts = int(random() % 4);
+        for (int i = 0; i < parts; ++i) p += (random() % 5 == 0 ? ":" : "\\") + text(0, random() % 8 == 0 ? 70 : 8);
+        return p + "\\" + text(0, 10);
+    };
+    const Strings sizes = {"0", "1", "700000", "4400000000", "12kB", "-5", "+7", "", "99999999999999999999",
+                           "123456789012345678", "9876543210987654", "12345678901234567", "00000000000000099",
+                           "12345678", "123456789", "1x3"};
+    const auto size = [&] { return random() % 3 == 0 ? sizes[random() % sizes.size()] : std::to_string(random()); };
+    const auto line = [&]() -> std::string {
+        switch (random() % 10) {
+            case 0: return path() + ",A---,5.,3.,2003," + size();                          // six tokens
+            case 1: return path() + ",A---,5.,3.,2003," + size() + ",x," + size();         // more
+            case 2: return path() + ",A---,1.1.2001," + size() + "," + size();             // five
+            case 3: return path() + ",A---,5. 3. 2003," + size();                          // blanks
+            case 4: return "\"" + path() + " a\"\"b\",A---,1.1.2001," + size();            // quoted
+            case 5: return path() + ",A-\t-,1.1.2001," + size() + (random() % 2 ? "\x01" : "");
+            default: return path() + ",A---,1.1.2001," + size();
+        }
+    };
+    const auto memo = [&](int lines) {
+        std::string m;
+        for (int i = 0; i < lines; ++i) {
+            m += line();
+            const unsigned lineBreak = random() % 6;
+            if (i + 1 < lines || random() % 3 != 0) m += lineBreak == 0 ? "\n" : lineBreak == 1 ? "\r" : "\r\n";
+        }
+        return m;
+    };
+    Strings memos;
+    for (int disc = 0; disc < 40; ++disc) memos.push_back(memo(disc % 6 == 5 ? 0 : int(random() % 60)));
+
+    // The separators never belong to a name: "\\" and ":" must count nothing.
+    Strings slovak = {".exe", "", Utf8ToCp1250("ŽILINA"), "a", Utf8ToCp1250("č"), Utf8ToCp1250("šč"), "_x", "e.",
+                      "A", "0123", "\\", ":", "\\a"};
+    Strings many(70);
+    for (std::string& type : many) type = text(1, 3);
+    Strings longer(12);
+    for (std::string& type : longer) type = text(6, 9);  // over 64 letters: the automaton
+    const std::vector<Strings> typeLists = {slovak, many, longer, {}};
+
+    // Every way a count ends: all discs, a bad line on disc 30, the memo of
+    // disc 33 out of reach, Stop! after disc 20. The records go to counting
+    // threads sixteen at a time at most, so each ends in a later batch.
+    enum class End { AllDone, BadLine, BadMemo, Stop };
+    for (const End end : {End::AllDone, End::BadLine, End::BadMemo, End::Stop}) {
+        Strings discMemos = memos;
+        if (end == End::BadLine) discMemos[29] = memo(5) + "\r\n\\short,A---,1.1.2001\r\n" + memo(5);
+        TempDir dir;
+        CreateCatalogue(dir.Path());
+        ResultSet query;
+        OpenCatalogue(query, dir.Path());
+        for (size_t disc = 0; disc < discMemos.size(); ++disc) {
+            query.Insert();
+            query.SetInteger(kPORADIE, int64_t(disc + 1));
+            query.SetText(kSUBORY, discMemos[disc]);
+            query.Post();
+        }
+        Strings counted = discMemos;
+        if (end == End::BadMemo) {
+            query.Close();
+            PointMemoPastTheEnd(dir.Path(), 32);
+            query.Open();
+            counted.resize(32);
+        }
+        if (end == End::Stop) counted.resize(20);
+        for (const Strings& types : typeLists) {
+            const ReferenceFigures expected = ReferenceCount(counted, types);
+            ASSERT_EQ(expected.outcome, end == End::BadLine ? WalkOutcome::Failed : WalkOutcome::Done);
+            for (const int threads : {0, 1, 3}) {
+                SCOPED_TRACE("end " + std::to_string(int(end)) + ", " + std::to_string(types.size()) + " types, " +
+                             std::to_string(threads) + " threads");
+                ScriptedProgress progress(query);
+                if (end == End::Stop) progress.StopAfter(20);
+                int afterRecordCalls = 0;
+                const FileTypeCountResult result = CountFileTypes(
+                    query, types, progress, [&](const FileTypeCounts&) { ++afterRecordCalls; }, threads);
+                const WalkOutcome outcome = end == End::AllDone ? WalkOutcome::Done
+                                            : end == End::Stop  ? WalkOutcome::Stopped
+                                                                : WalkOutcome::Failed;
+                EXPECT_EQ(result.walk.outcome, outcome) << result.walk.failure;
+                EXPECT_EQ(result.walk.records, expected.records);
+                EXPECT_EQ(afterRecordCalls, expected.records);
+                EXPECT_EQ(progress.searched, expected.records);
+                EXPECT_EQ(result.figures.files, expected.files);
+                EXPECT_EQ(result.figures.filesOfRecords, expected.filesOfRecords);
+                EXPECT_EQ(result.figures.totalMB, expected.totalMB);
+                EXPECT_EQ(result.figures.counts, expected.counts);
+                if (end == End::BadLine) {
+                    EXPECT_NE(result.walk.failure.find("disc 30:"), std::string::npos) << result.walk.failure;
+                }
+                if (end == End::BadMemo) {
+                    EXPECT_NE(result.walk.failure.find("memo block 99999"), std::string::npos) << result.walk.failure;
+                }
+                EXPECT_EQ(query.Position(), 1);
+                EXPECT_FALSE(query.ControlsDisabled());
+            }
+        }
+    }
 }
 
 TEST_F(CountFileTypesTest, ProgressThatCannotOpenCountsNothing) {

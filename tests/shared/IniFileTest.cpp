@@ -12,6 +12,7 @@
 
 #include "shared/ProgramInfo.h"
 #include "../support/AsNobody.h"
+#include "shared/WordedFailure.h"
 
 using namespace mavora;
 using namespace mavora::testing;
@@ -331,6 +332,7 @@ TEST_F(IniFileTest, AFailedWriteNamesTheFileAndLeavesItAsItWas) {
         FAIL() << "no failure";
     } catch (const Failure& f) {
         EXPECT_EQ(std::string(f.what()), "Unable to write to " + inMissingFolder.string());
+        EXPECT_EQ(ShownText(f), "Do súboru " + inMissingFolder.string() + " sa nedá zapisovať");
     }
 
     fs::path underAFile = m_path / "mavora.ini";  // m_path is a regular file
