@@ -1,6 +1,6 @@
 // Scanning speed of the new-disc walk against find(1) on the same tree.
 //
-//   scan_tree [ENTRIES] [FOLDER] [--slovak]
+//   scan_tree [ENTRIES] [FOLDER] [--slovak] [--runs N]
 //
 // Makes a tree of about ENTRIES entries (200000) in FOLDER (a new folder
 // under /tmp), warms the cache with one pass of each, then times several
@@ -13,14 +13,17 @@
 //   - the whole `mavora-cli scan` process (the mavora-cli beside this
 //     program) storing the disc into a new catalogue, the catalogue's
 //     creation not timed,
-// and prints the medians and their ratios. A ratio below 1 is faster than
-// find. A tree made here is removed afterwards; a FOLDER that already holds
+// and prints, for wall time and for CPU time (user + system, of this process
+// for the runs inside it, of the children for find and mavora-cli), the
+// medians and the ratios to the find run of the same round, best and median.
+// A ratio below 1 is faster than find. A tree made here is removed afterwards; a FOLDER that already holds
 // entries is scanned as it is and kept.
 //
 // --slovak makes the shape of a music disc with Slovak names instead: 20
 // folders "sub N", each with 10 folders "Zložka_N" of 990 files
 // "súbor_NNN.mp3" (198,220 entries; ENTRIES scales the file count).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +40,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 7;
+int g_runs = 7;
 
 class NullEvents : public mavora::ScanEvents {
 public:
@@ -116,12 +119,47 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// CPU time in ms (user + system) of this process and of its waited-for
+// children.
+double CpuMs(int who) {
+    struct rusage usage {};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Sample {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
 template <typename F>
-double TimeMs(F&& f) {
+Sample Time(F&& f) {
+    const double cpuSelf = CpuMs(RUSAGE_SELF), cpuChildren = CpuMs(RUSAGE_CHILDREN);
     const auto start = Clock::now();
     f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    Sample s;
+    s.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    s.cpuMs = CpuMs(RUSAGE_SELF) - cpuSelf + CpuMs(RUSAGE_CHILDREN) - cpuChildren;
+    return s;
 }
+
+// One measured thing over the rounds, each round with its own find run.
+struct Series {
+    std::vector<Sample> samples;
+    void Print(const char* label, const std::vector<Sample>& find) const {
+        std::vector<double> wall, cpu, wallRatio, cpuRatio;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            wall.push_back(samples[i].wallMs);
+            cpu.push_back(samples[i].cpuMs);
+            wallRatio.push_back(samples[i].wallMs / find[i].wallMs);
+            cpuRatio.push_back(samples[i].cpuMs / find[i].cpuMs);
+        }
+        std::printf("%-24s wall %7.1f ms  ratio best %.2f median %.2f | cpu %7.1f ms  ratio best %.2f median %.2f\n",
+                    label, Median(wall), *std::min_element(wallRatio.begin(), wallRatio.end()), Median(wallRatio),
+                    Median(cpu), *std::min_element(cpuRatio.begin(), cpuRatio.end()), Median(cpuRatio));
+    }
+};
 
 }  // namespace
 
@@ -131,6 +169,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--slovak")
             slovak = true;
+        else if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            g_runs = std::max(1, std::atoi(argv[++i]));
         else
             args.push_back(argv[i]);
     }
@@ -166,7 +206,7 @@ int main(int argc, char** argv) {
         mavora::ScanCollector collector;
         collector.BeginScan();
         scanner.Execute(collector);
-        lines = static_cast<int64_t>(collector.Lines().size());
+        lines = collector.LineCount();
     };
     mavora::ScanCollector kept;
     auto runKept = [&] {
@@ -205,27 +245,33 @@ int main(int argc, char** argv) {
     runFind();  // warm the cache for both
     runCollector();
     runKept();
-    std::vector<double> findMs, collectorMs, keptMs, nullMs, processMs;
-    for (int i = 0; i < kRuns; ++i) {
-        findMs.push_back(TimeMs(runFind));
-        collectorMs.push_back(TimeMs(runCollector));
-        keptMs.push_back(TimeMs(runKept));
-        nullMs.push_back(TimeMs(runNull));
+    std::vector<Sample> findRuns;
+    Series collector, keptSeries, none, process;
+    for (int i = 0; i < g_runs; ++i) {
+        findRuns.push_back(Time(runFind));
+        collector.samples.push_back(Time(runCollector));
+        keptSeries.samples.push_back(Time(runKept));
+        none.samples.push_back(Time(runNull));
         if (haveCli) {
             prepareCatalogue();
-            processMs.push_back(TimeMs(runProcess));
+            process.samples.push_back(Time(runProcess));
         }
     }
-    const double f = Median(findMs), c = Median(collectorMs), k = Median(keptMs), n = Median(nullMs);
-    std::printf("entries made %lld, reported %lld, lines %lld; median of %d runs\n", static_cast<long long>(made),
-                static_cast<long long>(reported), static_cast<long long>(lines), kRuns);
-    std::printf("find -printf            %8.1f ms\n", f);
-    std::printf("scanner + file-list     %8.1f ms   ratio to find %.2f\n", c, c / f);
-    std::printf("scanner + kept lines    %8.1f ms   ratio to find %.2f\n", k, k / f);
-    std::printf("scanner, no-op events   %8.1f ms   ratio to find %.2f\n", n, n / f);
+    std::printf("entries made %lld, reported %lld, lines %lld; %d rounds, ratios to find of the same round\n",
+                static_cast<long long>(made), static_cast<long long>(reported), static_cast<long long>(lines), g_runs);
+    std::vector<double> findWall, findCpu;
+    for (const Sample& s : findRuns) {
+        findWall.push_back(s.wallMs);
+        findCpu.push_back(s.cpuMs);
+    }
+    std::printf("%-24s wall %7.1f ms                          | cpu %7.1f ms\n", "find -printf", Median(findWall),
+                Median(findCpu));
+    collector.Print("scanner + file-list", findRuns);
+    keptSeries.Print("scanner + kept lines", findRuns);
+    none.Print("scanner, no-op events", findRuns);
     if (haveCli) {
-        const double p = Median(processMs);
-        std::printf("mavora-cli scan process %8.1f ms   ratio to find %.2f (goal: at most 0.8)\n", p, p / f);
+        process.Print("mavora-cli scan process", findRuns);
+        std::printf("(goal for the process: at most 0.8)\n");
         std::error_code ec;
         std::filesystem::remove_all(catalogue, ec);
     } else {

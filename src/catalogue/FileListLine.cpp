@@ -1,17 +1,12 @@
 #include "catalogue/FileListLine.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace mavora {
 namespace {
 
 bool IsBlankOrControl(unsigned char c) { return c <= ' '; }
-
-void AppendNumber(std::string& out, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
 
 }  // namespace
 
@@ -29,24 +24,42 @@ std::string MaskSeparators(std::string_view text) {
 // One allocation per line: a scan builds hundreds of thousands of them.
 std::string FormatFileListLine(std::string_view fullPath, uint32_t attributes, int64_t size, int year, int month,
                                int day) {
-    std::string_view path = fullPath.size() >= 2 ? fullPath.substr(2) : fullPath;
     std::string line;
-    line.reserve(path.size() + 48);
-    for (char c : path) line += c == ' ' ? '_' : c == ',' ? '@' : c;
-    line += ',';
-    line += (attributes & kAttrArchive) ? 'A' : '-';
-    line += (attributes & kAttrHidden) ? 'A' : '-';
-    line += (attributes & kAttrReadOnly) ? 'A' : '-';
-    line += (attributes & kAttrSystem) ? 'A' : '-';
-    line += ',';
-    AppendNumber(line, day);
-    line += '.';
-    AppendNumber(line, month);
-    line += '.';
-    AppendNumber(line, year);
-    line += ',';
-    AppendNumber(line, (attributes & kAttrDirectory) ? 0 : size);
+    line.reserve(fullPath.size() + 48);
+    AppendFileListLine(line, fullPath, {}, attributes, size, year, month, day);
     return line;
+}
+
+void AppendFileListLine(std::string& out, std::string_view folderPath, std::string_view name, uint32_t attributes,
+                        int64_t size, int year, int month, int day) {
+    // The first two characters of the joined path (the drive) are dropped.
+    size_t drop = folderPath.size() + name.size() >= 2 ? 2 : 0;
+    const size_t fromFolder = std::min(drop, folderPath.size());
+    folderPath.remove_prefix(fromFolder);
+    name.remove_prefix(drop - fromFolder);
+
+    const size_t at = out.size();
+    // The path, the attributes and room for the date and the size (three
+    // numbers of at most 11 characters, one of 20, and separators); cut back to what was written.
+    out.resize(at + folderPath.size() + name.size() + 80);
+    char* p = out.data() + at;
+    for (std::string_view part : {folderPath, name})
+        for (char c : part) *p++ = c == ' ' ? '_' : c == ',' ? '@' : c;
+    *p++ = ',';
+    *p++ = (attributes & kAttrArchive) ? 'A' : '-';
+    *p++ = (attributes & kAttrHidden) ? 'A' : '-';
+    *p++ = (attributes & kAttrReadOnly) ? 'A' : '-';
+    *p++ = (attributes & kAttrSystem) ? 'A' : '-';
+    *p++ = ',';
+    char* const end = out.data() + out.size();
+    p = std::to_chars(p, end, day).ptr;
+    *p++ = '.';
+    p = std::to_chars(p, end, month).ptr;
+    *p++ = '.';
+    p = std::to_chars(p, end, year).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, end, (attributes & kAttrDirectory) ? int64_t{0} : size).ptr;
+    out.resize(size_t(p - out.data()));
 }
 
 std::vector<std::string> SplitCommaText(std::string_view line) {

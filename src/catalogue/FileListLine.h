@@ -40,6 +40,10 @@ std::string MaskSeparators(std::string_view text);
 // true decimal value, also beyond the signed 32-bit range.
 std::string FormatFileListLine(std::string_view fullPath, uint32_t attributes, int64_t size, int year, int month,
                                int day);
+// The same line appended to out (without a line break), the full path given
+// as the folder path and the name, which are not joined first.
+void AppendFileListLine(std::string& out, std::string_view folderPath, std::string_view name, uint32_t attributes,
+                        int64_t size, int year, int month, int day);
 
 // Splits a line into tokens: leading blanks and control characters skipped;
 // a token starting with a double quote runs to the matching quote (a doubled

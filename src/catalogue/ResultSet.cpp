@@ -542,14 +542,23 @@ void ResultSet::SetText(std::string_view column, std::string_view text) {
     Impl& d = *m_impl;
     const int index = d.FindColumn(column);
     if (d.TypeOf(index) == FieldType::Memo) {
-        d.RequireRecords();
-        if (d.state == ResultSetState::Browse) Edit();
-        d.pendingMemos[index] = std::string(text);
-        d.modified = true;
-        d.Notify(Change::Current);
+        SetMemoText(column, std::string(text));
         return;
     }
     d.ChangeColumn(*this, column, [&](DbfRecord& r, int i) { r.SetText(i, text); });
+}
+
+void ResultSet::SetMemoText(std::string_view column, std::string text) {
+    Impl& d = *m_impl;
+    const int index = d.FindColumn(column);
+    if (d.TypeOf(index) != FieldType::Memo)
+        throw Refusal(d.Name(), "column " + d.table->Fields()[static_cast<size_t>(index)].name + " is not a memo",
+                      "stĺpec " + d.table->Fields()[static_cast<size_t>(index)].name + " nie je poznámka");
+    d.RequireRecords();
+    if (d.state == ResultSetState::Browse) Edit();
+    d.pendingMemos[index] = std::move(text);
+    d.modified = true;
+    d.Notify(Change::Current);
 }
 
 void ResultSet::SetInteger(std::string_view column, int64_t value) {
@@ -570,7 +579,7 @@ void ResultSet::SetMemoLines(std::string_view column, const std::vector<std::str
     if (d.TypeOf(index) != FieldType::Memo)
         throw Refusal(d.Name(), "column " + d.table->Fields()[static_cast<size_t>(index)].name + " is not a memo",
                       "stĺpec " + d.table->Fields()[static_cast<size_t>(index)].name + " nie je poznámka");
-    SetText(column, JoinMemoLines(lines));
+    SetMemoText(column, JoinMemoLines(lines));
 }
 
 void ResultSet::Insert() {
@@ -619,22 +628,34 @@ void ResultSet::Post() {
         return;
     }
     // On failure the record stays in editing with its changes, so nothing
-    // typed is lost and the post can be tried again.
+    // typed is lost and the post can be tried again. The memo texts are
+    // lent to the record the engine writes, not copied, and taken back when
+    // it fails.
     DbfRecord record = *d.buffer;
     record.ClearPendingMemos();
-    for (const auto& [index, text] : d.pendingMemos) record.SetMemo(index, text);
+    for (auto& [index, text] : d.pendingMemos) record.SetMemo(index, std::move(text));
+    const auto engineWrite = [&](auto&& write) {
+        try {
+            return write();
+        } catch (...) {
+            for (auto& [index, text] : d.pendingMemos) text = record.TakePendingMemo(index);
+            throw;
+        }
+    };
     if (d.state == ResultSetState::Edit) {
         const uint32_t recno = d.rows[static_cast<size_t>(d.current)];
-        if (d.batchDepth > 0 && d.pendingMemos.empty())
-            d.table->WriteInPlace(recno, record);
-        else
-            d.table->Write(recno, record);
+        engineWrite([&] {
+            if (d.batchDepth > 0 && d.pendingMemos.empty())
+                d.table->WriteInPlace(recno, record);
+            else
+                d.table->Write(recno, record);
+        });
         d.cache->Update(recno, record);
         d.EndEditing();
         d.Notify(Change::Current);
         return;
     }
-    const uint32_t recno = d.table->Append(record, d.fillOnPost);
+    const uint32_t recno = engineWrite([&] { return d.table->Append(record, d.fillOnPost); });
     d.cache->Forget(recno);
     d.rows.push_back(recno);
     d.current = RecordCount() - 1;

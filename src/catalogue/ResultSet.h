@@ -127,6 +127,9 @@ public:
     void SetBool(std::string_view column, bool value);
     void SetDate(std::string_view column, const dbase::DbfDate& date);
     void SetMemoLines(std::string_view column, const std::vector<std::string>& lines);
+    // Sets a memo column to text, taking the string over instead of copying
+    // it (a file list runs to megabytes).
+    void SetMemoText(std::string_view column, std::string text);
 
     void Insert();  // a new blank record, current, appended after the last row
     // For the new record of Insert: fill runs when Post appends it, under the

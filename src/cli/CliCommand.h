@@ -59,5 +59,12 @@ void AppendListHeaderCsv(const ResultSet& query, std::string& out, bool withFile
 // failure text is added there; without, the failure propagates.
 void AppendListRowCsv(const ResultSet& query, std::string& out, std::vector<std::string>* problems = nullptr,
                       bool withFiles = true);
+// A CP1250 text as one UTF-8 CSV field, appended to out.
+void AppendCsvText(std::string& out, std::string_view cp1250);
+// The current record's line of AppendListRowCsv (with the file list) written
+// to out, the file-list cell given as filesCsv (AppendCsvText of the text the
+// record holds): a scan prints the list it has just stored without reading
+// megabytes back from the memo file or copying them into the line.
+void WriteListRowCsv(const ResultSet& query, std::ostream& out, std::string_view filesCsv);
 
 }  // namespace mavora::cli

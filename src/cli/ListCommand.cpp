@@ -105,6 +105,26 @@ void AppendCsvField(std::string& out, std::string_view cp1250) {
 
 }  // namespace
 
+void AppendCsvText(std::string& out, std::string_view cp1250) { AppendCsvField(out, cp1250); }
+
+void WriteListRowCsv(const ResultSet& query, std::ostream& out, std::string_view filesCsv) {
+    std::string line;
+    bool first = true;
+    for (const auto& column : query.Columns()) {
+        if (!first) line += ',';
+        first = false;
+        if (Listed(column, false)) {
+            AppendCsvField(line, ListCell(query, column, nullptr));
+            continue;
+        }
+        out.write(line.data(), std::streamsize(line.size()));
+        out.write(filesCsv.data(), std::streamsize(filesCsv.size()));
+        line.clear();
+    }
+    line += "\r\n";
+    out.write(line.data(), std::streamsize(line.size()));
+}
+
 void AppendListHeaderCsv(const ResultSet& query, std::string& out, bool withFiles) {
     bool first = true;
     for (const auto& column : query.Columns()) {

@@ -173,15 +173,24 @@ int RunScan(const CliArgs& args, std::ostream& out) {
     if (!complete && scanner.RootUnreadable()) throw Failure(scanner.LastError() + "; nothing was stored");
     if (!complete)
         std::cerr << "mavora-cli: the walk stopped early (" << scanner.LastError() << "); storing the "
-                  << collector.Lines().size() << " entries collected\n";
+                  << collector.LineCount() << " entries collected\n";
     if (scanner.ReplacedNames() > 0)
         std::cerr << "mavora-cli: " << scanner.ReplacedNames()
                   << (scanner.ReplacedNames() == 1 ? " name holds" : " names hold")
                   << " characters that Windows-1250 cannot store; they are stored with \"?\" in their place\n";
 
     CommandLineChoices choices(flagString);
-    ScannedDisc disc{Utf8ToCp1250(*parsed.name), Utf8ToCp1250(parsed.note),
-                     static_cast<int64_t>(collector.Lines().size()), &collector.Lines(), collector.HasMusic()};
+    // The file list is handed to the record as the collector built it.
+    const int64_t entryCount = collector.LineCount();
+    std::string memo = collector.TakeMemoText();
+    // The record is printed with its file list, which is the memo text as
+    // stored: its CSV form is made now, before the text goes into the record.
+    std::string filesCsv;
+    // Each byte becomes at most three (a letter in UTF-8, a doubled quote).
+    ReserveLargeText(filesCsv, memo.size() * 3 + 2);
+    AppendCsvText(filesCsv, memo);
+    ScannedDisc disc{Utf8ToCp1250(*parsed.name), Utf8ToCp1250(parsed.note), entryCount, nullptr,
+                     collector.HasMusic(), &memo};
     try {
         StoreScannedDisc(query, flags, disc, LocalToday(), choices);
     } catch (...) {
@@ -196,10 +205,10 @@ int RunScan(const CliArgs& args, std::ostream& out) {
         std::cerr << "mavora-cli: the catalogue has no MOV_FLAG column; --flags was not stored\n";
     if (parsed.other && choices.FlagsAsked() && !flags.HasOtherFlag)
         std::cerr << "mavora-cli: the catalogue has no INE_F column; --other was not stored\n";
-    std::string csv;
-    AppendListHeaderCsv(query, csv);
-    AppendListRowCsv(query, csv);
-    out.write(csv.data(), std::streamsize(csv.size()));
+    std::string header;
+    AppendListHeaderCsv(query, header);
+    out.write(header.data(), std::streamsize(header.size()));
+    WriteListRowCsv(query, out, filesCsv);
     return complete ? 0 : kExitWalkStopped;
 }
 

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -154,6 +156,35 @@ void WriteAt(int fd, const std::filesystem::path& path, const void* data, size_t
             FailErrno(path, problem::Step::Write, errno);
         }
         done += size_t(n);
+    }
+}
+
+void WriteGatherAt(int fd, const std::filesystem::path& path, std::vector<std::string_view> pieces, uint64_t offset) {
+    Step("write");
+    std::vector<struct iovec> parts;
+    size_t next = 0;  // the first piece not yet written whole
+    while (true) {
+        while (next < pieces.size() && pieces[next].empty()) ++next;
+        if (next == pieces.size()) return;
+        parts.clear();
+        for (size_t i = next; i < pieces.size() && parts.size() < IOV_MAX; ++i)
+            if (!pieces[i].empty()) parts.push_back({const_cast<char*>(pieces[i].data()), pieces[i].size()});
+        const ssize_t n = ::pwritev(fd, parts.data(), int(parts.size()), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            FailErrno(path, problem::Step::Write, errno);
+        }
+        if (n == 0) FailErrno(path, problem::Step::Write, EIO);
+        // Past what was written: whole pieces are passed, a piece written in
+        // part keeps its rest.
+        offset += uint64_t(n);
+        for (size_t left = size_t(n); left > 0;) {
+            std::string_view& piece = pieces[next];
+            const size_t used = std::min(left, piece.size());
+            piece.remove_prefix(used);
+            left -= used;
+            if (piece.empty()) ++next;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbase/DbfProblems.h"
 #include "shared/WordedFailure.h"
@@ -67,6 +68,9 @@ void ReadAt(int fd, const std::filesystem::path& path, void* buffer, size_t size
 // Reads up to size bytes at offset; returns how many were read.
 size_t ReadSomeAt(int fd, const std::filesystem::path& path, void* buffer, size_t size, uint64_t offset);
 void WriteAt(int fd, const std::filesystem::path& path, const void* data, size_t size, uint64_t offset);
+// Writes the pieces one after another from offset, as one step: what would
+// have to be joined into one buffer first is written from where it lies.
+void WriteGatherAt(int fd, const std::filesystem::path& path, std::vector<std::string_view> pieces, uint64_t offset);
 void Truncate(int fd, const std::filesystem::path& path, uint64_t size);
 void SyncData(int fd, const std::filesystem::path& path);
 void Rename(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -311,4 +311,14 @@ void DbfRecord::SetMemo(int field, std::string memoText) {
 
 void DbfRecord::ClearPendingMemos() { m_pendingMemos.clear(); }
 
+std::string DbfRecord::TakePendingMemo(int field) {
+    for (auto it = m_pendingMemos.begin(); it != m_pendingMemos.end(); ++it)
+        if (it->first == field) {
+            std::string text = std::move(it->second);
+            m_pendingMemos.erase(it);
+            return text;
+        }
+    return {};
+}
+
 }  // namespace mavora::dbase

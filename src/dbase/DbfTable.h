@@ -127,6 +127,9 @@ public:
     // Empty text stores no blocks and a blank pointer.
     void SetMemo(int field, std::string memoText);
     void ClearPendingMemos();
+    // Takes the memo text set for field back out of the record (empty when
+    // none is pending); it is no longer pending afterwards.
+    std::string TakePendingMemo(int field);
 
     const std::string& Bytes() const { return m_bytes; }
     // The deletion flag byte as stored (' ' and '*' are the only sound ones).

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -200,8 +201,17 @@ std::vector<uint32_t> MemoFile::Append(const std::vector<std::string_view>& text
     uint64_t next = (fileSize + m_blockSize - 1) / m_blockSize;
     if (next < FirstDataBlock()) next = FirstDataBlock();
 
+    // The texts are written from where they lie, each between its block
+    // header (dBASE IV) and its end marker and padding: a memo of many
+    // megabytes is not copied into a buffer first.
     std::vector<uint32_t> blocks;
-    std::string data;
+    std::vector<std::string_view> pieces;
+    pieces.reserve(texts.size() * 3);
+    std::vector<std::array<char, kMemoDbase4BlockHeader>> blockHeads;
+    blockHeads.reserve(texts.size());  // the pieces point into it
+    // Two end markers, then the NULs that fill the last block.
+    std::string filler(2 + m_blockSize, '\0');
+    filler[0] = filler[1] = char(kEndOfFile);
     const uint64_t start = next;
     for (std::string_view text : texts) {
         if (text.empty()) {
@@ -213,26 +223,26 @@ std::vector<uint32_t> MemoFile::Append(const std::vector<std::string_view>& text
             io::Fail(m_path, [](Language l) { return problem::MemoTooLong(l); });
         if (next > 0xFFFFFFFFull) io::Fail(m_path, [](Language l) { return problem::MemoFileFull(l); });
         blocks.push_back(uint32_t(next));
-        const size_t before = data.size();
+        const uint64_t blocksUsed = BlocksUsed(text.size());
+        const size_t used = text.size() + (m_dbase4 ? kMemoDbase4BlockHeader : 2);
+        const size_t padding = size_t(blocksUsed * m_blockSize - used);
         if (m_dbase4) {
-            unsigned char blockHead[kMemoDbase4BlockHeader];
-            std::memcpy(blockHead, kMemoDbase4Signature, 4);
-            PutLe32(blockHead + 4, uint32_t(text.size() + kMemoDbase4BlockHeader));
-            data.append(reinterpret_cast<const char*>(blockHead), sizeof blockHead);
-            data.append(text);
+            auto& blockHead = blockHeads.emplace_back();
+            std::memcpy(blockHead.data(), kMemoDbase4Signature, 4);
+            PutLe32(reinterpret_cast<unsigned char*>(blockHead.data()) + 4,
+                    uint32_t(text.size() + kMemoDbase4BlockHeader));
+            pieces.emplace_back(blockHead.data(), blockHead.size());
+            pieces.push_back(text);
+            pieces.push_back(std::string_view(filler).substr(2, padding));
         } else {
-            data.append(text);
-            data.push_back(char(kEndOfFile));
-            data.push_back(char(kEndOfFile));
+            pieces.push_back(text);
+            pieces.push_back(std::string_view(filler).substr(0, 2 + padding));
         }
-        const size_t used = data.size() - before;
-        const size_t padded = (used + m_blockSize - 1) / m_blockSize * m_blockSize;
-        data.append(padded - used, '\0');
-        next += padded / m_blockSize;
+        next += blocksUsed;
     }
-    if (data.empty()) return blocks;
+    if (pieces.empty()) return blocks;
     if (next > 0xFFFFFFFFull) io::Fail(m_path, [](Language l) { return problem::MemoFileFull(l); });
-    io::WriteAt(fd, m_path, data.data(), data.size(), start * m_blockSize);
+    io::WriteGatherAt(fd, m_path, std::move(pieces), start * m_blockSize);
     PutLe32(head, uint32_t(next));
     io::WriteAt(fd, m_path, head, sizeof head, kMemoOffNextFree);
     if (sync) io::SyncData(fd, m_path);

@@ -1,6 +1,9 @@
 #include "intake/DiscIntake.h"
 
+#include <sys/mman.h>
+
 #include <array>
+#include <cstdint>
 
 #include "catalogue/FileListLine.h"
 #include "lending/MovieFlags.h"
@@ -8,8 +11,45 @@
 
 namespace mavora {
 
+namespace {
+
+// Room asked for at the start of a scan. Only the pages written are ever
+// backed by memory, so a small disc costs no more than its lines, and a
+// disc of 200,000 entries (about 12 MB of lines) never moves its buffer.
+constexpr size_t kMemoReserve = 32u << 20;
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// IsMusicPath for a path ending in name: the last component of the joined
+// path lies inside the name (the folder path ends with "\"), so its
+// extension is the last four bytes of the name.
+bool NameIsMusic(std::string_view name) {
+    if (name.size() < 4 || name[name.size() - 4] != '.') return false;
+    const char a = AsciiUpper(name[name.size() - 3]), b = AsciiUpper(name[name.size() - 2]),
+               c = AsciiUpper(name[name.size() - 1]);
+    return (a == 'M' && b == 'P' && c == '3') || (a == 'W' && b == 'M' && c == 'A');
+}
+
+}  // namespace
+
+void ReserveLargeText(std::string& text, size_t bytes) {
+    if (text.capacity() >= bytes) return;
+    text.reserve(bytes);
+    // Huge pages where the system gives them on request: a file list of
+    // 12 MB then costs a few page faults instead of thousands.
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(text.data());
+    const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t to = (begin + text.capacity()) & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 void ScanCollector::BeginScan() {
+    m_memo.clear();
+    ReserveLargeText(m_memo, kMemoReserve);
+    m_lineCount = 0;
     m_lines.clear();
+    m_linesValid = true;
     m_music = false;
 }
 
@@ -17,12 +57,39 @@ void ScanCollector::OnFileFound(const TFileInformations& info) {
     ++m_entryCounter;
     if (m_hook) m_hook->EntryReported(info, m_entryCounter);
 
-    m_joined.assign(info.path);
-    m_joined += info.name;
-    if (m_joined.size() > 2 && m_joined.back() == '.') return;
+    // The joined path is info.path + info.name; the folder path is never
+    // empty, so only a name ending in "." (or an empty name after a path
+    // ending in ".") makes it end with a dot.
+    const std::string_view path = info.path, name = info.name;
+    const char last = !name.empty() ? name.back() : !path.empty() ? path.back() : '\\';
+    if (path.size() + name.size() > 2 && last == '.') return;
     const LocalTimeFields& date = info.creationTime;
-    m_lines.push_back(FormatFileListLine(m_joined, info.attributes, info.size, date.year, date.month, date.day));
-    if (!m_music) m_music = IsMusicPath(m_joined);
+    AppendFileListLine(m_memo, path, name, info.attributes, info.size, date.year, date.month, date.day);
+    m_memo += "\r\n";
+    ++m_lineCount;
+    m_linesValid = false;
+    if (!m_music) m_music = name.empty() ? IsMusicPath(path) : NameIsMusic(name);
+}
+
+const std::vector<std::string>& ScanCollector::Lines() const {
+    if (!m_linesValid) {
+        m_lines.clear();
+        m_lines.reserve(size_t(m_lineCount));
+        size_t start = 0;
+        for (size_t end; (end = m_memo.find("\r\n", start)) != std::string::npos; start = end + 2)
+            m_lines.emplace_back(m_memo, start, end - start);
+        m_linesValid = true;
+    }
+    return m_lines;
+}
+
+std::string ScanCollector::TakeMemoText() {
+    std::string memo = std::move(m_memo);
+    m_memo.clear();
+    m_lineCount = 0;
+    m_lines.clear();
+    m_linesValid = true;
+    return memo;
 }
 
 bool IsMusicPath(std::string_view path) {
@@ -44,6 +111,18 @@ bool RecognizeMovieDisc(const std::vector<std::string>& lines) {
     return false;
 }
 
+bool RecognizeMovieDiscMemo(std::string_view memo) {
+    static constexpr std::array<std::string_view, 8> kVideoMarks{"avi",  "mpg",  "mpeg", "mpe",
+                                                                 "asf",  "divx", "xvid", "3ivx"};
+    size_t lines = 0;
+    for (size_t at = 0; (at = memo.find("\r\n", at)) != std::string_view::npos; at += 2)
+        if (++lines >= 12) return false;
+    // A mark holds no CR or LF, so one found in the memo lies inside a line.
+    for (auto mark : kVideoMarks)
+        if (memo.find(mark) != std::string_view::npos) return true;
+    return false;
+}
+
 bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedDisc& disc,
                       const dbase::DbfDate& today, IntakeChoices& choices) {
     if (!choices.ConfirmStore()) return false;
@@ -55,12 +134,15 @@ bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedD
     query.SetText(kNAZOV_CD, MaskSeparators(disc.name));
     query.SetBool(kCONT_MP3, disc.music);
     query.SetInteger(kSUBOROV_CD, disc.entryCount);
-    const bool movie = RecognizeMovieDisc(lines);
+    const bool movie = disc.memo ? RecognizeMovieDiscMemo(*disc.memo) : RecognizeMovieDisc(lines);
     std::string note = disc.note;
     if (movie) note = note.empty() ? std::string("film") : note + ", film";
     query.SetText(kPOZNAMKA, note);
     if (flags.HasInsertDate) query.SetDate(kIN_DATE_1, today);
-    query.SetMemoLines(kSUBORY, lines);
+    if (disc.memo)
+        query.SetMemoText(kSUBORY, std::move(*disc.memo));
+    else
+        query.SetMemoLines(kSUBORY, lines);
     // MOV_FLAG and INE_F, like IN_DATE_1, only where the table has them: a
     // catalogue below that level still gets a complete record.
     if (!movie) {

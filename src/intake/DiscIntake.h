@@ -26,6 +26,11 @@ public:
 
 // The scan state: the ordered file-list lines of the current scan, the music
 // flag, the entry counter and the statistics of the last walk.
+//
+// The lines are written straight into one buffer that is already the memo
+// text (each line ended by CR LF), so a disc of hundreds of thousands of
+// entries is stored without building a string per line and without joining
+// them: TakeMemoText hands the buffer over to the record as it is.
 class ScanCollector : public ScanEvents {
 public:
     void SetStepHook(ScanStepHook* hook) { m_hook = hook; }
@@ -39,7 +44,15 @@ public:
     void OnFileFound(const TFileInformations& info) override;
     void OnStatistics(const TStatistics& statistics) override { m_statistics = statistics; }
 
-    const std::vector<std::string>& Lines() const { return m_lines; }
+    // The lines of the scan as a list, made from the memo text when asked
+    // (for the checks and for callers that want single lines).
+    const std::vector<std::string>& Lines() const;
+    int64_t LineCount() const { return m_lineCount; }
+    // The lines as the memo stores them, each ended by CR LF.
+    const std::string& MemoText() const { return m_memo; }
+    // Hands the memo text over without a copy; the list is empty afterwards
+    // (the music flag and the statistics stay).
+    std::string TakeMemoText();
     bool HasMusic() const { return m_music; }
     const TStatistics& Statistics() const { return m_statistics; }
     int64_t EntryCounter() const { return m_entryCounter; }
@@ -47,12 +60,19 @@ public:
 
 private:
     ScanStepHook* m_hook = nullptr;
-    std::vector<std::string> m_lines;
-    std::string m_joined;
+    std::string m_memo;
+    int64_t m_lineCount = 0;
+    mutable std::vector<std::string> m_lines;  // made from m_memo by Lines()
+    mutable bool m_linesValid = true;
     bool m_music = false;
     int64_t m_entryCounter = 0;
     TStatistics m_statistics;
 };
+
+// Reserves room for a text of megabytes that is about to be written: only
+// the pages written are ever backed by memory, and they are asked for as
+// huge pages where the system gives them on request.
+void ReserveLargeText(std::string& text, size_t bytes);
 
 // True for a path whose last component ends in .MP3 or .WMA, any case.
 bool IsMusicPath(std::string_view path);
@@ -61,6 +81,8 @@ bool IsMusicPath(std::string_view path);
 // "mpeg", "mpe", "asf", "divx", "xvid" or "3ivx" anywhere in the line, letter
 // case exact (.AVI does not count, a folder Navigation does).
 bool RecognizeMovieDisc(const std::vector<std::string>& lines);
+// The same for the lines of a memo text (each line ended by CR LF).
+bool RecognizeMovieDiscMemo(std::string_view memo);
 
 // The questions of storing, answered by a window or by the command line.
 class IntakeChoices {
@@ -79,6 +101,9 @@ struct ScannedDisc {
     int64_t entryCount = 0;
     const std::vector<std::string>* lines = nullptr;
     bool music = false;
+    // The file list as memo text (ScanCollector::TakeMemoText); when given,
+    // it is used instead of lines and moved into the record, not copied.
+    std::string* memo = nullptr;
 };
 
 // Asks, then inserts and posts one record into query: PORADIE, masked

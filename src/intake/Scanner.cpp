@@ -9,12 +9,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "catalogue/FileListLine.h"
 #include "intake/MountTable.h"
@@ -88,6 +93,158 @@ std::string CatalogPathOf(std::string_view resolved, std::string_view mountPoint
 }
 
 }  // namespace
+
+// Fetches the metadata of one folder's entries on a helper thread, in chunks
+// that the helper and the walking thread both take in turn: the walking
+// thread waits for an entry only when the helper has not reached it, and
+// then fetches the next chunk nobody has taken itself, so the walk is never
+// slower than doing it alone. The helper thread starts with the first
+// folder large enough to share and ends with the fetcher.
+class MetadataFetcher {
+public:
+    // The metadata of one entry, as the walk needs it.
+    struct Fetched {
+        struct statx sx;
+        int error;  // errno of statx; 0 when it succeeded
+        bool haveDosAttributes;
+        uint32_t dosAttributes;
+    };
+
+    MetadataFetcher() = default;
+    MetadataFetcher(const MetadataFetcher&) = delete;
+    MetadataFetcher& operator=(const MetadataFetcher&) = delete;
+    ~MetadataFetcher() {
+        End();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        if (m_helper.joinable()) m_helper.join();
+    }
+
+    // Starts on the entries named at arena + nameOffsets[k] (NUL-ended,
+    // relative to fd), whose metadata Get(k) gives. What is given must stay
+    // as it is until End.
+    void Begin(int fd, const char* arena, const uint32_t* nameOffsets, size_t count, bool isFat) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // The helper may still be on the folder before (or about to look
+        // at it): nothing more is taken there, and the new folder is set up
+        // only once it has left, under the lock it needs to start again.
+        m_nextChunk.store(m_chunks, std::memory_order_relaxed);
+        m_idle.wait(lock, [this] { return !m_helperBusy; });
+        m_fd = fd;
+        m_arena = arena;
+        m_nameOffsets = nameOffsets;
+        m_count = count;
+        m_isFat = isFat;
+        if (m_results.size() < count) m_results.resize(count);
+        m_chunks = (count + kChunk - 1) / kChunk;
+        if (m_done.size() < m_chunks) m_done = std::vector<std::atomic<uint8_t>>(m_chunks);
+        for (size_t c = 0; c < m_chunks; ++c) m_done[c].store(0, std::memory_order_relaxed);
+        m_nextChunk.store(0, std::memory_order_relaxed);
+        m_active = true;
+        if (m_chunks < 2 || !m_helperWanted) return;  // alone: not worth a hand-over, or one core
+        if (!m_helper.joinable()) {
+            try {
+                m_helper = std::thread([this] { HelperLoop(); });
+            } catch (const std::system_error&) {
+                m_helperWanted = false;  // no thread to be had: the walk fetches alone
+                return;
+            }
+        }
+        ++m_generation;
+        m_wake.notify_one();
+    }
+
+    // The metadata of entry k, once fetched.
+    const Fetched& Get(size_t k) {
+        const size_t chunk = k / kChunk;
+        while (m_done[chunk].load(std::memory_order_acquire) == 0) {
+            const size_t c = m_nextChunk.fetch_add(1, std::memory_order_relaxed);
+            if (c < m_chunks)
+                RunChunk(c);
+            else
+                m_done[chunk].wait(0, std::memory_order_acquire);
+        }
+        return m_results[k];
+    }
+
+    // Ends the folder: no chunk is taken any more, and the helper has left
+    // the entries (it may be inside a chunk when the walk stops early).
+    void End() {
+        if (!m_active) return;
+        m_nextChunk.store(m_chunks, std::memory_order_relaxed);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [this] { return !m_helperBusy; });
+        m_active = false;
+    }
+
+private:
+    static constexpr size_t kChunk = 32;
+
+    void HelperLoop() {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (true) {
+            m_wake.wait(lock, [&] { return m_quit || m_generation != seen; });
+            if (m_quit) return;
+            seen = m_generation;
+            m_helperBusy = true;
+            lock.unlock();
+            for (size_t c; (c = m_nextChunk.fetch_add(1, std::memory_order_relaxed)) < m_chunks;) RunChunk(c);
+            lock.lock();
+            m_helperBusy = false;
+            m_idle.notify_all();
+        }
+    }
+
+    void RunChunk(size_t chunk) {
+        const size_t end = std::min(m_count, (chunk + 1) * kChunk);
+        for (size_t k = chunk * kChunk; k < end; ++k) {
+            const char* name = m_arena + m_nameOffsets[k];
+            Fetched& f = m_results[k];
+            f.error = 0;
+            f.haveDosAttributes = false;
+            f.dosAttributes = 0;
+            if (statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                      STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &f.sx) != 0) {
+                f.error = errno;
+                continue;
+            }
+            if (!m_isFat) continue;
+            const int entryFd = openat(m_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (entryFd < 0) continue;
+            uint32_t fatAttributes = 0;
+            if (ioctl(entryFd, FAT_IOCTL_GET_ATTRIBUTES, &fatAttributes) == 0) {
+                f.dosAttributes = fatAttributes;
+                f.haveDosAttributes = true;
+            }
+            close(entryFd);
+        }
+        m_done[chunk].store(1, std::memory_order_release);
+        m_done[chunk].notify_all();
+    }
+
+    bool m_helperWanted = std::thread::hardware_concurrency() > 1;
+    std::thread m_helper;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_idle;
+    uint64_t m_generation = 0;
+    bool m_quit = false;
+    bool m_helperBusy = false;
+    bool m_active = false;
+
+    int m_fd = -1;
+    const char* m_arena = nullptr;
+    const uint32_t* m_nameOffsets = nullptr;
+    size_t m_count = 0;
+    bool m_isFat = false;
+    std::vector<Fetched> m_results;
+    size_t m_chunks = 0;
+    std::vector<std::atomic<uint8_t>> m_done;
+    std::atomic<size_t> m_nextChunk{0};
+};
 
 const struct statx_timestamp& CreationTimestamp(const struct statx& sx) {
     const bool born = (sx.stx_mask & STATX_BTIME) != 0 && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
@@ -210,42 +367,46 @@ bool Scanner::ListFolder(const Folder& folder, bool isVolumeRoot, ScanEvents& ev
     struct statfs fs {};
     const bool isFat = fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kMsdosSuperMagic;
 
-    m_info.path = folder.catalogPath;
-    bool anyFile = false;
+    // A file without a dot is never reported, so it costs no metadata call.
+    m_toFetch.clear();
+    m_fetchNames.clear();
     for (uint32_t index : m_order) {
         const Listed& entry = m_listed[index];
-        const char* cname = arena + entry.offset;
-        const std::string_view name(cname, entry.length);
-        const bool hasDot = name.find('.') != std::string_view::npos;
-        // A file without a dot is never reported, so it costs no stat.
+        const bool hasDot = std::memchr(arena + entry.offset, '.', entry.length) != nullptr;
         if (!hasDot && entry.type != DT_DIR && entry.type != DT_UNKNOWN) continue;
+        m_toFetch.push_back(index);
+        m_fetchNames.push_back(entry.offset);
+    }
+    if (!m_fetcher) m_fetcher = std::make_unique<MetadataFetcher>();
+    m_fetcher->Begin(fd, arena, m_fetchNames.data(), m_fetchNames.size(), isFat);
+    // Before the folder is closed, also when an event throws.
+    struct EndFetch {
+        MetadataFetcher& fetcher;
+        ~EndFetch() { fetcher.End(); }
+    } endFetch{*m_fetcher};
 
-        struct statx sx {};
-        if (statx(fd, cname, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &sx) != 0) {
-            if (errno == ENOENT) continue;  // removed while we walk
-            m_lastError = folder.systemPath + "/" + std::string(name) + ": " + ErrnoText(errno);
+    m_info.path = folder.catalogPath;
+    bool anyFile = false;
+    for (size_t k = 0; k < m_toFetch.size(); ++k) {
+        const Listed& entry = m_listed[m_toFetch[k]];
+        const std::string_view name(arena + entry.offset, entry.length);
+        const bool hasDot = name.find('.') != std::string_view::npos;
+        const MetadataFetcher::Fetched& fetched = m_fetcher->Get(k);
+        if (fetched.error != 0) {
+            if (fetched.error == ENOENT) continue;  // removed while we walk
+            m_lastError = folder.systemPath + "/" + std::string(name) + ": " + ErrnoText(fetched.error);
             return false;
         }
+        const struct statx& sx = fetched.sx;
         const bool isDir = S_ISDIR(sx.stx_mode);
         if (!isDir && !hasDot) continue;
 
         if (Utf8ToCp1250(name, m_info.name, true) > 0) ++m_replacedNames;
         uint32_t attributes = isDir ? uint32_t{kAttrDirectory} : 0u;
-        bool haveDosAttributes = false;
-        if (isFat) {
-            const int entryFd = openat(fd, cname, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (entryFd >= 0) {
-                uint32_t fatAttributes = 0;
-                if (ioctl(entryFd, FAT_IOCTL_GET_ATTRIBUTES, &fatAttributes) == 0) {
-                    // FAT keeps the DOS bits with the values the catalogue uses.
-                    attributes |= fatAttributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
-                    haveDosAttributes = true;
-                }
-                close(entryFd);
-            }
-        }
-        if (!haveDosAttributes) {
+        if (fetched.haveDosAttributes) {
+            // FAT keeps the DOS bits with the values the catalogue uses.
+            attributes |= fetched.dosAttributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+        } else {
             if (name.front() == '.') attributes |= kAttrHidden;
             if ((sx.stx_mode & 0222) == 0) attributes |= kAttrReadOnly;
         }

@@ -19,6 +19,10 @@
 // - Each folder is opened relative to its parent's descriptor, so a tree
 //   whose paths grow beyond PATH_MAX (4096 bytes) is walked whole.
 // - OnStatistics is raised once after the walk, also after a stop.
+// - The metadata of a folder's entries (statx, and the DOS attributes on FAT)
+//   is fetched by a second thread while the walking thread reports the
+//   entries before, in the same order as ever; every event is raised on the
+//   thread that called Execute, and an event that throws stops the walk.
 //
 // Fields of a report:
 // - name: the entry's name, converted once from UTF-8 to CP1250: letters
@@ -42,6 +46,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +89,8 @@ public:
 // the file system records none or gives 0 for it (as some do for every
 // file), then the modification time.
 const struct statx_timestamp& CreationTimestamp(const struct statx& sx);
+
+class MetadataFetcher;
 
 class Scanner {
 public:
@@ -140,6 +147,11 @@ private:
     };
     std::vector<Listed> m_listed;
     std::vector<uint32_t> m_order;
+    // The entries of the folder that need their metadata, in the order they
+    // are reported, and where their names lie in m_nameArena.
+    std::vector<uint32_t> m_toFetch;
+    std::vector<uint32_t> m_fetchNames;
+    std::unique_ptr<MetadataFetcher> m_fetcher;
     std::deque<Folder> m_queue;
     TFileInformations m_info;
     LocalClock m_clock;

@@ -343,8 +343,10 @@ void TNovyF::ScanArea(const std::string& path) {
             failure = std::current_exception();
         }
         // Whatever was collected is offered for storing, also after a failure.
-        const auto& lines = m_collector.Lines();
-        if (AddScannedDisc(static_cast<int64_t>(lines.size()), lines, m_collector.HasMusic()))
+        // The file list goes into the record as the collector built it.
+        const int64_t entryCount = m_collector.LineCount();
+        std::string memo = m_collector.TakeMemoText();
+        if (AddScannedDisc(entryCount, {}, m_collector.HasMusic(), &memo))
             prompts.Message(this, QStringLiteral("Info"), QString::fromUtf8("Záznam bol úspešne pridaný do databázy."),
                             Prompts::Icon::Information);
         if (failure) std::rethrow_exception(failure);
@@ -365,11 +367,12 @@ void TNovyF::EntryReported(const TFileInformations& info, int64_t entryCounter) 
     QApplication::processEvents();
 }
 
-bool TNovyF::AddScannedDisc(int64_t entryCount, const std::vector<std::string>& scanList, bool music) {
+bool TNovyF::AddScannedDisc(int64_t entryCount, const std::vector<std::string>& scanList, bool music,
+                            std::string* memo) {
     bool stored = false;
     try {
         if (!m_query || !m_flags) throw Failure("main.dbf: no catalogue is open");
-        ScannedDisc disc{FromQString(Edit1->text()), FromQString(Edit2->text()), entryCount, &scanList, music};
+        ScannedDisc disc{FromQString(Edit1->text()), FromQString(Edit2->text()), entryCount, &scanList, music, memo};
         stored = StoreScannedDisc(*m_query, *m_flags, disc, m_today(), *this);
     } catch (...) {
         BitBtn2Click();

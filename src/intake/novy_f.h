@@ -89,7 +89,10 @@ public:
 
     // Scans path (UTF-8) and offers the result for storing.
     void ScanArea(const std::string& path);
-    bool AddScannedDisc(int64_t entryCount, const std::vector<std::string>& scanList, bool music);
+    // With memo (the file list as memo text), scanList is not used and the
+    // memo is moved into the record.
+    bool AddScannedDisc(int64_t entryCount, const std::vector<std::string>& scanList, bool music,
+                        std::string* memo = nullptr);
     static bool RecognizeMovieDisc(const std::vector<std::string>& scanList);
 
     const ScanCollector& ScanState() const { return m_collector; }

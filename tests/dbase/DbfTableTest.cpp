@@ -5,6 +5,7 @@
 #include "DbfFixtures.h"
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfTable.h"
+#include "dbase/MemoFile.h"
 #include "shared/Failure.h"
 
 using namespace mavora;
@@ -388,3 +389,47 @@ TEST(DbfSelect, RefusesOtherStatementsAndPaths) {
 }
 
 }  // namespace
+
+// The bytes new memos take on disk, several in one append (the empty one
+// takes none): dBASE III+ text, two end markers and NULs to the block end;
+// dBASE IV a block header with the length, the text and NULs. Texts that end
+// exactly at, just before and just after a block edge, and one over many
+// blocks.
+TEST(DbfTable, AppendedMemosHaveTheirExactBytesOnDisk) {
+    for (const bool dbase4 : {false, true}) {
+        const uint32_t blockSize = dbase4 ? 64 : 512;
+        const uint32_t head = dbase4 ? 8 : 2;  // bytes besides the text
+        TempDir dir;
+        MemoFile memo = MemoFile::Create(dir / "t.dbt", blockSize, dbase4, "t");
+        const std::string before = ReadBytes(dir / "t.dbt");
+        std::string many;
+        for (int i = 0; i < 400; ++i) many += "\\Zlo\x9Eka_" + std::to_string(i) + "\\s\xFA" "bor.mp3,A---,1.1.2001,7\r\n";
+        const std::vector<std::string> texts = {"x", "", std::string(blockSize - head, 'a'),
+                                                std::string(blockSize - head - 1, 'b'),
+                                                std::string(blockSize - head + 1, 'c'), many};
+        const std::vector<uint32_t> blocks = memo.Append(std::vector<std::string_view>(texts.begin(), texts.end()), false);
+
+        std::string expected = before;
+        std::vector<uint32_t> expectedBlocks;
+        for (const std::string& text : texts) {
+            if (text.empty()) {
+                expectedBlocks.push_back(0);
+                continue;
+            }
+            expectedBlocks.push_back(uint32_t(expected.size() / blockSize));
+            if (dbase4) {
+                expected += std::string("\xFF\xFF\x08\x00", 4);
+                std::string length(4, '\0');
+                format::PutLe32(length.data(), uint32_t(text.size() + 8));
+                expected += length + text;
+            } else {
+                expected += text + "\x1A\x1A";
+            }
+            expected.append((blockSize - expected.size() % blockSize) % blockSize, '\0');
+        }
+        format::PutLe32(expected.data(), uint32_t(expected.size() / blockSize));
+        EXPECT_EQ(blocks, expectedBlocks) << dbase4;
+        EXPECT_EQ(ReadBytes(dir / "t.dbt"), expected) << dbase4;
+        for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(memo.Read(blocks[i]), texts[i]) << dbase4 << " " << i;
+    }
+}

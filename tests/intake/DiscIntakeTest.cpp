@@ -46,6 +46,7 @@ public:
     }
     ResultSet query;
     SchemaFlags flags;
+    std::filesystem::path Dir() const { return m_dir.Path(); }
 
 private:
     TempDir m_dir;
@@ -268,4 +269,67 @@ TEST(DiscIntake, CollectorLinesAreTheFileListLineFormat) {
         EXPECT_EQ(collector.Lines()[0],
                   FormatFileListLine(std::string(c.path) + c.name, c.attributes, c.size, c.year, c.month, c.day));
     }
+}
+
+// Names that need every conversion the file list makes (blank and comma
+// masked, TAB, CR and 0x1A and a letter Windows-1250 lacks turned into "?",
+// letters written decomposed composed), a name ending in a dot (counted, no
+// line), a name without a dot (not reported), a hidden file and a folder with
+// a file in it: the memo the scan stores, and the memo file's bytes, are
+// exactly these lines.
+TEST(DiscIntake, AScanOfOddNamesIsStoredByteForByte) {
+    ScanTree tree;
+    for (const char* name : {"a b,c.txt", "tab\tx.txt", "cr\rx.txt", "eof\x1A.txt", "Pies\xCC\x8C" "en\xCC\x8C.mp3",
+                             "\xCE\xA9.txt", "dot.", "noext", ".hidden.txt"})
+        tree.File(name);
+    tree.Folder("Zlo\xC5\xBEka 1");
+    tree.File("Zlo\xC5\xBEka 1/s\xC3\xBA" "bor 1.mp3", "123");
+
+    Scanner scanner;
+    scanner.SetRootPath(tree.Root().string());
+    scanner.SetMountInfoPath(tree.MountInfo());
+    struct Dated : ScanCollector {
+        std::vector<std::string> dates;  // of each report, d.m.yyyy
+        void OnFileFound(const TFileInformations& info) override {
+            const LocalTimeFields& t = info.creationTime;
+            dates.push_back(std::to_string(t.day) + "." + std::to_string(t.month) + "." + std::to_string(t.year));
+            ScanCollector::OnFileFound(info);
+        }
+    } collector;
+    collector.BeginScan();
+    ASSERT_TRUE(scanner.Execute(collector)) << scanner.LastError();
+    EXPECT_EQ(scanner.ReplacedNames(), 4);
+
+    // Each line with the report it comes from (in byte order of the names,
+    // the folder's file after the root's entries; "dot." is report 5).
+    const std::pair<size_t, std::string> lines[] = {
+        {0, "\\.hidden.txt,-A--,"},          {1, "\\Pie\x9A" "e\xF2.mp3,----,"},
+        {2, "\\Zlo\x9E" "ka_1,----,"},       {3, "\\a_b@c.txt,----,"},
+        {4, "\\cr?x.txt,----,"},             {6, "\\eof?.txt,----,"},
+        {7, "\\tab?x.txt,----,"},            {8, "\\?.txt,----,"},
+        {9, "\\Zlo\x9E" "ka_1\\s\xFA" "bor_1.mp3,----,"},
+    };
+    ASSERT_EQ(collector.dates.size(), 10u);
+    std::string expected;
+    for (const auto& [report, start] : lines)
+        expected += start + collector.dates[report] + (report == 2 ? ",0" : report == 9 ? ",3" : ",1") + "\r\n";
+    EXPECT_EQ(collector.MemoText(), expected);
+    EXPECT_EQ(collector.LineCount(), 9);
+    EXPECT_TRUE(collector.HasMusic());
+
+    Catalogue cat;
+    ScriptedChoices choices;
+    std::string memo = collector.TakeMemoText();
+    const ScannedDisc disc{"ODD", "", 9, nullptr, collector.HasMusic(), &memo};
+    ASSERT_TRUE(StoreScannedDisc(cat.query, cat.flags, disc, kToday, choices));
+    EXPECT_EQ(cat.query.GetMemoText(kSUBORY), expected);
+    EXPECT_EQ(cat.query.GetInteger(kSUBOROV_CD), 9);
+    EXPECT_TRUE(cat.query.GetBool(kCONT_MP3));
+    // The memo file: its header block, then the text, two end markers and
+    // NULs to the end of the block.
+    const std::string dbt = ReadBytes(cat.Dir() / "main.dbt");
+    std::string stored = expected + "\x1A\x1A";
+    stored.append((512 - stored.size() % 512) % 512, '\0');
+    ASSERT_EQ(dbt.size(), 512 + stored.size());
+    EXPECT_EQ(dbt.substr(512), stored);
 }

@@ -71,6 +71,22 @@ TEST_F(ScanCommand, StoresAndPrintsTheRecord) {
     EXPECT_EQ(query.GetMemoLines(kSUBORY).size(), 2u);
 }
 
+// The line printed after storing is the stored record as list gives it, the
+// file list with quotes, commas and Slovak letters included.
+TEST_F(ScanCommand, PrintsTheRecordAsListShowsIt) {
+    ScanTree tree;
+    for (const char* name : {"say \"hi\", 2.txt", "s\xC3\xBA" "bor.mp3", "Pies\xCC\x8C" "en\xCC\x8C.wma", "cr\rx.txt"})
+        tree.File(name, "12345");
+    tree.Folder("Zlo\xC5\xBEka 1");
+    tree.File("Zlo\xC5\xBEka 1/a.txt");
+    const Result r = RunCli(m_dir, {"scan", Cat(), tree.Root().string(), "--name", "Odd", "--note", "a \"b\", c"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Result listed = RunCli(m_dir, {"list", Cat(), "--files"});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_EQ(r.out, listed.out);
+    EXPECT_NE(r.out.find("s\xC3\xBA" "bor.mp3,"), std::string::npos) << r.out;
+}
+
 TEST_F(ScanCommand, AMovieDiscTakesTheGivenFlagsOrNone) {
     ScanTree tree;
     tree.File("film.avi", "123");

@@ -328,3 +328,61 @@ TEST(LocalClock, AgreesWithTheSystemAcrossDaylightSavingChanges) {
         unsetenv("TZ");
     tzset();
 }
+
+namespace {
+
+// Stops the walk from inside an event, as the new-disc dialog does for Storno.
+struct StopAfter : ScanCollector {
+    struct Stop {};
+    int64_t left;
+    explicit StopAfter(int64_t n) : left(n) {}
+    void OnFileFound(const TFileInformations& info) override {
+        if (left-- == 0) throw Stop{};
+        ScanCollector::OnFileFound(info);
+    }
+};
+
+}  // namespace
+
+// Folders of hundreds of entries, whose metadata is fetched beside the walk:
+// the lines come in name order with each entry's own size, files without a
+// dot cost nothing and give nothing, and a walk stopped by an event in the
+// middle of such a folder leaves a scanner that walks the tree whole again.
+TEST(Scanner, LargeFoldersKeepTheirOrderAndSizesAndAStopInsideOneEndsCleanly) {
+    ScanTree tree;
+    std::vector<std::string> expected;
+    for (const std::string folder : {"a", "b b"}) {
+        tree.Folder(folder);
+        expected.push_back("\\" + std::string(folder == "a" ? "a" : "b_b") + ",----,D,0");
+    }
+    for (const std::string folder : {"a", "b b"})
+        for (int i = 0; i < 300; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f%03d.txt", i);
+            tree.File(folder + "/" + name, std::string(size_t(i % 7), 'x'));
+            tree.File(folder + "/plain" + std::to_string(i));
+            expected.push_back("\\" + std::string(folder == "a" ? "a" : "b_b") + "\\" + name + ",----,D," +
+                               std::to_string(i % 7));
+        }
+    const ScanRun run = Scan(tree.Root().string(), tree.MountInfo());
+    ASSERT_TRUE(run.complete) << run.error;
+    std::vector<std::string> lines;
+    for (const auto& l : run.lines) lines.push_back(WithoutDate(l));
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(run.statistics.files, 600);
+    EXPECT_EQ(run.statistics.folders, 2);
+
+    Scanner scanner;
+    scanner.SetRootPath(tree.Root().string());
+    scanner.SetMountInfoPath(tree.MountInfo());
+    for (const int64_t stopAt : {2, 150, 302, 450}) {
+        StopAfter stopping(stopAt);
+        stopping.BeginScan();
+        EXPECT_THROW(scanner.Execute(stopping), StopAfter::Stop) << stopAt;
+        EXPECT_EQ(stopping.LineCount(), stopAt);
+        RecordingCollector again;
+        again.BeginScan();
+        EXPECT_TRUE(scanner.Execute(again)) << stopAt;
+        EXPECT_EQ(again.Lines(), run.lines) << stopAt;
+    }
+}
