@@ -31,8 +31,12 @@ TEST(ErrnoText, TheErrorsOfFilesAndFoldersHaveSlovakWordsOfTheirOwn) {
 }
 
 TEST(ErrnoText, ARareErrorFallsBackToTheLibraryText) {
-    EXPECT_EQ(ErrnoText(ENOTSOCK, Language::Slovak), std::strerror(ENOTSOCK));
-    EXPECT_EQ(ErrnoText(99999, Language::Slovak), std::strerror(99999));
+    // strerror's text of an unknown number lives in a buffer that its next
+    // call frees: it is copied before ErrnoText calls strerror again.
+    for (int err : {ENOTSOCK, 99999}) {
+        const std::string library = std::strerror(err);
+        EXPECT_EQ(ErrnoText(err, Language::Slovak), library);
+    }
 }
 
 }  // namespace
