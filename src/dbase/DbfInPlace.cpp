@@ -1,9 +1,8 @@
 // Writes that skip the per-record fsync (a batch made durable once), and the
-// replacement of a table's files by another table's through the switch.
+// replacement of a table's files by another table's (DbfTable::Impl::SwitchToNewFiles).
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfTableImpl.h"
 #include "dbase/FileCopy.h"
-#include "dbase/TableSwitch.h"
 
 namespace mavora::dbase {
 
@@ -55,42 +54,21 @@ void DbfTable::ReplaceWith(const std::filesystem::path& source) {
     // Opening the source checks that it is a table we can read, finds its
     // memo file and keeps another program from switching it meanwhile.
     std::unique_ptr<DbfTable> from = DbfTable::Open(source, OpenMode::Shared);
-    const std::filesystem::path dir = impl.dbfPath.parent_path();
     const bool hasMemo = !from->MemoPath().empty();
     const std::filesystem::path memoPath =
-        impl.memo.IsOpen() ? impl.memoPath : (hasMemo ? dir / MemoNameFor(impl.dbfPath) : std::filesystem::path());
-    const std::filesystem::path newDbfPath = TableSwitch::NewName(impl.dbfPath);
-    const std::filesystem::path newMemoPath = hasMemo ? TableSwitch::NewName(memoPath) : std::filesystem::path();
-
-    TableSwitch::Recover(impl.dbfPath);
-
-    io::FileHandle newDbf;
-    bool committing = false;
-    try {
-        newDbf = io::CreateFile(newDbfPath);
-        if (!io::TryLock(newDbf.Get(), newDbfPath, kOpenLockByte, true))
-            io::Fail(newDbfPath, [](Language l) { return problem::NewFileLocked(l); });
-        if (hasMemo) {
-            io::FileHandle newMemo = io::CreateFile(newMemoPath);
-            CopyBytesChecked(from->m_impl->memo.Fd(), from->MemoPath(), newMemo.Get(), newMemoPath);
-        }
-        CopyBytesChecked(from->m_impl->dbf.Get(), from->DbfPath(), newDbf.Get(), newDbfPath);
-        from.reset();
-        committing = true;
-        TableSwitch::Commit(impl.dbfPath, hasMemo ? memoPath : std::filesystem::path());
-    } catch (...) {
-        std::error_code ec;
-        if (committing && (TableSwitch::IsCommitted(impl.dbfPath) || !std::filesystem::exists(newDbfPath, ec))) {
-            impl.needsReopen = true;
-        } else {
-            newDbf.Close();
-            std::filesystem::remove(newDbfPath, ec);
-            if (!newMemoPath.empty()) std::filesystem::remove(newMemoPath, ec);
-        }
-        throw;
-    }
-    impl.dbf = std::move(newDbf);
-    impl.Load();
+        !hasMemo ? std::filesystem::path()
+                 : (impl.memo.IsOpen() ? impl.memoPath : impl.dbfPath.parent_path() / MemoNameFor(impl.dbfPath));
+    impl.SwitchToNewFiles(memoPath,
+                          [&](io::FileHandle& newDbf, const std::filesystem::path& newDbfPath,
+                              const std::filesystem::path& newMemoPath) {
+                              if (hasMemo) {
+                                  io::FileHandle newMemo = io::CreateFile(newMemoPath);
+                                  CopyBytesChecked(from->m_impl->memo.Fd(), from->MemoPath(), newMemo.Get(),
+                                                   newMemoPath);
+                              }
+                              CopyBytesChecked(from->m_impl->dbf.Get(), from->DbfPath(), newDbf.Get(), newDbfPath);
+                              from.reset();
+                          });
 }
 
 }  // namespace mavora::dbase

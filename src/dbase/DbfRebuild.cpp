@@ -108,6 +108,43 @@ void ReportSharedMemos(const DbfTable::Impl& impl, std::vector<MemoExtent>& exte
 
 }  // namespace
 
+void DbfTable::Impl::SwitchToNewFiles(const std::filesystem::path& memoFile, const FillNewFiles& fill) {
+    const std::filesystem::path newDbfPath = TableSwitch::NewName(dbfPath);
+    const std::filesystem::path newMemoPath = memoFile.empty() ? std::filesystem::path() : TableSwitch::NewName(memoFile);
+
+    // Leftovers of an earlier attempt that died before its commit point.
+    TableSwitch::Recover(dbfPath);
+
+    io::FileHandle newDbf;
+    bool committing = false;
+    try {
+        newDbf = io::CreateFile(newDbfPath);
+        // Locked before it becomes the table, so no other program can open
+        // the new file between the switch and our taking it over.
+        if (!io::TryLock(newDbf.Get(), newDbfPath, kOpenLockByte, true))
+            io::Fail(newDbfPath, [](Language l) { return problem::NewFileLocked(l); });
+        fill(newDbf, newDbfPath, newMemoPath);
+        committing = true;
+        TableSwitch::Commit(dbfPath, memoFile);
+    } catch (...) {
+        // Before the commit point the old table is whole: drop the new files.
+        // After it, the next open finishes the switch from the journal.
+        std::error_code ec;
+        if (committing && (TableSwitch::IsCommitted(dbfPath) || !std::filesystem::exists(newDbfPath, ec))) {
+            // This object still holds the old files, which the next open
+            // replaces: nothing may be written into them any more.
+            needsReopen = true;
+        } else {
+            newDbf.Close();
+            std::filesystem::remove(newDbfPath, ec);
+            if (!newMemoPath.empty()) std::filesystem::remove(newMemoPath, ec);
+        }
+        throw;
+    }
+    dbf = std::move(newDbf);
+    Load();
+}
+
 void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord* repair,
                        std::vector<std::string>* changes) {
     DbfTable& table = *this;
@@ -140,20 +177,8 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
     const bool hasMemo = impl.memo.IsOpen() || header.HasMemoColumn();
     const std::filesystem::path memoPath =
         impl.memo.IsOpen() ? impl.memoPath : (hasMemo ? dir / MemoNameFor(impl.dbfPath) : std::filesystem::path());
-    const std::filesystem::path newDbfPath = TableSwitch::NewName(impl.dbfPath);
-    const std::filesystem::path newMemoPath = hasMemo ? TableSwitch::NewName(memoPath) : std::filesystem::path();
-
-    // Leftovers of an earlier attempt that died before its commit point.
-    TableSwitch::Recover(impl.dbfPath);
-
-    io::FileHandle newDbf;
-    bool committing = false;
-    try {
-        newDbf = io::CreateFile(newDbfPath);
-        // Locked before it becomes the table, so no other program can open
-        // the new file between the switch and our taking it over.
-        if (!io::TryLock(newDbf.Get(), newDbfPath, kOpenLockByte, true))
-            io::Fail(newDbfPath, [](Language l) { return problem::NewFileLocked(l); });
+    impl.SwitchToNewFiles(memoPath, [&](io::FileHandle& newDbf, const std::filesystem::path& newDbfPath,
+                                        const std::filesystem::path& newMemoPath) {
         MemoFile newMemo;
         if (hasMemo) {
             if (impl.memo.IsOpen() && !added) {
@@ -219,25 +244,7 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
         if (newMemo.IsOpen()) io::SyncData(newMemo.Fd(), newMemoPath);
         io::SyncData(newDbf.Get(), newDbfPath);
 
-        committing = true;
-        TableSwitch::Commit(impl.dbfPath, memoPath);
-    } catch (...) {
-        // Before the commit point the old table is whole: drop the new files.
-        // After it, the next open finishes the switch from the journal.
-        std::error_code ec;
-        if (committing && (TableSwitch::IsCommitted(impl.dbfPath) || !std::filesystem::exists(newDbfPath, ec))) {
-            // This object still holds the old files, which the next open
-            // replaces: nothing may be written into them any more.
-            impl.needsReopen = true;
-        } else {
-            newDbf.Close();
-            std::filesystem::remove(newDbfPath, ec);
-            if (!newMemoPath.empty()) std::filesystem::remove(newMemoPath, ec);
-        }
-        throw;
-    }
-    impl.dbf = std::move(newDbf);
-    impl.Load();
+    });
 }
 
 std::vector<std::string> DbfTable::Repair(const RepairRecord& more) {

@@ -1,6 +1,7 @@
 #pragma once
 // The state of an open table (internal). Shared by the record I/O in
 // DbfTable.cpp and the rebuilds (Pack, AddColumn) in DbfRebuild.cpp.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,15 @@ struct DbfTable::Impl {
     void CutMemoBack(uint64_t size) noexcept;
     void CutDbfBack(uint64_t size, uint64_t at, const std::string& tail) noexcept;
     DbfRecord MakeRecord(std::string bytes, uint32_t recno = DbfRecord::kNotRead) const;
+    // Replaces the table's files by new ones that fill writes beside them
+    // (memoFile is the memo file after the switch; newMemoPath is empty when
+    // it is: a table without a memo file),
+    // switching over through TableSwitch. Before the commit point a failure
+    // drops the new files and the old table stays whole; after it the next
+    // open finishes the switch, and this object writes nothing more.
+    using FillNewFiles = std::function<void(io::FileHandle& newDbf, const std::filesystem::path& newDbfPath,
+                                            const std::filesystem::path& newMemoPath)>;
+    void SwitchToNewFiles(const std::filesystem::path& memoFile, const FillNewFiles& fill);
     // Record bytes as read from the file, kept between reads so that a walk
     // does not allocate and clear a new buffer for every block.
     std::unique_ptr<char[]> readBuffer;
