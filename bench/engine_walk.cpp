@@ -24,23 +24,12 @@
 
 #include "CatalogueGenerator.h"
 #include "dbase/DbfTable.h"
+#include "bench_timing.h"
 
 using namespace mavora;
-using Clock = std::chrono::steady_clock;
+using namespace mavora::bench;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-uint64_t ReadWholeFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-    std::string buffer(1 << 20, '\0');
-    uint64_t total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += uint64_t(n);
-    ::close(fd);
-    return total;
-}
 
 // Reference: the two files as plain bytes.
 uint64_t PlainRead(const std::filesystem::path& dbf) {

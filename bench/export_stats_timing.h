@@ -4,16 +4,11 @@
 // time as references.
 #include <sys/resource.h>
 
-#include <chrono>
 #include <string>
 
+#include "bench_timing.h"
+
 namespace mavora::bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 // Processor time (user and system) of this process and its finished
 // children: unlike the wall time, it does not grow when other work shares

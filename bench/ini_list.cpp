@@ -19,13 +19,12 @@
 #include <vector>
 
 #include "shared/IniFile.h"
+#include "bench_timing.h"
 
 using namespace mavora;
-using Clock = std::chrono::steady_clock;
+using namespace mavora::bench;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 void WriteSynced(const std::filesystem::path& path, const std::string& bytes) {
     const std::filesystem::path temp = path.string() + ".new";

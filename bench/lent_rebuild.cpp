@@ -28,13 +28,12 @@
 #include "lent_catalogue.h"
 #include "lending/LentList.h"
 #include "lending/QuietProgress.h"
+#include "bench_timing.h"
 
 using namespace mavora;
-using Clock = std::chrono::steady_clock;
+using namespace mavora::bench;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // CPU time of the process: on a machine shared with other work the wall
 // clock mostly measures the waiting; this is what the code itself costs.
@@ -42,25 +41,6 @@ double CpuSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-uint64_t PlainRead(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-    std::string buffer(1 << 20, '\0');
-    uint64_t total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += uint64_t(n);
-    ::close(fd);
-    return total;
-}
-
-uint64_t ReadChars() {
-    std::ifstream in("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (in >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
 }
 
 }  // namespace
@@ -76,7 +56,7 @@ int main(int argc, char** argv) {
                     dir.c_str(), discs, double(std::filesystem::file_size(dbf)) / 1e6,
                     double(std::filesystem::file_size(dir / "main.dbt")) / 1e6, Seconds(start));
 
-        PlainRead(dbf);
+        ReadWholeFile(dbf);
         double bestRead = 1e9, bestRebuild = 1e9, bestOpen = 1e9, bestEngine = 1e9;
         double cpuRead = 1e9, cpuRebuild = 1e9, cpuEngine = 1e9;
         uint64_t rebuildChars = 0;
@@ -84,7 +64,7 @@ int main(int argc, char** argv) {
         for (int run = 1; run <= 5; ++run) {
             start = Clock::now();
             double cpu = CpuSeconds();
-            const uint64_t bytes = PlainRead(dbf);
+            const uint64_t bytes = ReadWholeFile(dbf);
             const double read = Seconds(start);
             cpuRead = std::min(cpuRead, CpuSeconds() - cpu);
 

@@ -18,32 +18,12 @@
 #include "lent_catalogue.h"
 #include "lending/QuietProgress.h"
 #include "search/MovieSearch.h"
+#include "bench_timing.h"
 
 using namespace mavora;
-using Clock = std::chrono::steady_clock;
+using namespace mavora::bench;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-uint64_t PlainRead(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-    std::string buffer(1 << 20, '\0');
-    uint64_t total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += uint64_t(n);
-    ::close(fd);
-    return total;
-}
-
-uint64_t ReadChars() {
-    std::ifstream in("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (in >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
-}
 
 }  // namespace
 
@@ -57,13 +37,13 @@ int main(int argc, char** argv) {
         wanted[Genre::Horror] = true;
         wanted[Genre::SciFi] = true;
 
-        PlainRead(dbf);
+        ReadWholeFile(dbf);
         double bestRead = 1e9, bestWalk = 1e9;
         uint64_t walkChars = 0;
         size_t rows = 0;
         for (int run = 1; run <= 5; ++run) {
             auto start = Clock::now();
-            PlainRead(dbf);
+            ReadWholeFile(dbf);
             const double read = Seconds(start);
 
             ResultSet query;

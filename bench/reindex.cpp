@@ -25,13 +25,12 @@
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfTable.h"
 #include "maintenance/Renumber.h"
+#include "bench_timing.h"
 
 using namespace mavora;
-using Clock = std::chrono::steady_clock;
+using namespace mavora::bench;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // Writes the records, numbered count..1, then the header count.
 void WriteCatalogue(const std::filesystem::path& dir, int count) {

@@ -34,15 +34,14 @@
 #include "search/SearchRequest.h"
 #include "shared/Cp1250.h"
 #include "shared/Progress.h"
+#include "bench_timing.h"
 
 extern char** environ;
 
 using namespace mavora;
-using Clock = std::chrono::steady_clock;
+using namespace mavora::bench;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 double CpuSeconds(const rusage& u) {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
@@ -62,25 +61,6 @@ public:
     bool StopRequested() const override { return false; }
     bool EndProgress() override { return true; }
 };
-
-uint64_t ReadWholeFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-    std::string buffer(1 << 20, '\0');
-    uint64_t total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += uint64_t(n);
-    ::close(fd);
-    return total;
-}
-
-uint64_t ReadChars() {
-    std::ifstream in("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (in >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
-}
 
 // Every file-list line of the catalogue, upper-cased, one per line.
 std::filesystem::path UpperCasedLines(const std::filesystem::path& dbf, bench::CatalogueSize size) {

@@ -39,13 +39,12 @@
 #include "search/prog_f.h"
 #include "search/vysledkyhladania_f.h"
 #include "shared/Cp1250.h"
+#include "bench_timing.h"
 
 using namespace mavora;
-using Clock = std::chrono::steady_clock;
+using namespace mavora::bench;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 class CountingProgress : public Progress {
 public:

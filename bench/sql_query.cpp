@@ -31,13 +31,12 @@
 #include "dbase/DbfTable.h"
 #include "dbase/SqlQuery.h"
 #include "shared/Cp1250.h"
+#include "bench_timing.h"
 
 using namespace mavora;
-using Clock = std::chrono::steady_clock;
+using namespace mavora::bench;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 std::string Quote(const std::string& arg) {
     std::string quoted = "'";
