@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "../cli/CliRun.h"
 #include "LendingTestSupport.h"
 #include "search/MovieSearch.h"
 
@@ -13,18 +14,6 @@ using namespace mavora;
 using namespace mavora::testing;
 
 namespace {
-
-struct RunResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 std::string Hex(const std::string& bytes) {
     std::string hex;
@@ -53,15 +42,7 @@ protected:
         AddLendingDiscs(query, discs);
     }
 
-    RunResult Run(const std::vector<std::string>& args) {
-        std::string command = Quote(std::string(MAVORA_BIN_DIR) + "/mavora-cli");
-        for (const auto& arg : args) command += " " + Quote(arg);
-        const auto out = m_scratch / "stdout";
-        const auto err = m_scratch / "stderr";
-        command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
-    }
+    RunResult Run(const std::vector<std::string>& args) { return RunCli(args, m_scratch); }
 
     // The table as python3-dbfread reads it, one line per record.
     std::string DbfRead() {

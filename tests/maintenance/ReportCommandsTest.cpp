@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "../catalogue/CatalogueFixture.h"
+#include "../cli/CliRun.h"
 #include "shared/Cp1250.h"
 
 using namespace mavora;
@@ -15,18 +16,6 @@ using namespace mavora::testing;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-struct RunResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 RunResult RunCommand(const std::string& command, const TempDir& scratch) {
     const std::string outPath = (scratch.Path() / "stdout").string();
@@ -51,11 +40,7 @@ Lines CrLfLines(const std::string& bytes) {
 
 class ReportCommandsTest : public ::testing::Test {
 protected:
-    RunResult Cli(const std::vector<std::string>& args) {
-        std::string command = Quote(std::string(MAVORA_BIN_DIR) + "/mavora-cli");
-        for (const std::string& arg : args) command += " " + Quote(arg);
-        return RunCommand(command, m_scratch);
-    }
+    RunResult Cli(const std::vector<std::string>& args) { return RunCli(args, m_scratch); }
     std::string Dir() const { return m_dir.Path().string(); }
 
     TempDir m_dir;

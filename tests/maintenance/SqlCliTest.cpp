@@ -4,24 +4,13 @@
 #include <sys/wait.h>
 
 #include "../catalogue/CatalogueFixture.h"
+#include "../cli/CliRun.h"
 #include "shared/Cp1250.h"
 
 using namespace mavora;
 using namespace mavora::testing;
 
 namespace {
-
-struct RunResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 class SqlCliTest : public ::testing::Test {
 protected:
@@ -33,19 +22,7 @@ protected:
                         false, {2005, 6, 30}}});
     }
 
-    RunResult Run(const std::vector<std::string>& args) {
-        std::string command = Quote(std::string(MAVORA_BIN_DIR) + "/mavora-cli");
-        for (const auto& arg : args) command += " " + Quote(arg);
-        const std::string outPath = (m_scratch.Path() / "stdout").string();
-        const std::string errPath = (m_scratch.Path() / "stderr").string();
-        command += " >" + Quote(outPath) + " 2>" + Quote(errPath);
-        const int status = std::system(command.c_str());
-        RunResult result;
-        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadFileBytes(outPath);
-        result.err = ReadFileBytes(errPath);
-        return result;
-    }
+    RunResult Run(const std::vector<std::string>& args) { return RunCli(args, m_scratch); }
     std::string Dir() const { return m_dir.Path().string(); }
 
     TempDir m_dir;

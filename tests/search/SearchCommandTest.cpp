@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include "../catalogue/CatalogueFixture.h"
+#include "../cli/CliRun.h"
 #include "ReferenceSearch.h"
 #include "search/SearchRequest.h"
 #include "shared/Cp1250.h"
@@ -15,17 +16,6 @@ using namespace search_core;
 
 std::string Cp(std::u8string_view utf8) { return Utf8ToCp1250(std::string(utf8.begin(), utf8.end())); }
 
-struct CliRun {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 class SearchCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,13 +26,9 @@ protected:
                        {Cp(u8"Prázdny"), "", {}, false, {2004, 3, 1}}});
     }
 
-    CliRun Run(std::vector<std::string> args) {
-        std::string command = Quote(std::string(MAVORA_BIN_DIR) + "/mavora-cli") + " search";
-        for (const auto& arg : args) command += " " + Quote(arg);
-        const auto out = m_scratch / "out", err = m_scratch / "err";
-        command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
+    RunResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), "search");
+        return RunCli(args, m_scratch);
     }
 
     // The engine's report for request in UTF-8, with the two clock lines
@@ -95,7 +81,7 @@ TEST_F(SearchCommandTest, EachCriterionPrintsTheReportOfTheDialogItStandsFor) {
     for (const Case& c : cases) {
         std::vector<std::string> args = {m_dir.Path().string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const CliRun run = Run(args);
+        const RunResult run = Run(args);
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(run.out, Expected(c.request, run.out));
@@ -118,7 +104,7 @@ TEST_F(SearchCommandTest, UsageErrorsExitTwoAndFailedRunsOne) {
         {dir, dir, "--name", "a"},
     };
     for (const auto& args : usage) {
-        const CliRun run = Run(args);
+        const RunResult run = Run(args);
         EXPECT_EQ(run.code, 2) << args.back();
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("usage: mavora-cli search DIR"), std::string::npos) << run.err;
@@ -126,7 +112,7 @@ TEST_F(SearchCommandTest, UsageErrorsExitTwoAndFailedRunsOne) {
     for (bool fulltext : {false, true}) {
         std::vector<std::string> args = {dir, "--inserted", "31.2.2004"};
         if (fulltext) args.push_back("--fulltext");
-        const CliRun run = Run(args);
+        const RunResult run = Run(args);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(fulltext ? "Chyba č. 25: Chyba pri vyhľadávaní prvku (s fulltextom)!"
@@ -135,7 +121,7 @@ TEST_F(SearchCommandTest, UsageErrorsExitTwoAndFailedRunsOne) {
             << run.err;
         EXPECT_NE(run.err.find("31.2.2004"), std::string::npos) << run.err;
     }
-    const CliRun missing = Run({(m_scratch / "none").string(), "--name", "a"});
+    const RunResult missing = Run({(m_scratch / "none").string(), "--name", "a"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.err.find("main.dbf"), std::string::npos) << missing.err;
 }
