@@ -22,10 +22,10 @@ int RunLend(const CliArgs& args, std::ostream& out) {
     const dbase::DbfDate day = ParseDayMonthYear(date);
 
     ResultSet query;
-    OpenCatalogueAt(query, dir);
+    OpenWholeCatalogue(query, dir);
     const std::string missing = MissingLendingUpgrade(query);
     if (!missing.empty()) throw Failure(missing);
-    SelectDisc(query, wanted);
+    GoToDisc(query, wanted);
     LendDisc(query, Utf8ToCp1250(note), day);
     query.Post();
     WriteLentHeader(out);

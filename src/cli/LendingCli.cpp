@@ -64,19 +64,6 @@ dbase::DbfDate ParseDayMonthYear(const std::string& text) {
     return date;
 }
 
-void OpenCatalogueAt(ResultSet& query, const std::string& dir) {
-    query.SetDatabaseDir(dir);
-    query.SetSql(kCatalogueSql);
-    query.Open();
-}
-
-void SelectDisc(ResultSet& query, int64_t number) {
-    for (query.First(); !query.Eof(); query.Next())
-        if (query.GetInteger(kPORADIE) == number) return;
-    const std::string table = query.Table()->DbfPath().filename().string();
-    throw Failure(table + ": no record has PORADIE " + std::to_string(number));
-}
-
 void WriteLentHeader(std::ostream& out) { CsvWriter(out).WriteRow({"name", "date", "note"}); }
 
 void WriteLentRow(std::ostream& out, const LentEntry& entry) {

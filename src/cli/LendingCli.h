@@ -10,6 +10,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/ResultSet.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
 #include "lending/LentList.h"
 
 namespace mavora::cli {
@@ -23,12 +24,6 @@ int64_t ParseRunningNumber(const std::string& text);
 // D.M.YYYY (blanks after the dots allowed, as the short date may have them):
 // a real calendar day, else UsageError.
 dbase::DbfDate ParseDayMonthYear(const std::string& text);
-
-// Opens the catalogue of dir as the main window does.
-void OpenCatalogueAt(ResultSet& query, const std::string& dir);
-// Makes the first record whose PORADIE is number the current one; Failure
-// when there is none.
-void SelectDisc(ResultSet& query, int64_t number);
 
 // name,date,note as UTF-8 CSV rows.
 void WriteLentHeader(std::ostream& out);

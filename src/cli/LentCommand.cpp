@@ -16,7 +16,7 @@ int RunLent(const CliArgs& args, std::ostream& out) {
     if (!ParseCommandLine(app, args, out)) return 0;
 
     ResultSet query;
-    OpenCatalogueAt(query, dir);
+    OpenWholeCatalogue(query, dir);
     const SchemaFlags flags = DetectSchemaLevel(query);
     if (!flags.HasLending) std::cerr << "mavora-cli: " << MissingLendingUpgrade(query) << '\n';
     QuietProgress progress;

@@ -64,7 +64,7 @@ int RunMovies(const CliArgs& args, std::ostream& out) {
     const MovieGenres wanted = ParseGenres(genreList);
 
     ResultSet query;
-    OpenCatalogueAt(query, dir);
+    OpenWholeCatalogue(query, dir);
     const SchemaFlags flags = DetectSchemaLevel(query);
     if (!flags.HasMovieFlags)
         throw Failure(query.Table()->DbfPath().filename().string() +

@@ -15,10 +15,10 @@ int RunReturn(const CliArgs& args, std::ostream& out) {
     const int64_t wanted = ParseRunningNumber(number);
 
     ResultSet query;
-    OpenCatalogueAt(query, dir);
+    OpenWholeCatalogue(query, dir);
     const std::string missing = MissingLendingUpgrade(query);
     if (!missing.empty()) throw Failure(missing);
-    SelectDisc(query, wanted);
+    GoToDisc(query, wanted);
     ReturnDisc(query);
     query.Post();
     WriteLentHeader(out);
