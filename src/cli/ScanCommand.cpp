@@ -72,7 +72,8 @@ ScanArgs ParseArgs(const CliArgs& args) {
     if (!parsed.name) throw UsageError("scan needs --name");
     CheckFlagArgs(parsed.flags, parsed.other.has_value());
     parsed.dir = RequireGiven(positional[0], "DIR");
-    parsed.path = RequireGiven(positional[1], "PATH");
+    // An empty PATH is the scanner's to refuse: "no folder to scan was given".
+    parsed.path = positional[1];
     return parsed;
 }
 

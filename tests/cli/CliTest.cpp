@@ -45,7 +45,6 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
         {{"repair", ""}, "DIR must not be empty"},
         {{"files", "", "1"}, "DIR must not be empty"},
         {{"scan", "", "/", "--name", "A"}, "DIR must not be empty"},
-        {{"scan", "a", "", "--name", "A"}, "PATH must not be empty"},
         {{"edit", "", "1", "--name", "A"}, "DIR must not be empty"},
         {{"delete", "", "1"}, "DIR must not be empty"},
         {{"reindex", ""}, "DIR must not be empty"},

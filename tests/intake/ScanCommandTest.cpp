@@ -222,13 +222,13 @@ TEST_F(ScanCommand, SaysWhatWasGivenButNotStoredAsGiven) {
 TEST_F(ScanCommand, ANameOrNoteNotStoredAsGivenIsSaidOnStderr) {
     ScanTree tree;
     tree.File("a.txt");
-    const Result r = RunCli(m_dir, {"scan", Cat(), tree.Root().string(), "--name", "中文 disk " + std::string(30, 'n'),
+    const Result r = RunCli(m_dir, {"scan", Cat(), tree.Root().string(), "--name", "中文 disk " + std::string(250, 'n'),
                                     "--note", "😀"});
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::string name = "??_disk_" + std::string(24, 'n');
+    const std::string name = "??_disk_" + std::string(246, 'n');
     EXPECT_EQ(r.err, "mavora-cli: --name holds 2 characters that Windows-1250 cannot store; each is stored as \"?\": \"" +
                          name + "\"\n"
-                         "mavora-cli: --name was cut to 32 characters, the width of NAZOV_CD: \"" + name + "\"\n"
+                         "mavora-cli: --name was cut to 254 characters, the width of NAZOV_CD: \"" + name + "\"\n"
                          "mavora-cli: --note holds 1 character that Windows-1250 cannot store; each is stored as \"?\": "
                          "\"?\"\n");
     auto q = Catalogue();

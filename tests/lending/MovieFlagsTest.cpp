@@ -112,7 +112,7 @@ TEST(MovieFlags, OneCheckForEveryResultString) {
         {std::string("MXHAPPAAKDNTIJrS\x08") + "Dokument", ""},
         {std::string("MXHNPPAAKDNTIJrs\0", 17), ""},
         {"MXZZZZZZZZZZZZZZ", "MOV_FLAG: positions 3-4 hold \"ZZ\"; Horor is HA (set) or HN (clear)"},
-        {"MXHNPPAAKDNTIDrz", "the movie flags: position 16 holds \"z\"; Sci-Fi is S (set) or s (clear)"},
+        {"MXHNPPAAKDNTIDrz", "MOV_FLAG: position 16 holds \"z\"; Sci-Fi is S (set) or s (clear)"},
         {"XXHNPPAAKDNTIDrs", "MOV_FLAG: positions 1-2 hold \"XX\"; the string starts with MX"},
         {"MXHN", "MOV_FLAG takes a movie flag string of 16 characters (MXHNPPAAKDNTIDrs with none set), not 4"},
         {"XX_NM", "MOV_FLAG takes a movie flag string of 16 characters"},

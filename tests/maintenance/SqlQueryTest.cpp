@@ -476,7 +476,9 @@ TEST(SqlText, NoCaseFoldsTheLettersOfTheCodePage) {
         const auto sign = [](int n) { return n < 0 ? -1 : n > 0 ? 1 : 0; };
         EXPECT_EQ(sign(dbase::SqlCompareNoCase(c.a, c.b)), c.sign) << c.a << " / " << c.b;
         EXPECT_EQ(sign(dbase::SqlCompareNoCase(c.b, c.a)), -c.sign) << c.b << " / " << c.a;
-        if (c.sign == 0) EXPECT_TRUE(dbase::SqlLike(c.a, c.b)) << c.a << " / " << c.b;
+        if (c.sign == 0) {
+            EXPECT_TRUE(dbase::SqlLike(c.a, c.b)) << c.a << " / " << c.b;
+        }
     }
 }
 
