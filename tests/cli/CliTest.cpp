@@ -248,6 +248,17 @@ TEST_F(CliTest, FailuresStayInEnglishForScripts) {
     }
 }
 
+// Every command names a missing table main.dbf, as the engine finds it
+// under any letter case.
+TEST_F(CliTest, AMissingTableIsNamedAlikeByEveryCommand) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", Dir()}, {"pack", Dir()}, {"upgrade", Dir(), "4"}, {"delete", Dir(), "1"}, {"reindex", Dir()}}) {
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.err, "mavora-cli: main.dbf in " + Dir() + ": the table does not exist\n") << args[0];
+    }
+}
+
 // The table-changing commands: a catalogue of three discs, the second one
 // not a movie disc.
 class CliTableTest : public CliTest {
