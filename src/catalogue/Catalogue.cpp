@@ -5,6 +5,8 @@
 #include <memory>
 #include <system_error>
 
+#include "shared/WriteTarget.h"
+
 namespace mavora {
 namespace {
 
@@ -125,6 +127,10 @@ bool MakeStartupBackups(const std::filesystem::path& programDir) {
     const std::filesystem::path backupDbt = programDir / "BACKUP_main.dbt";
     const std::filesystem::path tmpDbf = programDir / "BACKUP_main.dbf.tmp";
     const std::filesystem::path tmpDbt = programDir / "BACKUP_main.dbt.tmp";
+    // copy_file writes through a link: a leftover copy name that leads to
+    // the catalogue itself would have the copy written over it.
+    for (const std::filesystem::path& target : {tmpDbf, tmpDbt})
+        if (IsCatalogueTarget(target)) return false;
     std::error_code ec;
     const auto overwrite = std::filesystem::copy_options::overwrite_existing;
     bool ok = std::filesystem::copy_file(dbf, tmpDbf, overwrite, ec) && !ec;

@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueCheck.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
 #include "shared/Cp1250.h"
 
 namespace mavora::cli {
@@ -8,6 +9,7 @@ namespace mavora::cli {
 // exit 0 when there is none, 1 otherwise.
 int RunCheck(const CliArgs& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("check needs one folder");
+    RequireGiven(args[0], "DIR");
     const std::vector<std::string> found = CheckCatalogue(args[0]);
     for (const std::string& line : found) out << Cp1250ToUtf8(line) << '\n';
     return found.empty() ? 0 : 1;
@@ -16,6 +18,7 @@ int RunCheck(const CliArgs& args, std::ostream& out) {
 // Copies the pair aside, writes a consistent table and prints what it did.
 int RunRepair(const CliArgs& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("repair needs one folder");
+    RequireGiven(args[0], "DIR");
     for (const std::string& line : RepairCatalogue(args[0])) out << Cp1250ToUtf8(line) << '\n';
     return 0;
 }

@@ -26,7 +26,7 @@ int RunDelete(const CliArgs& args, std::ostream& out) {
     const int64_t number = ParseDiscNumber(positional[1]);
 
     ResultSet query;
-    OpenWholeCatalogue(query, positional[0]);
+    OpenWholeCatalogue(query, RequireGiven(positional[0], "DIR"));
     GoToDisc(query, number);
     const std::string name = query.GetText(kNAZOV_CD);
     TableComponent table1;

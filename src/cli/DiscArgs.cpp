@@ -8,6 +8,11 @@
 
 namespace mavora::cli {
 
+const std::string& RequireGiven(const std::string& value, const char* what) {
+    if (value.empty()) throw UsageError(std::string(what) + " must not be empty");
+    return value;
+}
+
 int64_t ParseDiscNumber(const std::string& text) {
     int64_t number = 0;
     const char* end = text.data() + text.size();

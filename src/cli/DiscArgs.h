@@ -9,6 +9,10 @@
 
 namespace mavora::cli {
 
+// A folder or file named on the command line: an empty one names nothing
+// (not the current folder), UsageError "<what> must not be empty".
+const std::string& RequireGiven(const std::string& value, const char* what);
+
 // N as a whole number; UsageError otherwise.
 int64_t ParseDiscNumber(const std::string& text);
 

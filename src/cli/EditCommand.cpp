@@ -1,8 +1,10 @@
+#include <iostream>
 #include <optional>
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
 #include "cli/DiscArgs.h"
+#include "cli/FieldArgs.h"
 #include "intake/DiscEdit.h"
 #include "lending/MovieFlags.h"
 #include "shared/Cp1250.h"
@@ -17,10 +19,10 @@ constexpr size_t kNoteLength = 64;
 struct EditArgs {
     std::string dir;
     int64_t number = 0;
-    std::optional<std::string> name;   // CP1250
-    std::optional<std::string> note;   // CP1250
+    std::optional<FieldText> name;
+    std::optional<FieldText> note;
     std::optional<std::string> flags;  // CP1250, 16 characters
-    std::optional<std::string> other;  // CP1250
+    std::optional<FieldText> other;
 };
 
 EditArgs ParseArgs(const CliArgs& args) {
@@ -30,42 +32,43 @@ EditArgs ParseArgs(const CliArgs& args) {
         const std::string& a = args[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return Utf8ToCp1250(args[++i]);
+            return args[++i];
         };
         if (a == "--name")
-            parsed.name = value();
+            parsed.name = ParseFieldText(a, value());
         else if (a == "--note")
-            parsed.note = value();
+            parsed.note = ParseFieldText(a, value());
         else if (a == "--flags")
-            parsed.flags = value();
+            parsed.flags = Utf8ToCp1250(value());
         else if (a == "--other")
-            parsed.other = value();
+            parsed.other = ParseFieldText(a, value());
         else if (a.rfind("--", 0) == 0)
             throw UsageError("unknown option " + a);
         else
             positional.push_back(a);
     }
     if (positional.size() != 2) throw UsageError("edit needs a catalogue folder and a running number");
-    parsed.dir = positional[0];
+    parsed.dir = RequireGiven(positional[0], "DIR");
     parsed.number = ParseDiscNumber(positional[1]);
     if (parsed.other && !parsed.flags) throw UsageError("--other goes with --flags");
     if (!parsed.name && !parsed.note && !parsed.flags) throw UsageError("edit needs --name, --note or --flags");
-    if (parsed.flags && (parsed.flags->size() != kFlagStringLength || !parsed.flags->starts_with("MX")))
-        throw UsageError("--flags takes a movie flag string of 16 characters starting with MX");
-    if (parsed.name && parsed.name->size() > kNameLength)
+    CheckFlagArgs(parsed.flags, parsed.other.has_value());
+    if (parsed.name && parsed.name->text.size() > kNameLength)
         throw UsageError("--name takes at most " + std::to_string(kNameLength) + " characters");
-    if (parsed.note && parsed.note->size() > kNoteLength)
+    if (parsed.note && parsed.note->text.size() > kNoteLength)
         throw UsageError("--note takes at most " + std::to_string(kNoteLength) + " characters");
-    if (parsed.other && parsed.other->size() > 255) throw UsageError("--other takes at most 255 characters");
+    if (parsed.other && parsed.other->text.size() > 255) throw UsageError("--other takes at most 255 characters");
     return parsed;
 }
 
 }  // namespace
 
 // Changes name, note and movie flags of disc N as the edit dialog does: the
-// name and note exactly as given, the flags only where the dialog offers
-// them. Everything is checked before the one post, so a refused edit
-// changes nothing.
+// name and note as given, the flags only where the dialog offers them.
+// Everything is checked before the one post, so a refused edit changes
+// nothing. The line printed shows the fields as the record holds them after
+// the post; what differs from what was given (characters turned into "?",
+// an other text cut to INE_F) is said on stderr.
 int RunEdit(const CliArgs& args, std::ostream& out) {
     const EditArgs parsed = ParseArgs(args);
     ResultSet query;
@@ -74,7 +77,6 @@ int RunEdit(const CliArgs& args, std::ostream& out) {
     const SchemaFlags schema = DetectSchemaLevel(query);
     const std::string table = query.Table()->DbfPath().filename().string();
 
-    std::string report = "edited disc " + std::to_string(parsed.number) + ":";
     if (parsed.flags) {
         if (!query.HasColumn(kMOV_FLAG))
             throw Failure(table + ": the table has no column MOV_FLAG; upgrade it to level 3 first");
@@ -85,24 +87,29 @@ int RunEdit(const CliArgs& args, std::ostream& out) {
                           " is marked as not a movie disc (MOV_FLAG XX_NM) and its note does not contain \"film\"");
         std::string result = *parsed.flags;
         if (parsed.other) {
-            result += static_cast<char>(static_cast<unsigned char>(parsed.other->size()));
-            result += *parsed.other;
+            // Cut here, so that the length byte tells what INE_F holds.
+            const std::string other = parsed.other->text.substr(0, size_t(ColumnWidth(query, kINE_F)));
+            result += static_cast<char>(static_cast<unsigned char>(other.size()));
+            result += other;
         }
         ApplyMovieFlags(query, result, schema.HasOtherFlag);
-        report += " MOV_FLAG=" + Quoted(*parsed.flags);
-        if (schema.HasOtherFlag) report += " INE_F=" + Quoted(parsed.other.value_or(""));
     }
     query.Edit();
-    if (parsed.name) {
-        query.SetText(kNAZOV_CD, *parsed.name);
-        report += " NAZOV_CD=" + Quoted(*parsed.name);
-    }
-    if (parsed.note) {
-        query.SetText(kPOZNAMKA, *parsed.note);
-        report += " POZNAMKA=" + Quoted(*parsed.note);
-    }
+    if (parsed.name) query.SetText(kNAZOV_CD, parsed.name->text);
+    if (parsed.note) query.SetText(kPOZNAMKA, parsed.note->text);
     query.Post();
+
+    std::string report = "edited disc " + std::to_string(parsed.number) + ":";
+    if (parsed.flags) {
+        report += " MOV_FLAG=" + Quoted(query.GetText(kMOV_FLAG));
+        if (schema.HasOtherFlag) report += " INE_F=" + Quoted(query.GetText(kINE_F));
+    }
+    if (parsed.name) report += " NAZOV_CD=" + Quoted(query.GetText(kNAZOV_CD));
+    if (parsed.note) report += " POZNAMKA=" + Quoted(query.GetText(kPOZNAMKA));
     out << report << '\n';
+    if (parsed.name) SayHowStored(*parsed.name, parsed.name->text, query.GetText(kNAZOV_CD), query, kNAZOV_CD, std::cerr);
+    if (parsed.note) SayHowStored(*parsed.note, parsed.note->text, query.GetText(kPOZNAMKA), query, kPOZNAMKA, std::cerr);
+    if (parsed.other) SayHowStored(*parsed.other, parsed.other->text, query.GetText(kINE_F), query, kINE_F, std::cerr);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
 #include "maintenance/QuietWalkProgress.h"
 #include "maintenance/TextExport.h"
 #include "shared/Failure.h"
@@ -15,7 +16,8 @@ namespace mavora::cli {
 int RunExport(const CliArgs& args, std::ostream&) {
     if (args.size() != 2) throw UsageError("export needs a catalogue folder and a file to write");
     ResultSet query;
-    query.SetDatabaseDir(args[0]);
+    query.SetDatabaseDir(RequireGiven(args[0], "DIR"));
+    RequireGiven(args[1], "FILE");
     query.SetSql(kCatalogueSql);
     query.Open();
     QuietWalkProgress progress(query);

@@ -4,6 +4,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
 #include "cli/CsvWriter.h"
 #include "dbase/DbfIo.h"
 #include "shared/Cp1250.h"
@@ -23,7 +24,7 @@ int RunFiles(const CliArgs& args, std::ostream& out) {
         throw UsageError("N must be a whole number, not \"" + numberText + "\"");
 
     ResultSet query;
-    query.SetDatabaseDir(args[0]);
+    query.SetDatabaseDir(RequireGiven(args[0], "DIR"));
     query.SetSql(kCatalogueSql);
     query.Open();
     const std::string tableName = dbase::io::DisplayName(query.Table()->DbfPath());

@@ -14,6 +14,7 @@ int RunLent(const CliArgs& args, std::ostream& out) {
     std::string dir;
     app.add_option("DIR", dir, "the catalogue's folder")->required();
     if (!ParseCommandLine(app, args, out)) return 0;
+    RequireGiven(dir, "DIR");
 
     ResultSet query;
     OpenWholeCatalogue(query, dir);

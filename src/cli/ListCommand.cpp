@@ -4,6 +4,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
 #include "dbase/DbfIo.h"
 #include "dbase/DbfProblems.h"
 #include "shared/Cp1250.h"
@@ -163,7 +164,7 @@ int RunList(const CliArgs& args, std::ostream& out) {
     }
     if (folders.size() != 1) throw UsageError("list needs one folder");
     ResultSet query;
-    query.SetDatabaseDir(folders[0]);
+    query.SetDatabaseDir(RequireGiven(folders[0], "DIR"));
     query.SetSql(kCatalogueSql);
     query.Open();
 

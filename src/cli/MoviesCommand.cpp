@@ -18,7 +18,10 @@ constexpr GenreName kGenreNames[] = {
     {"koncert", Genre::Concert}, {"ine", Genre::Other}, {"rozpravka", Genre::FairyTale}, {"scifi", Genre::SciFi},
 };
 
-MovieGenres ParseGenres(const std::string& list) {
+// list is UTF-8; the names are compared, and a wrong one shown, after the
+// conversion to Windows-1250 that its letter case is folded in.
+MovieGenres ParseGenres(const std::string& listUtf8) {
+    const std::string list = Utf8ToCp1250(listUtf8);
     MovieGenres genres;
     size_t start = 0;
     while (start <= list.size()) {
@@ -36,7 +39,7 @@ MovieGenres ParseGenres(const std::string& list) {
         }
         if (!known)
             throw UsageError("--genres takes a comma-separated list of horor, sex, akcia, komedia, koncert, ine, "
-                             "rozpravka, scifi; \"" + name + "\" is none of them");
+                             "rozpravka, scifi; \"" + Cp1250ToUtf8(name) + "\" is none of them");
         start = comma + 1;
     }
     return genres;
@@ -61,6 +64,8 @@ int RunMovies(const CliArgs& args, std::ostream& out) {
     app.add_option("--genres", genreList, "horor,sex,akcia,komedia,koncert,ine,rozpravka,scifi")->required();
     app.add_option("--out", file, "the CSV file to write");
     if (!ParseCommandLine(app, args, out)) return 0;
+    RequireGiven(dir, "DIR");
+    if (app.count("--out") > 0) RequireGiven(file, "--out");
     const MovieGenres wanted = ParseGenres(genreList);
 
     ResultSet query;

@@ -9,7 +9,7 @@ namespace mavora::cli {
 int RunPack(const CliArgs& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("pack needs one catalogue folder");
     ResultSet query;
-    query.SetDatabaseDir(args[0]);
+    query.SetDatabaseDir(RequireGiven(args[0], "DIR"));
     TableComponent table1;
     PackCatalogue(table1, query);
     const std::string table = query.Table()->DbfPath().filename().string();

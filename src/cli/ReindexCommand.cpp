@@ -10,7 +10,7 @@ namespace mavora::cli {
 int RunReindex(const CliArgs& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("reindex needs one catalogue folder");
     ResultSet query;
-    OpenWholeCatalogue(query, args[0]);
+    OpenWholeCatalogue(query, RequireGiven(args[0], "DIR"));
     const int count = RenumberResultSet(query);
     if (count == 0)
         out << "renumbered no discs: the catalogue is empty\n";

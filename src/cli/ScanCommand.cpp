@@ -4,7 +4,10 @@
 #include <string_view>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/FileListLine.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
+#include "cli/FieldArgs.h"
 #include "intake/DiscIntake.h"
 #include "intake/Scanner.h"
 #include "lending/MovieFlags.h"
@@ -37,50 +40,11 @@ private:
 struct ScanArgs {
     std::string dir;
     std::string path;
-    std::optional<std::string> name;
-    std::string note;
+    std::optional<FieldText> name;
+    FieldText note{"--note", "", 0, 0};
     std::optional<std::string> flags;  // CP1250
-    std::optional<std::string> other;  // CP1250
+    std::optional<FieldText> other;
 };
-
-// The codes of the movie flag string, position by position (from 1).
-struct FlagCode {
-    int position;
-    const char* set;
-    const char* clear;  // nullptr for the fixed prefix
-    const char* genre;
-};
-constexpr FlagCode kFlagCodes[] = {
-    {1, "MX", nullptr, nullptr},     {3, "HA", "HN", "Horor"},    {5, "PR", "PP", "Sex, porno"},
-    {7, "AK", "AA", "Akcia"},        {9, "KM", "KD", "Kom\xC3\xA9" "dia"}, {11, "NE", "NT", "Koncert"},
-    {13, "IJ", "ID", "In\xC3\xA9"}, {15, "R", "r", "Rozpr\xC3\xA1vka"}, {16, "S", "s", "Sci-Fi"},
-};
-constexpr int kOtherPosition = 13;
-
-std::string Positions(const FlagCode& code) {
-    const size_t length = std::string_view(code.set).size();
-    return length == 1 ? "position " + std::to_string(code.position)
-                       : "positions " + std::to_string(code.position) + "-" +
-                             std::to_string(code.position + int(length) - 1);
-}
-
-// Checks a movie flag string given on the command line against the codes,
-// position by position; throws UsageError naming the first wrong position.
-void CheckFlagString(const std::string& flags) {
-    if (flags.size() != kFlagStringLength)
-        throw UsageError("--flags takes a movie flag string of " + std::to_string(kFlagStringLength) +
-                         " characters (MXHNPPAAKDNTIDrs with none set), not " + std::to_string(flags.size()));
-    for (const FlagCode& code : kFlagCodes) {
-        const std::string_view set(code.set);
-        const std::string held = flags.substr(size_t(code.position - 1), set.size());
-        if (held == set || (code.clear && held == code.clear)) continue;
-        const std::string shown = Cp1250ToUtf8(held);
-        if (!code.clear)
-            throw UsageError("--flags: " + Positions(code) + " hold \"" + shown + "\"; the string starts with MX");
-        throw UsageError("--flags: " + Positions(code) + (set.size() == 1 ? " holds" : " hold") + " \"" + shown +
-                         "\"; " + code.genre + " is " + code.set + " (set) or " + code.clear + " (clear)");
-    }
-}
 
 ScanArgs ParseArgs(const CliArgs& args) {
     ScanArgs parsed;
@@ -92,13 +56,13 @@ ScanArgs ParseArgs(const CliArgs& args) {
             return args[++i];
         };
         if (a == "--name")
-            parsed.name = value();
+            parsed.name = ParseFieldText(a, value());
         else if (a == "--note")
-            parsed.note = value();
+            parsed.note = ParseFieldText(a, value());
         else if (a == "--flags")
             parsed.flags = Utf8ToCp1250(value());
         else if (a == "--other")
-            parsed.other = Utf8ToCp1250(value());
+            parsed.other = ParseFieldText(a, value());
         else if (a.rfind("--", 0) == 0)
             throw UsageError("unknown option " + a);
         else
@@ -106,21 +70,11 @@ ScanArgs ParseArgs(const CliArgs& args) {
     }
     if (positional.size() != 2) throw UsageError("scan needs a catalogue folder and a path to scan");
     if (!parsed.name) throw UsageError("scan needs --name");
-    if (parsed.flags) CheckFlagString(*parsed.flags);
-    // The other text names the genre Iné; without it set, the text would be
-    // stored for a genre the disc does not have.
-    if (parsed.other && (!parsed.flags || parsed.flags->substr(kOtherPosition - 1, 2) != "IJ"))
-        throw UsageError("--other needs Iné set in --flags (IJ at positions 13-14)");
-    parsed.dir = positional[0];
+    CheckFlagArgs(parsed.flags, parsed.other.has_value());
+    parsed.dir = RequireGiven(positional[0], "DIR");
+    // An empty PATH is the scanner's to refuse: "no folder to scan was given".
     parsed.path = positional[1];
     return parsed;
-}
-
-// The width of a character column of the open table; 0 when it has none.
-int ColumnWidth(const ResultSet& query, std::string_view column) {
-    for (const dbase::FieldDef& field : query.Columns())
-        if (Cp1250UpperText(field.name) == Cp1250UpperText(column)) return field.length;
-    return 0;
 }
 
 dbase::DbfDate LocalToday() {
@@ -139,8 +93,8 @@ dbase::DbfDate LocalToday() {
 // opened at all (missing, not a folder, no permission, empty) stores nothing:
 // exit 1. What was given but not stored as given is said on stderr: flags of
 // a disc that is not a movie disc, flags or other text the catalogue has no
-// column for, other text cut to its column, names with characters turned
-// into "?".
+// column for, name, note or other text with characters turned into "?" or
+// cut to its column, file names with characters turned into "?".
 int RunScan(const CliArgs& args, std::ostream& out) {
     const ScanArgs parsed = ParseArgs(args);
 
@@ -154,13 +108,8 @@ int RunScan(const CliArgs& args, std::ostream& out) {
     // The result string of the flags dialog carries the other text only for
     // a table with INE_F, behind one byte holding its length.
     if (parsed.other && flags.HasOtherFlag) {
-        std::string other = *parsed.other;
-        const int width = ColumnWidth(query, kINE_F);
-        if (other.size() > size_t(width)) {
-            other.resize(size_t(width));
-            std::cerr << "mavora-cli: --other was cut to " << width << " characters, the width of INE_F: \""
-                      << Cp1250ToUtf8(other) << "\"\n";
-        }
+        // Cut here, so that the length byte tells what INE_F holds.
+        const std::string other = parsed.other->text.substr(0, size_t(ColumnWidth(query, kINE_F)));
         flagString += static_cast<char>(static_cast<unsigned char>(other.size()));
         flagString += other;
     }
@@ -189,8 +138,7 @@ int RunScan(const CliArgs& args, std::ostream& out) {
     // Each byte becomes at most three (a letter in UTF-8, a doubled quote).
     ReserveLargeText(filesCsv, memo.size() * 3 + 2);
     AppendCsvText(filesCsv, memo);
-    ScannedDisc disc{Utf8ToCp1250(*parsed.name), Utf8ToCp1250(parsed.note), entryCount, nullptr,
-                     collector.HasMusic(), &memo};
+    ScannedDisc disc{parsed.name->text, parsed.note.text, entryCount, nullptr, collector.HasMusic(), &memo};
     try {
         StoreScannedDisc(query, flags, disc, LocalToday(), choices);
     } catch (...) {
@@ -205,6 +153,15 @@ int RunScan(const CliArgs& args, std::ostream& out) {
         std::cerr << "mavora-cli: the catalogue has no MOV_FLAG column; --flags was not stored\n";
     if (parsed.other && choices.FlagsAsked() && !flags.HasOtherFlag)
         std::cerr << "mavora-cli: the catalogue has no INE_F column; --other was not stored\n";
+    SayHowStored(*parsed.name, MaskSeparators(parsed.name->text), query.GetText(kNAZOV_CD), query, kNAZOV_CD,
+                 std::cerr);
+    // A movie disc's note is completed with the marker "film".
+    const std::string note = !choices.FlagsAsked()      ? parsed.note.text
+                             : parsed.note.text.empty() ? std::string("film")
+                                                        : parsed.note.text + ", film";
+    SayHowStored(parsed.note, note, query.GetText(kPOZNAMKA), query, kPOZNAMKA, std::cerr);
+    if (parsed.other && choices.FlagsAsked() && flags.HasMovieFlags && flags.HasOtherFlag)
+        SayHowStored(*parsed.other, parsed.other->text, query.GetText(kINE_F), query, kINE_F, std::cerr);
     std::string header;
     AppendListHeaderCsv(query, header);
     out.write(header.data(), std::streamsize(header.size()));

@@ -5,6 +5,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
 #include "search/SearchRequest.h"
 #include "shared/Cp1250.h"
 #include "shared/ErrorTable.h"
@@ -135,7 +136,7 @@ SearchArgs ParseArgs(const CliArgs& args) {
     if (musicOption && r.TabbedNotebook1 != 1)
         throw UsageError("--no-mp3, --no-wma, --no-mp4, --ext and --text go with --music");
     if (r.TabbedNotebook1 == 1) r.CheckBox9 = extOption;  // the fourth extension only when given
-    parsed.dir = positional[0];
+    parsed.dir = RequireGiven(positional[0], "DIR");
     return parsed;
 }
 

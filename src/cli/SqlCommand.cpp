@@ -1,5 +1,6 @@
 #include "catalogue/ResultSet.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
 #include "cli/CsvWriter.h"
 #include "shared/Cp1250.h"
 
@@ -25,7 +26,7 @@ std::vector<std::string> ValueRow(const ResultSet& query) {
 int RunSql(const CliArgs& args, std::ostream& out) {
     if (args.size() != 2) throw UsageError("sql needs a folder and one command");
     ResultSet query;
-    query.SetDatabaseDir(args[0]);
+    query.SetDatabaseDir(RequireGiven(args[0], "DIR"));
     query.SetSql(Utf8ToCp1250(args[1]));
     query.Open();
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
 #include "maintenance/FileTypeStatistics.h"
 #include "maintenance/QuietWalkProgress.h"
 #include "shared/Cp1250.h"
@@ -36,7 +37,8 @@ int RunStats(const CliArgs& args, std::ostream& out) {
     if (positional.size() != 1) throw UsageError("stats needs one catalogue folder");
 
     ResultSet query;
-    query.SetDatabaseDir(positional[0]);
+    if (outFile) RequireGiven(*outFile, "--out");
+    query.SetDatabaseDir(RequireGiven(positional[0], "DIR"));
     query.SetSql(kCatalogueSql);
     query.Open();
     QuietWalkProgress progress(query);
@@ -46,7 +48,7 @@ int RunStats(const CliArgs& args, std::ostream& out) {
     const std::vector<std::string> lines = StatisticsFileLines(result.figures.totalMB, list.Rows(),
                                                                std::to_string(result.figures.filesOfRecords));
     if (outFile) {
-        WriteStatisticsFile(*outFile, lines, &query);
+        WriteStatisticsFile(*outFile, lines);
     } else {
         for (const std::string& line : lines) out << Cp1250ToUtf8(line) << '\n';
     }

@@ -9,6 +9,7 @@ namespace mavora::cli {
 // copy in the catalogue's folder.
 int RunUpgrade(const CliArgs& args, std::ostream& out) {
     if (args.size() != 2) throw UsageError("upgrade needs a catalogue folder and a level");
+    RequireGiven(args[0], "DIR");
     const std::string& levelText = args[1];
     if (levelText.size() != 1 || levelText[0] < '1' || levelText[0] > '4')
         throw UsageError("LEVEL must be 1, 2, 3 or 4, not \"" + levelText + "\"");

@@ -16,6 +16,7 @@
 #include "dbase/DbfProblems.h"
 #include "dbase/DbfTableImpl.h"
 #include "dbase/TableSwitch.h"
+#include "shared/WriteTarget.h"
 
 namespace mavora::dbase {
 
@@ -174,6 +175,7 @@ WriteLockGuard::~WriteLockGuard() { io::Unlock(m_impl.dbf.Get(), kWriteLockByte)
 
 DbfTable::DbfTable() : m_impl(std::make_unique<Impl>()) {}
 DbfTable::~DbfTable() {
+    UnregisterCatalogueFiles(this);
     // In-place writes not yet made durable: a destructor cannot report a
     // failure, so this is the best effort; SyncWrites is the checked way.
     if (m_impl && m_impl->unsyncedWrites) ::fdatasync(m_impl->dbf.Get());
@@ -234,6 +236,8 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
             }
         }
         impl.Load();
+        // Writers of other files refuse this pair while it is open.
+        RegisterCatalogueFiles(table.get(), {actual, actual.parent_path() / MemoNameFor(actual), impl.memoPath});
         return table;
     }
     io::Fail(dbfPath, [](Language l) { return problem::KeepsChanging(l); });

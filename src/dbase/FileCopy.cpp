@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dbase/DbfIo.h"
+#include "shared/WriteTarget.h"
 
 namespace mavora::dbase {
 
@@ -25,6 +26,7 @@ void CopyBytesChecked(int fromFd, const std::filesystem::path& from, int toFd, c
 }
 
 void CopyFileChecked(const std::filesystem::path& from, const std::filesystem::path& to) {
+    RefuseCatalogueTarget(to);
     io::FileHandle source = io::OpenFile(from, false);
     io::FileHandle target = io::CreateFile(to);
     try {

@@ -117,6 +117,15 @@ int Authorize(void* data, int action, const char* arg3, const char* arg4, const 
     return SQLITE_DENY;
 }
 
+// SQLite names the table as its schema holds it: main.dbf is table dbf of
+// the schema main. A message about table dbf names it main.dbf, as the
+// user wrote it.
+std::string NamedAsTheUserDoes(std::string message) {
+    const std::string said = "table dbf ";
+    if (message.rfind(said, 0) == 0) message.replace(0, said.size(), "table " + std::string(kTableFile) + " ");
+    return message;
+}
+
 class Session {
 public:
     Session(DbfTable& table, SqlTableStats& stats) {
@@ -153,7 +162,7 @@ public:
         const int rc = sqlite3_prepare_v3(db(), text.data(), int(text.size()), 0, &raw, &tail);
         Statement stmt(raw);
         if (rc != SQLITE_OK) {
-            std::string message = sqlite3_errmsg(db());
+            std::string message = NamedAsTheUserDoes(sqlite3_errmsg(db()));
             if (!m_guard.refused.empty())
                 message += " (" + m_guard.refused + "): only a single SELECT that reads the catalogue can run";
             Fail(message);

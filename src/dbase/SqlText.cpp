@@ -303,6 +303,11 @@ int CompareSlovakCallback(void*, int lengthA, const void* a, int lengthB, const 
                             {static_cast<const char*>(b), size_t(lengthB)});
 }
 
+int CompareNoCaseCallback(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return SqlCompareNoCase({static_cast<const char*>(a), size_t(lengthA)},
+                            {static_cast<const char*>(b), size_t(lengthB)});
+}
+
 // Windows-1250 byte of a code point; -1 when the code page lacks it.
 int Cp1250Byte(char32_t cp) {
     static const std::vector<std::pair<char32_t, unsigned char>> table = [] {
@@ -427,6 +432,17 @@ char32_t SqlLower(char32_t cp) { return SqlFoldCase(cp); }
 std::string SqlUpperText(std::string_view utf8) { return MapText(utf8, SqlUpper); }
 std::string SqlLowerText(std::string_view utf8) { return MapText(utf8, SqlLower); }
 
+int SqlCompareNoCase(std::string_view a, std::string_view b) {
+    size_t posA = 0, posB = 0;
+    while (posA < a.size() && posB < b.size()) {
+        const char32_t charA = SqlFoldCase(NextChar(a, posA));
+        const char32_t charB = SqlFoldCase(NextChar(b, posB));
+        if (charA != charB) return Sign(charA < charB);
+    }
+    if (posA < a.size()) return 1;
+    return posB < b.size() ? -1 : 0;
+}
+
 bool SqlLike(std::string_view pattern, std::string_view text, char32_t escape) {
     LikeBuffers buffers;
     return LikeWith(buffers, pattern, text, escape);
@@ -466,6 +482,10 @@ void RegisterSqlTextFunctions(sqlite3* db) {
                                         nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_collation_v2(db, kSlovakCollation, SQLITE_UTF8, nullptr, CompareSlovakCallback, nullptr);
+    // Replaces SQLite's own NOCASE, which folds A-Z only, so that
+    // "= ... COLLATE NOCASE" agrees with LIKE, UPPER and LOWER.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, CompareNoCaseCallback, nullptr);
     if (rc != SQLITE_OK) throw Failure(std::string("SQL: ") + sqlite3_errmsg(db));
 }
 

@@ -34,6 +34,12 @@ bool SqlLike(std::string_view pattern, std::string_view text, char32_t escape = 
 int SqlCompareSlovak(std::string_view a, std::string_view b);
 inline constexpr const char* kSlovakCollation = "SLOVAK";
 
+// The collation NOCASE as the catalogue's commands have it: texts compared
+// character by character after SqlFoldCase, so that every letter with a case
+// pair in Windows-1250 (Ľ ľ, Š š ...) is equal to its other case, as in LIKE.
+// Negative, 0 or positive.
+int SqlCompareNoCase(std::string_view a, std::string_view b);
+
 // LIKE on Windows-1250 bytes, as the table tests it on its own text before
 // SQLite sees the row: the same answers as SqlLike on the UTF-8 of both.
 // A pattern "%text%" (the common search) looks for the text with memchr on
@@ -54,8 +60,8 @@ private:
     std::string m_folded;   // General: the text folded, reused
 };
 
-// Puts like(2 and 3 arguments), upper, lower and the collation SLOVAK on
-// db. Throws Failure.
+// Puts like(2 and 3 arguments), upper, lower, the collation SLOVAK and our
+// NOCASE on db. Throws Failure.
 void RegisterSqlTextFunctions(sqlite3* db);
 
 }  // namespace mavora::dbase

@@ -18,6 +18,7 @@ void StoreDiscEdit(ResultSet& query, std::string_view name, std::string_view not
 }
 
 void ApplyMovieFlags(ResultSet& query, std::string_view flagResult, bool hasOtherFlag) {
+    RequireSoundFlagResult(flagResult);
     const SplitFlags split = SplitFlagString(flagResult);
     query.Edit();
     query.SetText(kMOV_FLAG, split.movFlag);

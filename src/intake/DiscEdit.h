@@ -19,7 +19,8 @@ void StoreDiscEdit(ResultSet& query, std::string_view name, std::string_view not
 // Puts the current record into editing and writes the movie-flags dialog's
 // result string: its first 16 characters into MOV_FLAG and, only when the
 // table has INE_F (hasOtherFlag), the other text into INE_F (empty when the
-// string has only 16 characters). Nothing is posted.
+// string has only 16 characters). Nothing is posted. An unsound result
+// string (RequireSoundFlagResult) is refused before the record changes.
 void ApplyMovieFlags(ResultSet& query, std::string_view flagResult, bool hasOtherFlag);
 
 }  // namespace mavora

@@ -153,6 +153,12 @@ bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedD
             query.Cancel();
             return false;
         }
+        try {
+            RequireSoundFlagResult(*result);
+        } catch (...) {
+            query.Cancel();
+            throw;
+        }
         const SplitFlags parts = SplitFlagString(*result);
         if (flags.HasMovieFlags) query.SetText(kMOV_FLAG, parts.movFlag);
         if (flags.HasOtherFlag) query.SetText(kINE_F, parts.ineF);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/Cp1250.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 namespace {
@@ -25,6 +26,15 @@ constexpr std::array<GenreCode, kGenreCount> kCodes{{
     {14, "R", "r", " Rozprávka"},
     {15, "S", "s", " Sci-Fi"},
 }};
+
+// The genre names of the flags dialog's check boxes, in string order (UTF-8).
+constexpr std::array<const char*, kGenreCount> kBoxNames{
+    "Horor", "Sex, porno", "Akcia", "Kom\xC3\xA9" "dia", "Koncert", "In\xC3\xA9", "Rozpr\xC3\xA1vka", "Sci-Fi"};
+
+std::string Positions(size_t offset, size_t length) {
+    return length == 1 ? "position " + std::to_string(offset + 1)
+                       : "positions " + std::to_string(offset + 1) + "-" + std::to_string(offset + length);
+}
 
 bool HasSetCode(std::string_view value, const GenreCode& code) {
     return value.size() >= code.offset + code.set.size() && value.substr(code.offset, code.set.size()) == code.set;
@@ -72,6 +82,40 @@ std::string FlagText(std::string_view movFlag, std::string_view ineF, bool hasOt
         }
     }
     return text;
+}
+
+std::string FlagStringProblem(std::string_view flags, std::string_view subject) {
+    const std::string about(subject);
+    if (flags.size() != kFlagStringLength)
+        return about + " takes a movie flag string of " + std::to_string(kFlagStringLength) + " characters (" +
+               std::string(kNoGenreFlagString) + " with none set), not " + std::to_string(flags.size());
+    if (flags.substr(0, 2) != "MX")
+        return about + ": " + Positions(0, 2) + " hold \"" + Cp1250ToUtf8(flags.substr(0, 2)) +
+               "\"; the string starts with MX";
+    for (size_t i = 0; i < kCodes.size(); ++i) {
+        const GenreCode& code = kCodes[i];
+        const std::string_view held = flags.substr(code.offset, code.set.size());
+        if (held == code.set || held == code.clear) continue;
+        return about + ": " + Positions(code.offset, code.set.size()) + (code.set.size() == 1 ? " holds" : " hold") + " \"" +
+               Cp1250ToUtf8(held) + "\"; " + kBoxNames[i] + " is " + std::string(code.set) + " (set) or " +
+               std::string(code.clear) + " (clear)";
+    }
+    return {};
+}
+
+void RequireSoundFlagResult(std::string_view result) {
+    std::string problem =
+        FlagStringProblem(result.substr(0, std::min(result.size(), kFlagStringLength)), "MOV_FLAG");
+    if (problem.empty() && result.size() > kFlagStringLength) {
+        const size_t length = static_cast<unsigned char>(result[kFlagStringLength]);
+        if (result.size() != kFlagStringLength + 1 + length)
+            problem = "INE_F: the length byte of the other text says " + std::to_string(length) + ", the text has " +
+                      std::to_string(result.size() - kFlagStringLength - 1);
+        else if (!ParseFlagString(result)[Genre::Other])
+            problem = "INE_F: an other text needs In\xC3\xA9 set in MOV_FLAG (IJ at positions 13-14)";
+    }
+    if (!problem.empty())
+        throw WordedFailure(problem, "Príznaky filmu nie sú platné (" + problem + ")");
 }
 
 SplitFlags SplitFlagString(std::string_view result) {

@@ -76,4 +76,18 @@ struct SplitFlags {
 // string holds gives what is there.
 SplitFlags SplitFlagString(std::string_view result);
 
+// The one check of a movie flag string given from outside (the command
+// line's --flags, a result string before it is stored): 16 characters, MX,
+// then each genre's set or clear code, exactly. Empty when it is sound, else
+// an English sentence about subject naming the first wrong position (UTF-8):
+// "--flags: positions 3-4 hold \"ha\"; Horor is HA (set) or HN (clear)".
+std::string FlagStringProblem(std::string_view flags, std::string_view subject);
+
+// The same for a whole result string: the flag string, then, when anything
+// follows, a length byte that matches the text after it and Iné set (the
+// other text belongs to that genre). Throws WordedFailure naming the
+// problem; ApplyMovieFlags and the storing of a scanned disc call it, so
+// that no path stores an unsound string.
+void RequireSoundFlagResult(std::string_view result);
+
 }  // namespace mavora

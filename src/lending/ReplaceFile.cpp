@@ -10,6 +10,7 @@
 
 #include "shared/ErrnoText.h"
 #include "shared/WordedFailure.h"
+#include "shared/WriteTarget.h"
 
 namespace mavora {
 namespace {
@@ -27,6 +28,7 @@ enum class Doing { Writing, CreatingBeside };
 }  // namespace
 
 void ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes) {
+    RefuseCatalogueTarget(path);
     std::filesystem::path target = path;
     std::error_code ec;
     if (std::filesystem::is_symlink(path, ec)) {

@@ -8,6 +8,7 @@
 // - An existing file keeps its permissions; a file the user may not write
 //   (or that is not a regular file) is refused and left as it is.
 // - A new file gets what the user's umask allows.
+// - A file of the catalogue is refused (shared/WriteTarget.h).
 // - The folder must let us create a file: the new one is made there.
 #include <filesystem>
 #include <string_view>

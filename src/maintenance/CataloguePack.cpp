@@ -5,7 +5,9 @@
 
 namespace mavora {
 
-std::filesystem::path CatalogueTablePath(const std::filesystem::path& dir) { return dir / "main.DBF"; }
+// The engine finds the file under any letter case and names it as found; a
+// missing table is named as every other command names it.
+std::filesystem::path CatalogueTablePath(const std::filesystem::path& dir) { return dir / kCatalogueTable; }
 
 void PackCatalogue(TableComponent& table1, ResultSet& query) {
     const std::filesystem::path dir = query.DatabaseDir();

@@ -19,7 +19,6 @@
 #include "lending/ReplaceFile.h"
 #include "maintenance/FileTypeMatcher.h"
 #include "maintenance/MemoLineScan.h"
-#include "maintenance/ReportFiles.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
 
@@ -747,9 +746,7 @@ std::vector<std::string> StatisticsFileLines(int64_t totalMB, const std::vector<
     return lines;
 }
 
-void WriteStatisticsFile(const std::filesystem::path& path, const std::vector<std::string>& lines,
-                         const ResultSet* catalogue) {
-    if (catalogue != nullptr) RefuseCatalogueFile(path, *catalogue);
+void WriteStatisticsFile(const std::filesystem::path& path, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
         text += line;

@@ -99,9 +99,8 @@ std::vector<std::string> StatisticsFileLines(int64_t totalMB, const std::vector<
                                              std::string_view filesText);
 
 // Writes the lines, each ended by CR LF, to a new file renamed over path
-// (ReplaceFileContents), never over a file of catalogue. Throws Failure.
-void WriteStatisticsFile(const std::filesystem::path& path, const std::vector<std::string>& lines,
-                         const ResultSet* catalogue);
+// (ReplaceFileContents), never over a file of the catalogue. Throws Failure.
+void WriteStatisticsFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
 // The settings of section Statistics.
 struct StatisticsSettings {

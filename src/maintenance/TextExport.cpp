@@ -11,9 +11,9 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
 #include "maintenance/MemoLineScan.h"
-#include "maintenance/ReportFiles.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
+#include "shared/WriteTarget.h"
 
 namespace mavora {
 namespace {
@@ -207,7 +207,7 @@ WalkResult ExportCatalogueToText(ResultSet& query, const std::filesystem::path& 
 
     std::unique_ptr<ExportFile> out;
     try {
-        RefuseCatalogueFile(file, query);
+        RefuseCatalogueTarget(file);
         out = std::make_unique<ExportFile>(file);
         out->Line("Mavora");
         out->Line("...Database export: main.dbf  --> " + Utf8ToCp1250(file.string()));

@@ -210,7 +210,7 @@ void TStatisticsF::BitBtn5Click() {
     if (path.isEmpty()) return;
     try {
         WriteStatisticsFile(path.toStdString(),
-                            StatisticsFileLines(m_statTotalMB, m_types.Rows(), FromQString(Label3->text())), &m_query);
+                            StatisticsFileLines(m_statTotalMB, m_types.Rows(), FromQString(Label3->text())));
     } catch (const std::exception&) {
         ReportError(kErrorSave);
     }

@@ -9,6 +9,7 @@
 
 #include "search/SearchRequest.h"
 #include "shared/Failure.h"
+#include "shared/WriteTarget.h"
 
 namespace mavora {
 namespace {
@@ -119,6 +120,7 @@ std::string ReportToRtf(const SearchReport& report, const RtfFont& font) {
 }
 
 void SaveReportRtf(const std::filesystem::path& path, const SearchReport& report, const RtfFont& font) {
+    RefuseCatalogueTarget(path);
     std::filesystem::path target = path;
     std::error_code ec;
     if (std::filesystem::is_symlink(path, ec)) {

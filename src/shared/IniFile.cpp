@@ -17,6 +17,7 @@
 #include "shared/Cp1250.h"
 #include "shared/ProgramInfo.h"
 #include "shared/WordedFailure.h"
+#include "shared/WriteTarget.h"
 
 namespace mavora {
 namespace {
@@ -299,6 +300,7 @@ void CheckName(std::string_view name, const std::filesystem::path& path) {
 // Replaces the file by a new one written beside it, so that a crash leaves
 // either the old or the new contents, never a mixture.
 void Save(const std::filesystem::path& path, const std::string& bytes) {
+    RefuseCatalogueTarget(path);
     const WordedFailure failure = WriteFailure(path);
     std::error_code ec;
     std::filesystem::path target = path;

@@ -38,7 +38,31 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
         {{"files", "a"}, "usage: mavora-cli files DIR N"},
         {{"files", "a", "7x"}, "N must be a whole number"},
         {{"files", "a", ""}, "usage: mavora-cli files DIR N"},
+        // An empty folder or file names nothing, not the current folder.
+        {{"create", ""}, "DIR must not be empty"},
+        {{"list", ""}, "DIR must not be empty"},
+        {{"check", ""}, "DIR must not be empty"},
+        {{"repair", ""}, "DIR must not be empty"},
+        {{"files", "", "1"}, "DIR must not be empty"},
+        {{"scan", "", "/", "--name", "A"}, "DIR must not be empty"},
+        {{"edit", "", "1", "--name", "A"}, "DIR must not be empty"},
+        {{"delete", "", "1"}, "DIR must not be empty"},
+        {{"reindex", ""}, "DIR must not be empty"},
+        {{"pack", ""}, "DIR must not be empty"},
+        {{"upgrade", "", "4"}, "DIR must not be empty"},
+        {{"search", "", "--name", "A"}, "DIR must not be empty"},
+        {{"lend", "", "1", "--date", "1.1.2004"}, "DIR must not be empty"},
+        {{"return", "", "1"}, "DIR must not be empty"},
+        {{"lent", ""}, "DIR must not be empty"},
+        {{"movies", "", "--genres", "horor"}, "DIR must not be empty"},
+        {{"movies", "a", "--genres", "horor", "--out", ""}, "--out must not be empty"},
+        {{"sql", "", "select 1"}, "DIR must not be empty"},
+        {{"export", "", "x.txt"}, "DIR must not be empty"},
+        {{"export", "a", ""}, "FILE must not be empty"},
+        {{"stats", ""}, "DIR must not be empty"},
+        {{"stats", "a", "--out", ""}, "--out must not be empty"},
     };
+    const std::filesystem::path here = std::filesystem::current_path();
     for (const auto& c : cases) {
         RunResult r = Run(c.args);
         const std::string label = c.args.empty() ? "(none)" : c.args[0];
@@ -46,6 +70,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
         EXPECT_EQ(r.out, "") << label;
         EXPECT_NE(r.err.find(c.errFragment), std::string::npos) << label << ": " << r.err;
     }
+    EXPECT_FALSE(std::filesystem::exists(here / "main.dbf"));
 }
 
 TEST_F(CliTest, CreateMakesAnEmptyCatalogueAndRefusesToOverwrite) {
@@ -223,6 +248,17 @@ TEST_F(CliTest, FailuresStayInEnglishForScripts) {
     }
 }
 
+// Every command names a missing table main.dbf, as the engine finds it
+// under any letter case.
+TEST_F(CliTest, AMissingTableIsNamedAlikeByEveryCommand) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", Dir()}, {"pack", Dir()}, {"upgrade", Dir(), "4"}, {"delete", Dir(), "1"}, {"reindex", Dir()}}) {
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.err, "mavora-cli: main.dbf in " + Dir() + ": the table does not exist\n") << args[0];
+    }
+}
+
 // The table-changing commands: a catalogue of three discs, the second one
 // not a movie disc.
 class CliTableTest : public CliTest {
@@ -260,6 +296,18 @@ TEST_F(CliTableTest, WrongArgumentsExitTwoAndChangeNothing) {
         {{"edit", Dir(), "2", "--flags", "MXHA"}, "--flags takes a movie flag string of 16 characters"},
         {{"edit", Dir(), "2", "--name", std::string(33, 'a')}, "--name takes at most 32 characters"},
         {{"edit", Dir(), "2", "--note", std::string(65, 'a')}, "--note takes at most 64 characters"},
+        // The flags as scan checks them, position by position.
+        {{"edit", Dir(), "3", "--flags", "MXZZZZZZZZZZZZZZ"},
+         "--flags: positions 3-4 hold \"ZZ\"; Horor is HA (set) or HN (clear)"},
+        {{"edit", Dir(), "3", "--flags", "MXHNPPAAKDNTIDrs", "--other", "Dokument"},
+         "--other needs In\xC3\xA9 set in --flags (IJ at positions 13-14)"},
+        // A name or note is one line without control characters.
+        {{"edit", Dir(), "1", "--name", "a\tb"}, "--name holds a tab (character 2)"},
+        {{"edit", Dir(), "1", "--note", "line\nbreak"}, "--note holds a line feed (character 5)"},
+        {{"edit", Dir(), "1", "--note", "a\rb"}, "--note holds a carriage return"},
+        {{"edit", Dir(), "1", "--name", "x\xC2\x85"}, "--name holds the control character U+0085 (character 2)"},
+        {{"edit", Dir(), "3", "--flags", "MXHNPPAAKDNTIJrs", "--other", "\x1B[1m"},
+         "--other holds the control character U+001B (character 1)"},
         {{"delete", Dir()}, "usage: mavora-cli delete DIR N [--reindex]"},
         {{"delete", Dir(), "2", "--pack"}, "unknown option --pack"},
         {{"reindex"}, "usage: mavora-cli reindex DIR"},
@@ -298,6 +346,38 @@ TEST_F(CliTableTest, EditStoresWhatItIsGivenAndFollowsTheFilmRule) {
     EXPECT_EQ(r.out, "edited disc 3: MOV_FLAG=\"MXHNPPAAKDNTIJrS\" INE_F=\"Dokument\"\n");
     EXPECT_EQ(Column(kMOV_FLAG), ";XX_NM;MXHNPPAAKDNTIJrS;");
     EXPECT_EQ(Column(kINE_F), ";;Dokument;");
+}
+
+// What is stored other than given is said on stderr, and the line printed
+// shows what the record holds.
+TEST_F(CliTableTest, EditSaysWhatItStoredOtherThanGiven) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"edit", Dir(), "1", "--name", "\xE4\xB8\xAD\xE6\x96\x87 disk"},
+         "edited disc 1: NAZOV_CD=\"?? disk\"\n",
+         "mavora-cli: --name holds 2 characters that Windows-1250 cannot store; each is stored as \"?\": "
+         "\"?? disk\"\n"},
+        {{"edit", Dir(), "1", "--note", "a\xFF\xFE b \xF0\x9F\x98\x80"},
+         "edited disc 1: POZNAMKA=\"a?? b ?\"\n",
+         "mavora-cli: --note holds 1 character that Windows-1250 cannot store and 2 bytes that are not UTF-8; "
+         "each is stored as \"?\": \"a?? b ?\"\n"},
+        {{"edit", Dir(), "3", "--flags", "MXHNPPAAKDNTIJrs", "--other", std::string(100, 'x')},
+         "edited disc 3: MOV_FLAG=\"MXHNPPAAKDNTIJrs\" INE_F=\"" + std::string(64, 'x') + "\"\n",
+         "mavora-cli: --other was cut to 64 characters, the width of INE_F: \"" + std::string(64, 'x') + "\"\n"},
+        {{"edit", Dir(), "1", "--name", "Ľudovky"}, "edited disc 1: NAZOV_CD=\"Ľudovky\"\n", ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(Column(kNAZOV_CD), "\xBCudovky;DRUHY;TRETI;");
+    EXPECT_EQ(Column(kPOZNAMKA), "a?? b ?;koncert;film;");
+    EXPECT_EQ(Column(kINE_F), ";;" + std::string(64, 'x') + ";");
 }
 
 TEST_F(CliTableTest, DeletePacksAndRenumbersWhenAsked) {

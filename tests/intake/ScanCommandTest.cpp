@@ -171,6 +171,10 @@ TEST_F(ScanCommand, WrongArgumentsStoreNothing) {
         {{"scan", Cat(), root, "--name", "A", "--flags", "MXHNPPAAKDNTIDrs", "--other", "x"},
          "--other needs Iné set in --flags (IJ at positions 13-14)"},
         {{"scan", Cat(), root, "--name", "A", "--other", "x"}, "--other needs Iné set"},
+        {{"scan", Cat(), root, "--name", "A\tB"}, "--name holds a tab (character 2)"},
+        {{"scan", Cat(), root, "--name", "A", "--note", "one\r\ntwo"}, "--note holds a carriage return (character 4)"},
+        {{"scan", Cat(), root, "--name", "A", "--flags", "MXHNPPAAKDNTIJrs", "--other", "x\ny"},
+         "--other holds a line feed (character 2)"},
     };
     for (const auto& [args, says] : cases) {
         const Result r = RunCli(m_dir, args);
@@ -213,6 +217,24 @@ TEST_F(ScanCommand, SaysWhatWasGivenButNotStoredAsGiven) {
     std::vector<std::string> names;
     for (const auto& path : Paths(query.GetMemoLines(kSUBORY))) names.push_back(path.substr(path.rfind('\\') + 1));
     EXPECT_EQ(names, (std::vector<std::string>{"a?b.txt", "\xE8.txt", "?.txt"}));
+}
+
+TEST_F(ScanCommand, ANameOrNoteNotStoredAsGivenIsSaidOnStderr) {
+    ScanTree tree;
+    tree.File("a.txt");
+    const Result r = RunCli(m_dir, {"scan", Cat(), tree.Root().string(), "--name", "中文 disk " + std::string(250, 'n'),
+                                    "--note", "😀"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string name = "??_disk_" + std::string(246, 'n');
+    EXPECT_EQ(r.err, "mavora-cli: --name holds 2 characters that Windows-1250 cannot store; each is stored as \"?\": \"" +
+                         name + "\"\n"
+                         "mavora-cli: --name was cut to 254 characters, the width of NAZOV_CD: \"" + name + "\"\n"
+                         "mavora-cli: --note holds 1 character that Windows-1250 cannot store; each is stored as \"?\": "
+                         "\"?\"\n");
+    auto q = Catalogue();
+    q->First();
+    EXPECT_EQ(q->GetText(kNAZOV_CD), name);
+    EXPECT_EQ(q->GetText(kPOZNAMKA), "?");
 }
 
 TEST_F(ScanCommand, AnOlderCatalogueGetsAWholeRecordWithoutTheColumnsItLacks) {

@@ -67,7 +67,8 @@ protected:
 TEST_F(LendingCliTest, LendLentAndReturnRoundTripThatAnotherReaderReads) {
     RunResult r = Run({"lend", Dir(), "2", "--date", "3.3.2004", "--note", "kolega, práca"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "name,date,note\r\nACTION 2003,3.3.2004,\"kolega,_práca\"\r\n");
+    EXPECT_EQ(r.out, "lent disc 2 \"ACTION 2003\": D_POZIC=3.3.2004 POZIC=\"kolega,_práca\"\n");
+    EXPECT_EQ(r.err, "");
 
     r = Run({"lent", Dir()});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -80,14 +81,30 @@ TEST_F(LendingCliTest, LendLentAndReturnRoundTripThatAnotherReaderReads) {
 
     r = Run({"return", Dir(), "2"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "name,date,note\r\nACTION 2003,,\r\n");
+    EXPECT_EQ(r.out, "returned disc 2 \"ACTION 2003\": D_POZIC and POZIC are empty\n");
     const std::string returnedDump = DbfRead();
     EXPECT_EQ(returnedDump.find(Hex(Utf8ToCp1250("kolega,_práca"))), std::string::npos) << returnedDump;
     EXPECT_NE(returnedDump.find("|POZIC=|D_POZIC=|"), std::string::npos) << returnedDump;
 
     r = Run({"lend", Dir(), "1", "--date", "29.2.2004"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "name,date,note\r\nHudba,29.2.2004,\r\n");
+    EXPECT_EQ(r.out, "lent disc 1 \"Hudba\": D_POZIC=29.2.2004 POZIC=\"\"\n");
+}
+
+// A note with characters Windows-1250 lacks is stored with "?" and says so;
+// one longer than POZIC is cut and says so.
+TEST_F(LendingCliTest, ANoteNotStoredAsGivenIsSaidOnStderr) {
+    RunResult r = Run({"lend", Dir(), "2", "--date", "3.3.2004", "--note", "中文 😀"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "lent disc 2 \"ACTION 2003\": D_POZIC=3.3.2004 POZIC=\"??_?\"\n");
+    EXPECT_EQ(r.err, "mavora-cli: --note holds 3 characters that Windows-1250 cannot store; each is stored as \"?\": "
+                     "\"??_?\"\n");
+    r = Run({"lend", Dir(), "1", "--date", "3.3.2004", "--note", std::string(70, 'n')});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "mavora-cli: --note was cut to 64 characters, the width of POZIC: \"" + std::string(64, 'n') + "\"\n");
+    r = Run({"lent", Dir()});
+    EXPECT_EQ(r.out, "name,date,note\r\nHudba,3.3.2004," + std::string(64, 'n') +
+                         "\r\nACTION 2003,3.3.2004,??_?\r\nMapy,31.1.1999,susedia_z_bloku\r\n");
 }
 
 TEST_F(LendingCliTest, OnlyThePossibleActionIsTakenAndARefusalLeavesTheFilesAlone) {
@@ -126,6 +143,8 @@ TEST_F(LendingCliTest, WrongCommandLinesExitTwoWithTheUsage) {
         {{"movies", Dir()}, "--genres is required"},
         {{"movies", Dir(), "--genres", "horor,western"}, "\"western\" is none of them"},
         {{"movies", Dir(), "--genres", ""}, "\"\" is none of them"},
+        {{"movies", Dir(), "--genres", "hóror"}, "\"hóror\" is none of them"},
+        {{"lend", Dir(), "2", "--date", "3.3.2004", "--note", "a\tb"}, "--note holds a tab (character 2)"},
     };
     for (const auto& [args, fragment] : cases) {
         const RunResult r = Run(args);
@@ -155,6 +174,23 @@ TEST_F(LendingCliTest, ATableWithoutTheLendingColumnsSaysWhichUpgradeIsMissing) 
     r = Run({"movies", old.Path().string(), "--genres", "horor"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("\"UPDATE DB: Flags_movies_\" (level 3)"), std::string::npos) << r.err;
+}
+
+// The movie list is never written over the catalogue, under any name.
+TEST_F(LendingCliTest, MoviesRefusesToWriteOverTheCatalogue) {
+    const std::string pair = ReadBytes(m_dir / "main.dbf") + ReadBytes(m_dir / "main.dbt");
+    std::filesystem::create_symlink(m_dir / "main.dbt", m_scratch / "link.csv");
+    for (const std::filesystem::path& file :
+         {m_dir / "main.dbt", m_dir / "main.dbf", m_dir / "MAIN.DBF", m_scratch / "link.csv"}) {
+        SCOPED_TRACE(file);
+        const RunResult r = Run({"movies", Dir(), "--genres", "horor", "--out", file.string()});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "mavora-cli: " + file.string() +
+                             ": this is a file of the catalogue itself; nothing may be written over it\n");
+        EXPECT_EQ(ReadBytes(m_dir / "main.dbf") + ReadBytes(m_dir / "main.dbt"), pair);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "MAIN.DBF"));
+    EXPECT_EQ(Run({"list", Dir()}).code, 0);
 }
 
 TEST_F(LendingCliTest, MoviesWritesTheDialogsFileOrTheSameLinesInUtf8) {

@@ -100,3 +100,46 @@ TEST(MovieFlags, FlagTextNamesTheSetGenres) {
     for (const auto& c : cases)
         EXPECT_EQ(Cp1250ToUtf8(FlagText(c.value, c.ineF, c.hasOther)), c.expectedUtf8) << c.value;
 }
+
+// The one check of a flag string from outside, on the string as scan, edit
+// and the flags dialog hand it to the record.
+TEST(MovieFlags, OneCheckForEveryResultString) {
+    const struct {
+        std::string result;
+        const char* problem;  // empty: sound
+    } cases[] = {
+        {"MXHNPPAAKDNTIDrs", ""},
+        {std::string("MXHAPPAAKDNTIJrS\x08") + "Dokument", ""},
+        {std::string("MXHNPPAAKDNTIJrs\0", 17), ""},
+        {"MXZZZZZZZZZZZZZZ", "MOV_FLAG: positions 3-4 hold \"ZZ\"; Horor is HA (set) or HN (clear)"},
+        {"MXHNPPAAKDNTIDrz", "MOV_FLAG: position 16 holds \"z\"; Sci-Fi is S (set) or s (clear)"},
+        {"XXHNPPAAKDNTIDrs", "MOV_FLAG: positions 1-2 hold \"XX\"; the string starts with MX"},
+        {"MXHN", "MOV_FLAG takes a movie flag string of 16 characters (MXHNPPAAKDNTIDrs with none set), not 4"},
+        {"XX_NM", "MOV_FLAG takes a movie flag string of 16 characters"},
+        {std::string("MXHNPPAAKDNTIDrs\x03") + "abc", "INE_F: an other text needs Iné set in MOV_FLAG"},
+        {std::string("MXHNPPAAKDNTIJrs\x05") + "abc", "INE_F: the length byte of the other text says 5, the text has 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        if (*c.problem == '\0') {
+            EXPECT_NO_THROW(RequireSoundFlagResult(c.result));
+            continue;
+        }
+        try {
+            RequireSoundFlagResult(c.result);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+        }
+    }
+    // Whatever the dialog builds passes.
+    for (int bits = 0; bits < 1 << kGenreCount; ++bits) {
+        MovieGenres genres;
+        for (int i = 0; i < kGenreCount; ++i) genres.set[size_t(i)] = (bits >> i & 1) != 0;
+        for (bool hasOtherFlag : {false, true}) {
+            const std::string result = BuildFlagString(genres, "Dokument", hasOtherFlag);
+            EXPECT_NO_THROW(RequireSoundFlagResult(result)) << result;
+            EXPECT_EQ(FlagStringProblem(result.substr(0, kFlagStringLength), "x"), "");
+        }
+    }
+}

@@ -56,6 +56,12 @@ TEST_F(SqlCliTest, RecordsPrintAsListPrintsThemAndOtherRowsAsTheirValues) {
               "ĽUDOVKY,\"\\a.mp3,A---,1.1.2001,1\r\n\",1.5,2003-03-05,1,0\r\n"
               "BEATLES,,0.0,,0,0\r\n");
 
+    // NOCASE folds the Slovak letters as LIKE does: Ľ and ľ are one letter.
+    r = Run({"sql", Dir(), "select PORADIE from main.dbf where NAZOV_CD = 'ĽUDOVKY' collate nocase or "
+                           "NAZOV_CD = 'ĽUDOVÉ TANCE' collate nocase order by NAZOV_CD collate nocase"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "PORADIE\r\n1\r\n3\r\n");
+
     r = Run({"sql", Dir(), "select count(*), group_concat(POZNAMKA, '|') from main.dbf"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "count(*),\"group_concat(POZNAMKA, '|')\"\r\n3,\"zbierka, piesne|say \"\"hi\"\"|\"\r\n");
@@ -70,7 +76,7 @@ TEST_F(SqlCliTest, ErrorsPrintSQLitesMessageAndExitOne) {
     } cases[] = {
         {"select * from nic", "mavora-cli: SQL: no such table: nic\n"},
         {"select NIC from main.dbf", "mavora-cli: SQL: no such column: NIC\n"},
-        {"delete from main.dbf", "mavora-cli: SQL: table dbf may not be modified\n"},
+        {"delete from main.dbf", "mavora-cli: SQL: table main.dbf may not be modified\n"},
         {"update main set POZNAMKA = ''", "mavora-cli: SQL: table main may not be modified\n"},
         {"", "mavora-cli: SQL: the command is empty\n"},
         {"select 1; select 2", "mavora-cli: SQL: only one statement can run\n"},

@@ -461,6 +461,27 @@ TEST(SqlText, LikeFoldsTheLettersOfTheCodePage) {
     EXPECT_EQ(dbase::SqlUpperText(std::string("a\xC4", 2)), std::string("A\xC4", 2));  // malformed stays
 }
 
+// NOCASE equals where LIKE without wildcards matches, and orders both ways.
+TEST(SqlText, NoCaseFoldsTheLettersOfTheCodePage) {
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"ĽUDOVKY", "ľudovky", 0}, {"ŠŤŽÝÁÍÉÚÄÔŇĎĹŔ", "šťžýáíéúäôňďĺŕ", 0}, {"abc", "ABC", 0},
+        {"lud", "ľud", -1},        {"ab", "ABC", -1},                     {"", "", 0},
+        {"Ω", "ω", -1},  // outside the code page: as it is
+    };
+    for (const auto& c : cases) {
+        const auto sign = [](int n) { return n < 0 ? -1 : n > 0 ? 1 : 0; };
+        EXPECT_EQ(sign(dbase::SqlCompareNoCase(c.a, c.b)), c.sign) << c.a << " / " << c.b;
+        EXPECT_EQ(sign(dbase::SqlCompareNoCase(c.b, c.a)), -c.sign) << c.b << " / " << c.a;
+        if (c.sign == 0) {
+            EXPECT_TRUE(dbase::SqlLike(c.a, c.b)) << c.a << " / " << c.b;
+        }
+    }
+}
+
 TEST(SqlText, SlovakOrder) {
     // Each text sorts before the next.
     const Strings order = {"",      "1",     "_a",    "a",      "A",     "á",      "ä",     "b",     "c",
