@@ -102,10 +102,10 @@ void TMavoraForm::CreateMenus()
 // the item's menu and then the item, if that left it enabled (a disabled
 // QAction would not even see its key). The item only shows the key, as the
 // text after a tab, which is where a menu draws an item's shortcut. An item
-// must not hold the key itself: Qt counts a menu item as present wherever
-// its menu bar is, so the item's key is live whenever the menu bar has the
-// keyboard focus (after Alt, or after Esc out of an open menu), and with two
-// owners of one key Qt runs neither. Ctrl+Y, shown by "&Reindexácia...",
+// must not hold the key itself: Qt judges the key of a menu item by the menu
+// bar that holds its menu, so even a key limited to the item's own widget is
+// live whenever the menu bar has the keyboard focus (after Alt, or after Esc
+// out of an open menu), and with two owners of one key Qt runs neither. Ctrl+Y, shown by "&Reindexácia...",
 // belongs to the "&Databáza" title and so only renews the enabling.
 void TMavoraForm::AddMenuShortcut(QAction* action, const QKeySequence& key, void (TMavoraForm::*enabling)())
 {
