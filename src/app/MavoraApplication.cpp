@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "shared/WordedFailure.h"
+#include "app/CommandBoundary.h"
 #include "shared/Libr.h"
 
 namespace mavora {
@@ -65,7 +65,7 @@ bool MavoraApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& failure) {
-        ShowGeneralFailure(QString::fromStdString(ShownText(failure)));
+        ShowUnhandledFailure(failure);
     }
     return false;
 }

@@ -81,21 +81,6 @@ int JumpNumber(const QString& answer)
     return ok ? value : 0;
 }
 
-// A failure of a command without a number of its own is shown here with
-// its own text, as the general handler would: it must not unwind through
-// the toolkit's action and shortcut code, which does not clean up after it.
-void RunCommand(const std::function<void()>& command)
-{
-    if (!command) {
-        return;
-    }
-    try {
-        command();
-    } catch (const std::exception& failure) {
-        ShowGeneralFailure(QString::fromStdString(ShownText(failure)));
-    }
-}
-
 }  // namespace
 
 TMavoraForm::TMavoraForm(ResultSet& query, bool serviceMode, QWidget* parent)
@@ -113,7 +98,7 @@ TMavoraForm::TMavoraForm(ResultSet& query, bool serviceMode, QWidget* parent)
     m_servis->menuAction()->setVisible(serviceMode);
 
     m_mountWatcher = new MountWatcher(this);
-    connect(m_mountWatcher, &MountWatcher::MountsChanged, this, &TMavoraForm::DeviceChanged);
+    connect(m_mountWatcher, &MountWatcher::MountsChanged, this, Guarded(&TMavoraForm::DeviceChanged));
 
     m_grid->setFocus();
 }
@@ -193,15 +178,16 @@ void TMavoraForm::CreateControls()
     m_grid->installEventFilter(this);
     m_gridViewport = m_grid->viewport();
     m_gridViewport->installEventFilter(this);
-    connect(m_gridModel, &CatalogueGridModel::CurrentRowChanged, this, &TMavoraForm::SelectGridRow);
+    connect(m_gridModel, &CatalogueGridModel::CurrentRowChanged, this,
+            [this](int row) { RunCommand([this, row] { SelectGridRow(row); }); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid()) {
-                    GridCurrentRowChanged(current.row());
+                    RunCommand([this, &current] { GridCurrentRowChanged(current.row()); });
                 }
             });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
-            [this](const QModelIndex&, const QModelIndex&) { DBGrid1ColEnter(); });
+            [this](const QModelIndex&, const QModelIndex&) { RunCommand([this] { DBGrid1ColEnter(); }); });
 
     m_listView = new QTreeWidget(client);
     m_listView->setObjectName(QStringLiteral("ListView1"));
@@ -262,7 +248,7 @@ void TMavoraForm::CreateControls()
     m_bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     m_bitBtn1->setGeometry(456, 486, 321, 27);
     m_bitBtn1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    connect(m_bitBtn1, &QPushButton::clicked, this, &TMavoraForm::BitBtn1Click);
+    connect(m_bitBtn1, &QPushButton::clicked, this, Guarded(&TMavoraForm::BitBtn1Click));
 
     m_checkBoxBinding = std::make_unique<FieldBinding>(m_query, m_dbCheckBox1);
     m_filesBinding = std::make_unique<FieldBinding>(m_query, m_dbText1);
@@ -271,7 +257,7 @@ void TMavoraForm::CreateControls()
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(2600);
-    connect(m_timer1, &QTimer::timeout, this, &TMavoraForm::Timer1Timer);
+    connect(m_timer1, &QTimer::timeout, this, Guarded(&TMavoraForm::Timer1Timer));
 }
 
 int TMavoraForm::RecordCountOrZero() const
@@ -291,7 +277,7 @@ void TMavoraForm::showEvent(QShowEvent* event)
         // The notice is a modal box: it runs once the window is on screen,
         // not inside the show event.
         m_showPending = true;
-        QTimer::singleShot(0, this, &TMavoraForm::FormShow);
+        QTimer::singleShot(0, this, Guarded(&TMavoraForm::FormShow));
     }
 }
 
@@ -544,10 +530,27 @@ void TMavoraForm::DBGrid1ColEnter()
     m_label2->setText(QString::number(position) + QStringLiteral(" / ") + QString::number(count));
     m_label2->adjustSize();
     PlaceNameCaption();
-    m_label8->setText(position > 0 && m_query.HasColumn(kNAZOV_CD) ? CurrentText(kNAZOV_CD) : QString());
+    // Run on every key and focus change of the grid: a record that cannot be
+    // read leaves the name empty with the reason as its tool tip, as the bound
+    // fields do, instead of a box at each key press.
+    QString name;
+    QString problem;
+    bool lent = false;
+    try {
+        if (position > 0 && m_query.HasColumn(kNAZOV_CD)) {
+            name = CurrentText(kNAZOV_CD);
+        }
+        lent = position > 0 && m_query.HasColumn(kD_POZIC) && !m_query.GetText(kD_POZIC).empty();
+    } catch (const std::exception& failure) {
+        name.clear();
+        lent = false;
+        problem = QString::fromStdString(ShownText(failure));
+    }
+    m_label8->setText(name);
+    m_label8->setToolTip(problem);
     m_label8->adjustSize();
     if (m_schema.HasLending) {
-        m_label10->setVisible(position > 0 && m_query.HasColumn(kD_POZIC) && !m_query.GetText(kD_POZIC).empty());
+        m_label10->setVisible(lent);
     }
 }
 
@@ -740,6 +743,8 @@ void TMavoraForm::GridCurrentRowChanged(int row)
     try {
         m_query.MoveTo(row + 1);
     } catch (...) {
+        // The grid returns to the record the set stayed on; the failure goes
+        // on to the boundary of the slot, which shows it.
         m_syncingGrid = false;
         SelectGridRow(m_query.Position() - 1);
         throw;
@@ -767,22 +772,24 @@ bool TMavoraForm::eventFilter(QObject* watched, QEvent* event)
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-                AskDeleteRecord();
+                Guarded(&TMavoraForm::AskDeleteRecord)();
                 return true;
             }
-            DBGrid1ColEnter();
+            Guarded(&TMavoraForm::DBGrid1ColEnter)();
             break;
         }
         case QEvent::KeyRelease:
         case QEvent::FocusIn:
-            DBGrid1ColEnter();
+            Guarded(&TMavoraForm::DBGrid1ColEnter)();
             break;
         case QEvent::FocusOut:
-            // A new record left without any change is dropped.
-            if (m_query.IsOpen() && m_query.State() == ResultSetState::Insert && !m_query.Modified()) {
-                m_query.Cancel();
-            }
-            DBGrid1ColEnter();
+            RunCommand([this] {
+                // A new record left without any change is dropped.
+                if (m_query.IsOpen() && m_query.State() == ResultSetState::Insert && !m_query.Modified()) {
+                    m_query.Cancel();
+                }
+                DBGrid1ColEnter();
+            });
             break;
         default:
             break;
@@ -802,7 +809,7 @@ bool TMavoraForm::eventFilter(QObject* watched, QEvent* event)
             // The view handles the click first, so the fields show the row
             // just selected.
             const bool handled = QMainWindow::eventFilter(watched, event);
-            QTimer::singleShot(0, this, &TMavoraForm::DBGrid1ColEnter);
+            QTimer::singleShot(0, this, Guarded(&TMavoraForm::DBGrid1ColEnter));
             return handled;
         }
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/CommandBoundary.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/ResultSet.h"
 #include "maintenance/TableComponent.h"
@@ -129,6 +130,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // handler as a slot that runs inside the failure boundary of the
+    // window's commands (app/CommandBoundary.h).
+    auto Guarded(void (TMavoraForm::*handler)())
+    {
+        return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
+    }
     void CreateControls();
     void CreateMenus();
     void ConnectTableCommands();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/main_f.h"
+#include "app/CommandBoundary.h"
 
 namespace mavora {
 
@@ -60,21 +61,24 @@ void TMavoraForm::CreateMenus()
     AddItem(m_servis, "UPDATEDBalterFlagmoviesinsertINEF1",
             QStringLiteral("UPDATE DB: alter Flag_movies insert INE_F"));
 
-    connect(m_databaza, &QMenu::aboutToShow, this, &TMavoraForm::Databza1Click);
-    connect(m_prvok, &QMenu::aboutToShow, this, &TMavoraForm::Prvok1Click);
+    connect(m_databaza, &QMenu::aboutToShow, this, Guarded(&TMavoraForm::Databza1Click));
+    connect(m_prvok, &QMenu::aboutToShow, this, Guarded(&TMavoraForm::Prvok1Click));
 
-    connect(m_refresh1, &QAction::triggered, this, &TMavoraForm::Refresh1Click);
-    connect(m_oPrograme1, &QAction::triggered, this, &TMavoraForm::Oprograme1Click);
+    const auto connectItem = [this](QAction* action, void (TMavoraForm::*handler)()) {
+        connect(action, &QAction::triggered, this, Guarded(handler));
+    };
+    connectItem(m_refresh1, &TMavoraForm::Refresh1Click);
+    connectItem(m_oPrograme1, &TMavoraForm::Oprograme1Click);
     connect(m_koniec1, &QAction::triggered, this, &QWidget::close);
-    connect(m_novy1, &QAction::triggered, this, &TMavoraForm::Nov1Click);
-    connect(m_sqlPrikaz1, &QAction::triggered, this, &TMavoraForm::SQLprkaz1Click);
-    connect(m_skocNa1, &QAction::triggered, this, &TMavoraForm::Skona1Click);
-    connect(m_pozicany1, &QAction::triggered, this, &TMavoraForm::Poian1Click);
-    connect(m_vypisPozicanych1, &QAction::triggered, this, &TMavoraForm::Vpispoianch1Click);
-    connect(m_hladajSpecialne1, &QAction::triggered, this, &TMavoraForm::Hadapecilne1Click);
-    connect(m_hladaj1, &QAction::triggered, this, &TMavoraForm::Hada1Click);
-    connect(m_export1, &QAction::triggered, this, &TMavoraForm::Export1Click);
-    connect(m_statistika1, &QAction::triggered, this, &TMavoraForm::tatistika1Click);
+    connectItem(m_novy1, &TMavoraForm::Nov1Click);
+    connectItem(m_sqlPrikaz1, &TMavoraForm::SQLprkaz1Click);
+    connectItem(m_skocNa1, &TMavoraForm::Skona1Click);
+    connectItem(m_pozicany1, &TMavoraForm::Poian1Click);
+    connectItem(m_vypisPozicanych1, &TMavoraForm::Vpispoianch1Click);
+    connectItem(m_hladajSpecialne1, &TMavoraForm::Hadapecilne1Click);
+    connectItem(m_hladaj1, &TMavoraForm::Hada1Click);
+    connectItem(m_export1, &TMavoraForm::Export1Click);
+    connectItem(m_statistika1, &TMavoraForm::tatistika1Click);
 
     AddMenuShortcut(m_refresh1, QKeySequence(Qt::CTRL | Qt::Key_R), &TMavoraForm::Databza1Click);
     AddMenuShortcut(m_sqlPrikaz1, QKeySequence(Qt::CTRL | Qt::Key_Q), &TMavoraForm::Databza1Click);
@@ -94,22 +98,29 @@ void TMavoraForm::CreateMenus()
     AddMenuShortcut(m_reindexacia1, QKeySequence(Qt::CTRL | Qt::Key_Y), &TMavoraForm::Databza1Click);
 }
 
-// The item shows its key, but the key itself is taken by the window: it runs
-// the enabling of the item's menu and then the item, if that left it enabled.
-// An item without an action (m_reindexacia1's Ctrl+Y, taken by the menu
-// title) gets only the enabling.
+// Each key has one owner, a shortcut of the window: it runs the enabling of
+// the item's menu and then the item, if that left it enabled (a disabled
+// QAction would not even see its key). The item only shows the key, as the
+// text after a tab, which is where a menu draws an item's shortcut. An item
+// must not hold the key itself: Qt judges the key of a menu item by the menu
+// bar that holds its menu, so even a key limited to the item's own widget is
+// live whenever the menu bar has the keyboard focus (after Alt, or after Esc
+// out of an open menu), and with two owners of one key Qt runs neither. Ctrl+Y, shown by "&Reindexácia...",
+// belongs to the "&Databáza" title and so only renews the enabling.
 void TMavoraForm::AddMenuShortcut(QAction* action, const QKeySequence& key, void (TMavoraForm::*enabling)())
 {
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WidgetShortcut);
+    action->setText(action->text() + QLatin1Char('\t') + key.toString(QKeySequence::NativeText));
     auto* shortcut = new QShortcut(key, this);
+    shortcut->setObjectName(action->objectName() + QStringLiteral("Key"));
     shortcut->setContext(Qt::WindowShortcut);
     const bool titleTakesKey = action == m_reindexacia1;
     connect(shortcut, &QShortcut::activated, this, [this, action, enabling, titleTakesKey] {
-        (this->*enabling)();
-        if (!titleTakesKey && action->isEnabled()) {
-            action->trigger();
-        }
+        RunCommand([this, action, enabling, titleTakesKey] {
+            (this->*enabling)();
+            if (!titleTakesKey && action->isEnabled()) {
+                action->trigger();
+            }
+        });
     });
 }
 

@@ -12,7 +12,7 @@ void TMavoraForm::ConnectTableCommands()
 {
     const auto connectItem = [this](const char* name, void (TMavoraForm::*handler)()) {
         if (QAction* action = findChild<QAction*>(QString::fromLatin1(name))) {
-            connect(action, &QAction::triggered, this, handler);
+            connect(action, &QAction::triggered, this, Guarded(handler));
         }
     };
     connectItem("Uprav1", &TMavoraForm::Uprav1Click);

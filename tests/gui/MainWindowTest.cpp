@@ -9,11 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "CatalogueFixture.h"
 #include "MainWindowHarness.h"
+#include "NoFileGrows.h"
 #include "app/MainLayout.h"
 #include "app/MountWatcher.h"
 #include "app/Program.h"
@@ -611,30 +610,6 @@ TEST_F(MainWindowTest, NewDiscPostsWhatTheDialogLeftPending)
     EXPECT_EQ(harness.Query().RecordCount(), 4);
     EXPECT_EQ(harness.Find<QTableView>("DBGrid1")->model()->rowCount(), 4);
 }
-
-// Files may not grow beyond their size while it lives: a write that would
-// grow one fails (EFBIG) as on a full disk, for root too.
-class NoFileGrows {
-public:
-    explicit NoFileGrows(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit now = {limit, m_old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &now);
-    }
-    ~NoFileGrows()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_oldHandler);
-    }
-    NoFileGrows(const NoFileGrows&) = delete;
-    NoFileGrows& operator=(const NoFileGrows&) = delete;
-
-private:
-    struct rlimit m_old {};
-    sighandler_t m_oldHandler = SIG_DFL;
-};
 
 TEST_F(MainWindowTest, ANewDiscThatCannotBeStoredIsReportedOnceAndTheGridReturnsToItsRecord)
 {
