@@ -8,10 +8,16 @@
 // changes. Measured:
 //   reference   read() main.dbf from start to end, pwrite() it back, one
 //               fdatasync
-//   renumber    open "select * from main.dbf" and renumber it 1..DISCS
-// Reference and renumbering alternate three times (the numbers are put back
-// in between, not timed); the best of each is compared.
+//   renumber    open "select * from main.dbf" and renumber it 1..DISCS, in
+//               this process
+//   process     the whole `mavora-cli reindex DIR` process (the mavora-cli
+//               beside this program), as a user runs it
+// Reference and renumberings alternate three times (the numbers are put back
+// in between, not timed); the best of each is compared. Goal: the process
+// at most twice the reference.
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +32,8 @@
 #include "dbase/DbfTable.h"
 #include "maintenance/Renumber.h"
 #include "bench_timing.h"
+
+extern char** environ;
 
 using namespace mavora;
 using namespace mavora::bench;
@@ -86,6 +94,23 @@ double Renumber(const std::filesystem::path& dir, int* renumbered) {
     return Seconds(start);
 }
 
+// The whole `mavora-cli reindex DIR` process, its output dropped.
+double RenumberProcess(const std::filesystem::path& cli, const std::filesystem::path& dir) {
+    const auto start = Clock::now();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = cli.string(), command = "reindex", folder = dir.string();
+    char* argv[] = {program.data(), command.data(), folder.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("mavora-cli reindex failed");
+    return Seconds(start);
+}
+
 // Puts the numbers count..1 back (not timed).
 void Unnumber(const std::filesystem::path& dbf, int count) {
     auto table = dbase::DbfTable::Open(dbf, dbase::OpenMode::Exclusive);
@@ -108,20 +133,33 @@ int main(int argc, char** argv) {
         WriteCatalogue(dir, count);
         const std::filesystem::path dbf = dir / "main.dbf";
         std::printf("catalogue of %d discs: %.1f MB table\n", count, double(std::filesystem::file_size(dbf)) / 1e6);
-        double bestReference = 1e9, bestRenumber = 1e9;
+        const std::filesystem::path cli = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "mavora-cli";
+        const bool haveCli = std::filesystem::exists(cli);
+        if (!haveCli) std::printf("%s not found: the process is not measured\n", cli.c_str());
+        double bestReference = 1e9, bestRenumber = 1e9, bestProcess = 1e9;
         for (int run = 1; run <= 3; ++run) {
             const double reference = Reference(dbf);
             int renumbered = 0;
             const double renumber = Renumber(dir, &renumbered);
             if (renumbered != count) throw std::runtime_error("renumbered " + std::to_string(renumbered));
-            std::printf("run %d: read + write back + fdatasync %.3f s, renumbering %.3f s, ratio %.2f\n", run,
+            Unnumber(dbf, count);
+            std::printf("run %d: read + write back + fdatasync %.3f s, renumbering %.3f s (ratio %.2f)", run,
                         reference, renumber, renumber / reference);
-            std::fflush(stdout);
             bestReference = std::min(bestReference, reference);
             bestRenumber = std::min(bestRenumber, renumber);
-            Unnumber(dbf, count);
+            if (haveCli) {
+                const double process = RenumberProcess(cli, dir);
+                Unnumber(dbf, count);
+                std::printf(", mavora-cli reindex %.3f s (ratio %.2f)", process, process / reference);
+                bestProcess = std::min(bestProcess, process);
+            }
+            std::printf("\n");
+            std::fflush(stdout);
         }
-        std::printf("best renumbering / best read + write back = %.2f (goal: at most 3)\n", bestRenumber / bestReference);
+        std::printf("best renumbering in this process / best read + write back = %.2f\n", bestRenumber / bestReference);
+        if (haveCli)
+            std::printf("best mavora-cli reindex process / best read + write back = %.2f (goal: at most 2)\n",
+                        bestProcess / bestReference);
         std::filesystem::remove_all(dir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

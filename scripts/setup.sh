@@ -16,6 +16,7 @@ packages=(
   ripgrep
   unrtf
   qt6-translations-l10n libblkid-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -27,6 +27,19 @@ int RunDelete(const CliArgs& args, std::ostream& out) {
 
     ResultSet query;
     OpenWholeCatalogue(query, RequireGiven(positional[0], "DIR"));
+    if (reindex && NumbersLackOnly(query, number)) {
+        // What this command leaves when it stops after the delete and before
+        // the renumbering: running it again finishes the job.
+        std::string report = "disc " + std::to_string(number) + " is deleted already (the numbers lack only it)";
+        if (query.Table()->CountLive() != query.Table()->RecordCount()) {
+            TableComponent table1;
+            PackCatalogue(table1, query);
+            report += "; packed, " + std::to_string(query.RecordCount()) + " discs remain";
+        }
+        report += "; renumbered 1 to " + std::to_string(RenumberResultSet(query));
+        out << report << '\n';
+        return 0;
+    }
     GoToDisc(query, number);
     const std::string name = query.GetText(kNAZOV_CD);
     TableComponent table1;

@@ -85,7 +85,7 @@ DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const s
     DbfHeader h;
     h.version = b[kOffVersion];
     if ((h.version == kVersionDbase7 || h.version == kVersionDbase7Memo) && !LooksLikeDbase7(prefix, fileSize))
-        io::Fail(file, [](Language language) { return problem::NotATable(language); });
+        io::Fail(file, [](Language l) { return problem::NotATable(l); });
     if (h.version == kVersionDbase7 || h.version == kVersionDbase7Memo)
         io::Fail(file, [&](Language l) { return problem::Dbase7Table(h.version, l); });
     if (h.version != kVersionDbase3 && h.version != kVersionDbase3Memo && h.version != kVersionDbase4Memo)

@@ -386,6 +386,7 @@ std::string NeedsExclusive(ExclusiveUse use, Language language) {
             case ExclusiveUse::Pack: return "na balenie musí byť tabuľka otvorená výhradne";
             case ExclusiveUse::AddColumn: return "na pridanie stĺpca musí byť tabuľka otvorená výhradne";
             case ExclusiveUse::Replace: return "na nahradenie musí byť tabuľka otvorená výhradne";
+            case ExclusiveUse::Rewrite: return "na prepísanie záznamov musí byť tabuľka otvorená výhradne";
         }
     }
     switch (use) {
@@ -393,6 +394,7 @@ std::string NeedsExclusive(ExclusiveUse use, Language language) {
         case ExclusiveUse::Pack: return "the table must be opened exclusively to be packed";
         case ExclusiveUse::AddColumn: return "the table must be opened exclusively to add a column";
         case ExclusiveUse::Replace: return "the table must be opened exclusively to be replaced";
+        case ExclusiveUse::Rewrite: return "the table must be opened exclusively to rewrite its records";
     }
     return {};
 }

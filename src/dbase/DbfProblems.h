@@ -109,7 +109,7 @@ std::string KeepsChanging(Language language = Language::English);
 std::string NewFileLocked(Language language = Language::English);
 std::string NoMemoColumnFile(Language language = Language::English);
 // "repaired", "packed", "column", "replaced": what needs the table to itself.
-enum class ExclusiveUse { Repair, Pack, AddColumn, Replace };
+enum class ExclusiveUse { Repair, Pack, AddColumn, Replace, Rewrite };
 std::string NeedsExclusive(ExclusiveUse use, Language language = Language::English);
 std::string RecordBeyondEnd(uint64_t record, uint32_t records, Language language = Language::English);
 std::string TableFull(Language language = Language::English);

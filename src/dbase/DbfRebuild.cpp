@@ -247,6 +247,61 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
     });
 }
 
+uint32_t DbfTable::RewriteRecords(const ChangeRecord& change) {
+    Impl& impl = *m_impl;
+    if (!IsExclusive())
+        io::Fail(impl.dbfPath, [](Language l) { return problem::NeedsExclusive(problem::ExclusiveUse::Rewrite, l); });
+    impl.RequireWritable();
+    SyncWrites();
+    const uint32_t count = impl.CountNow();
+    impl.RequireConsistentCount();
+    const uint32_t headerLength = impl.header.headerLength;
+    const uint32_t recordLength = impl.header.recordLength;
+
+    // Thrown out of the fill when no record changed: the new file is dropped
+    // before the commit point and the table stays as it is.
+    struct NothingChanged {};
+    uint32_t changed = 0;
+    try {
+        impl.SwitchToNewFiles({}, [&](io::FileHandle& newDbf, const std::filesystem::path& newDbfPath,
+                                      const std::filesystem::path&) {
+            // The header as stored (whatever its reserved bytes hold), with
+            // the records it now counts and today's date; written last.
+            std::string headerBytes(headerLength, '\0');
+            io::ReadAt(impl.dbf.Get(), impl.dbfPath, headerBytes.data(), headerBytes.size(), 0);
+            PutLe32(reinterpret_cast<unsigned char*>(headerBytes.data()) + kOffCount, count);
+            StampUpdateDate(reinterpret_cast<unsigned char*>(headerBytes.data()) + kOffUpdate);
+
+            std::vector<DbfRecord> records;
+            std::string out;
+            for (uint32_t first = 0; first < count; first += kRecordsPerChunk) {
+                const uint32_t n = std::min(kRecordsPerChunk, count - first);
+                ReadRange(first, n, records);
+                out.clear();
+                for (DbfRecord& record : records) {
+                    if (change(record)) {
+                        impl.CheckLayout(record);
+                        if (!record.m_pendingMemos.empty())
+                            io::Fail(impl.dbfPath, [](Language l) { return problem::NewMemoInPlace(l); });
+                        ++changed;
+                    }
+                    out += record.m_bytes;
+                }
+                io::WriteAt(newDbf.Get(), newDbfPath, out.data(), out.size(),
+                            headerLength + uint64_t(first) * recordLength);
+            }
+            if (changed == 0) throw NothingChanged();
+            const char eof = char(kEndOfFile);
+            io::WriteAt(newDbf.Get(), newDbfPath, &eof, 1, headerLength + uint64_t(count) * recordLength);
+            io::WriteAt(newDbf.Get(), newDbfPath, headerBytes.data(), headerBytes.size(), 0);
+            io::SyncData(newDbf.Get(), newDbfPath);
+        });
+    } catch (const NothingChanged&) {
+        return 0;
+    }
+    return changed;
+}
+
 std::vector<std::string> DbfTable::Repair(const RepairRecord& more) {
     if (!IsExclusive()) io::Fail(m_impl->dbfPath, [](Language l) { return problem::NeedsExclusive(problem::ExclusiveUse::Repair, l); });
     std::vector<std::string> changes;

@@ -28,7 +28,7 @@
 // AddColumn build a new pair of files beside the old one and switch over with
 // a recoverable commit, so a crash at any instant leaves either the old or the
 // new table, complete; the next open finishes or rolls back an interrupted
-// switch.
+// switch. RewriteRecords switches the .dbf alone the same way.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -257,6 +257,16 @@ public:
     // Closing the table syncs writes still pending.
     void WriteInPlace(uint32_t recno, const DbfRecord& record);
     void SyncWrites();
+
+    // Exclusive tables only. Writes the .dbf anew beside the old one with
+    // change applied to each record in stored order (deleted ones included)
+    // and switches over as Pack does, the memo file left as it is: a crash at
+    // any instant leaves every record as it was or every record changed.
+    // change returns true when it changed the record; it may change the
+    // record's cells but not its memo pointers, and gives no memo text. When
+    // no record changes nothing is written. Returns the records changed.
+    using ChangeRecord = std::function<bool(DbfRecord& record)>;
+    uint32_t RewriteRecords(const ChangeRecord& change);
 
     // Exclusive tables only. Replaces this table's files by copies of the
     // table at source (its .dbf and memo file) through the same switch as

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <functional>
+
 #include "../catalogue/CatalogueFixture.h"
 #include "CliRun.h"
 
@@ -394,6 +396,49 @@ TEST_F(CliTableTest, DeletePacksAndRenumbersWhenAsked) {
     EXPECT_EQ(Column(kNAZOV_CD), "TRETI;");
     EXPECT_EQ(Column(kPORADIE), "1;");
     EXPECT_EQ(dbase::DbfTable::Open(m_dir.Path() / "main.dbf", dbase::OpenMode::Shared)->RecordCount(), 1u);
+}
+
+// delete --reindex stopped after the delete (the disc marked deleted, or
+// packed away) and before the renumbering: the same command run again
+// finishes the job. A number that is not the only one missing is still
+// refused.
+TEST_F(CliTableTest, DeleteWithReindexRunAgainFinishesAnInterruptedOne) {
+    const std::string dbf = ReadFileBytes(m_dir.Path() / "main.dbf");
+    const std::string dbt = ReadFileBytes(m_dir.Path() / "main.dbt");
+    struct Case {
+        const char* stoppedAfter;
+        std::function<void()> stop;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"the mark",
+         [&] {
+             ResultSet query;
+             OpenCatalogue(query, m_dir.Path());
+             query.MoveTo(2);
+             query.Delete();
+         },
+         "disc 2 is deleted already (the numbers lack only it); packed, 2 discs remain; renumbered 1 to 2\n"},
+        {"the pack", [&] { ASSERT_EQ(Run({"delete", Dir(), "2"}).code, 0); },
+         "disc 2 is deleted already (the numbers lack only it); renumbered 1 to 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stoppedAfter);
+        WriteFileBytes(m_dir.Path() / "main.dbf", dbf);
+        WriteFileBytes(m_dir.Path() / "main.dbt", dbt);
+        c.stop();
+        RunResult r = Run({"delete", Dir(), "4", "--reindex"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "mavora-cli: main.dbf: no record has PORADIE 4\n");
+        r = Run({"delete", Dir(), "2", "--reindex"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(Column(kNAZOV_CD), "PRVY;TRETI;");
+        EXPECT_EQ(Column(kPORADIE), "1;2;");
+        EXPECT_EQ(dbase::DbfTable::Open(m_dir.Path() / "main.dbf", dbase::OpenMode::Shared)->RecordCount(), 2u);
+        r = Run({"check", Dir()});
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+    }
 }
 
 TEST_F(CliTableTest, ReindexPackAndUpgradeSayWhatTheyChanged) {

@@ -1,8 +1,9 @@
 // Pack, delete and renumbering of the catalogue in the core: what they leave
 // in the files, how they fail when another program holds the table, and that
-// a renumbering syncs the disk once, not once per record.
+// a renumbering writes the table in a few large writes, not once per record.
 #include <gtest/gtest.h>
 #include "TableChangesFixture.h"
+#include "catalogue/CatalogueCheck.h"
 #include "dbase/DbfIo.h"
 #include "maintenance/CataloguePack.h"
 #include "maintenance/Renumber.h"
@@ -137,7 +138,7 @@ TEST(CataloguePack, ADiscChangedByAnotherProgramMeanwhileIsNotDeleted) {
     EXPECT_EQ(LiveColumn(dir.Path(), kNAZOV_CD), (Strings{"DISC_1", "RENAMED ELSEWHERE", "DISC_3"}));
 }
 
-TEST(Renumber, NumbersTheRowsOfTheSetInOrderAndSyncsOnce) {
+TEST(Renumber, NumbersTheRowsOfTheSetInOrderInOneSwitch) {
     TempDir dir;
     MakeLevelCatalogue(dir.Path(), 4, {"a", "b", "c", "d", "e", "f"});
     {
@@ -164,8 +165,11 @@ TEST(Renumber, NumbersTheRowsOfTheSetInOrderAndSyncsOnce) {
     {
         StepCounter steps;
         renumbered = RenumberResultSet(query);
-        EXPECT_EQ(steps.Count("fsync"), 1);
-        EXPECT_EQ(steps.Count("write"), 6);  // five records (one kept its number), then the header date
+        // The new table and the switch's journal are synced; the records go
+        // in one write, then the end marker, the header and the journal.
+        EXPECT_EQ(steps.Count("fsync"), 2);
+        EXPECT_EQ(steps.Count("write"), 4);
+        EXPECT_EQ(steps.Count("rename"), 2);
     }
     EXPECT_EQ(renumbered, 5);
     EXPECT_EQ(query.Position(), before);
@@ -175,20 +179,54 @@ TEST(Renumber, NumbersTheRowsOfTheSetInOrderAndSyncsOnce) {
     EXPECT_EQ(LiveColumn(dir.Path(), kPORADIE), (Strings{"1", "2", "3", "4", "5"}));
     auto table = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared);
     EXPECT_EQ(table->Read(3).GetInteger(0), 40);
+    EXPECT_EQ(Entries(dir.Path()), (Strings{"main.dbf", "main.dbt"}));
 }
 
-TEST(Renumber, AnEmptySetRenumbersNothingAndRaisesNothing) {
+TEST(Renumber, ASetNumberedAlreadyOrEmptyIsNotWritten) {
+    for (const Strings& notes : {Strings{}, Strings{"a", "b", "c"}}) {
+        SCOPED_TRACE(notes.size());
+        TempDir dir;
+        MakeLevelCatalogue(dir.Path(), 4, notes);
+        ResultSet query;
+        OpenCatalogue(query, dir.Path());
+        const std::string dbf = ReadFileBytes(dir / "main.dbf");
+        StepCounter steps;
+        EXPECT_EQ(RenumberResultSet(query), int(notes.size()));
+        EXPECT_EQ(steps.Count("create") + steps.Count("write"), 0);
+        EXPECT_FALSE(query.ControlsDisabled());
+        EXPECT_EQ(ReadFileBytes(dir / "main.dbf"), dbf);
+    }
+}
+
+// Another program holding the table keeps the renumbering from its exclusive
+// switch: it fails with every number as it was, and the set is open again.
+TEST(Renumber, ATableHeldByAnotherProgramIsNotRenumbered) {
     TempDir dir;
-    MakeLevelCatalogue(dir.Path(), 4, {});
+    MakeLevelCatalogue(dir.Path(), 4, {"a", "b", "c"});
+    {
+        auto table = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared);
+        dbase::DbfRecord r = table->Read(0);
+        r.SetInteger(0, 9);
+        table->Write(0, r);
+    }
+    const std::string dbf = ReadFileBytes(dir / "main.dbf");
+    auto other = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared);
     ResultSet query;
     OpenCatalogue(query, dir.Path());
-    const std::string dbf = ReadFileBytes(dir / "main.dbf");
-    EXPECT_EQ(RenumberResultSet(query), 0);
+    query.MoveTo(2);
+    try {
+        RenumberResultSet(query);
+        ADD_FAILURE() << "the renumbering went through";
+    } catch (const Failure& f) {
+        EXPECT_EQ(std::string(f.what()), HeldText(dir));
+    }
+    EXPECT_TRUE(query.IsOpen());
+    EXPECT_EQ(query.Position(), 2);
     EXPECT_FALSE(query.ControlsDisabled());
     EXPECT_EQ(ReadFileBytes(dir / "main.dbf"), dbf);
 }
 
-TEST(Renumber, AFailureMidwayKeepsTheNumbersWrittenAndResumesTheControls) {
+TEST(Renumber, AFailureMidwayKeepsEveryOldNumberAndResumesTheControls) {
     TempDir dir;
     MakeLevelCatalogue(dir.Path(), 4, {"a", "b", "c", "d"});
     {
@@ -202,6 +240,7 @@ TEST(Renumber, AFailureMidwayKeepsTheNumbersWrittenAndResumesTheControls) {
     }
     ResultSet query;
     OpenCatalogue(query, dir.Path());
+    query.MoveTo(3);
     int writes = 0;
     dbase::io::SetFaultHook([&](std::string_view step) {
         if (step == "write" && ++writes == 3) throw Failure("main.dbf: writing failed: No space left on device");
@@ -209,12 +248,16 @@ TEST(Renumber, AFailureMidwayKeepsTheNumbersWrittenAndResumesTheControls) {
     EXPECT_THROW(RenumberResultSet(query), Failure);
     dbase::io::SetFaultHook(nullptr);
     EXPECT_FALSE(query.ControlsDisabled());
-    EXPECT_EQ(LiveColumn(dir.Path(), kPORADIE), (Strings{"1", "2", "13", "14"}));
+    ASSERT_TRUE(query.IsOpen());
+    EXPECT_EQ(query.GetInteger(kPORADIE), 13);
+    EXPECT_EQ(LiveColumn(dir.Path(), kPORADIE), (Strings{"11", "12", "13", "14"}));
+    EXPECT_EQ(Entries(dir.Path()), (Strings{"main.dbf", "main.dbt"}));
 }
 
-// A kill at any write of a renumbering leaves every record whole: each one
-// has its old number or its new one.
-TEST(Renumber, AKillAtAnyStepLeavesEveryRecordWhole) {
+// A kill or a failure at any step of a renumbering leaves every record with
+// its old number or every record with its new one, and a catalogue that
+// checks clean.
+TEST(Renumber, AKillOrAFailureAtAnyStepLeavesAllOldOrAllNewNumbers) {
     ScratchInMemory scratch;
     TempDir pristine;
     MakeLevelCatalogue(pristine.Path(), 4, {"a", "b", "c", "d", "e"});
@@ -227,26 +270,35 @@ TEST(Renumber, AKillAtAnyStepLeavesEveryRecordWhole) {
             query.Post();
         }
     }
-    for (int step = 0;; ++step) {
-        ASSERT_LT(step, 100);
-        TempDir dir;
-        CopyCatalogue(pristine.Path(), dir.Path());
-        const StepOutcome outcome = RunWithFaultAtStep(step, true, [&] {
-            ResultSet query;
-            OpenCatalogue(query, dir.Path());
-            RenumberResultSet(query);
-        });
-        ASSERT_NE(outcome, StepOutcome::FailedOtherwise) << step;
-        const Strings numbers = LiveColumn(dir.Path(), kPORADIE);
-        ASSERT_EQ(numbers.size(), 5u);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_TRUE(numbers[size_t(i)] == std::to_string(i + 1) || numbers[size_t(i)] == std::to_string(99 - i))
-                << "step " << step << ": " << numbers[size_t(i)];
-        EXPECT_EQ(LiveColumn(dir.Path(), kNAZOV_CD), (Strings{"DISC_1", "DISC_2", "DISC_3", "DISC_4", "DISC_5"}));
-        if (outcome == StepOutcome::Finished) {
-            EXPECT_EQ(numbers, (Strings{"1", "2", "3", "4", "5"}));
-            break;
+    const Strings oldNumbers = {"99", "98", "97", "96", "95"};
+    const Strings newNumbers = {"1", "2", "3", "4", "5"};
+    for (const bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "kill" : "failure");
+        int sawOld = 0, sawNew = 0;
+        for (int step = 0;; ++step) {
+            ASSERT_LT(step, 100);
+            TempDir dir;
+            CopyCatalogue(pristine.Path(), dir.Path());
+            const StepOutcome outcome = RunWithFaultAtStep(step, kill, [&] {
+                ResultSet query;
+                OpenCatalogue(query, dir.Path());
+                RenumberResultSet(query);
+            });
+            ASSERT_NE(outcome, StepOutcome::FailedOtherwise) << step;
+            const Strings numbers = LiveColumn(dir.Path(), kPORADIE);
+            EXPECT_TRUE(numbers == oldNumbers || numbers == newNumbers) << "step " << step;
+            sawOld += numbers == oldNumbers;
+            sawNew += numbers == newNumbers;
+            EXPECT_EQ(LiveColumn(dir.Path(), kNAZOV_CD), (Strings{"DISC_1", "DISC_2", "DISC_3", "DISC_4", "DISC_5"}));
+            EXPECT_EQ(CheckCatalogue(dir.Path()), Strings{}) << "step " << step;
+            EXPECT_EQ(Entries(dir.Path()), (Strings{"main.dbf", "main.dbt"})) << "step " << step;
+            if (outcome == StepOutcome::Finished) {
+                EXPECT_EQ(numbers, newNumbers);
+                break;
+            }
         }
+        EXPECT_GT(sawOld, 1);
+        EXPECT_GT(sawNew, 0);
     }
 }
 
