@@ -113,8 +113,8 @@ int RunProgram(int argc, char** argv)
     TVysledkyHladaniaF vysledkyHladaniaF(&mavoraForm);
     mavoraForm.m_search = [&] { Hada1Click(hladajF, vysledkyHladaniaF, dataModule2.Query1, progress); };
     TSQLF sqlF(&mavoraForm);
-    mavoraForm.m_runSqlCommand = [&sqlF, &dataModule2, &mavoraForm] {
-        RunSqlCommandDialog(sqlF, dataModule2.Query1, [&mavoraForm] {
+    mavoraForm.m_runSqlCommand = [&sqlF, &dataModule2, &mavoraForm, &progress] {
+        RunSqlCommandDialog(sqlF, dataModule2.Query1, progress, [&mavoraForm] {
             mavoraForm.SetupGrid();
             mavoraForm.FormResize();
         });

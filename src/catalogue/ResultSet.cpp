@@ -54,8 +54,8 @@ std::string DisplayText(const DbfRecord& record, int index, FieldType type) {
 
 // The rows of the SQL text: record numbers from SQLite when they map to
 // records, otherwise the command's values (the table is then not kept).
-dbase::SqlResult RunSql(const std::filesystem::path& dir, const std::string& sql) {
-    dbase::SqlResult result = dbase::RunSqlCommand(dir, Cp1250ToUtf8(sql));
+dbase::SqlResult RunSql(const std::filesystem::path& dir, const std::string& sql, const dbase::SqlWatch& watch) {
+    dbase::SqlResult result = dbase::RunSqlCommand(dir, Cp1250ToUtf8(sql), {}, watch);
     if (result.values) {
         result.table.reset();
         result.rows.resize(result.values->RowCount());
@@ -292,9 +292,11 @@ const std::filesystem::path& ResultSet::DatabaseDir() const { return m_impl->dir
 void ResultSet::SetSql(std::string sql) { m_impl->sql = std::move(sql); }
 const std::string& ResultSet::Sql() const { return m_impl->sql; }
 
-void ResultSet::Open() {
+void ResultSet::Open() { Open(dbase::SqlWatch{}); }
+
+void ResultSet::Open(const dbase::SqlWatch& watch) {
     if (IsOpen()) Close();
-    dbase::SqlResult result = RunSql(m_impl->dir, m_impl->sql);
+    dbase::SqlResult result = RunSql(m_impl->dir, m_impl->sql, watch);
     // Failure texts about a record name its running number besides its place.
     if (result.table) result.table->SetLabelColumn(kPORADIE);
     auto cache = result.table ? MakeCache(*result.table, result.rows) : nullptr;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "dbase/DbfTable.h"
+#include "dbase/SqlQuery.h"
 
 namespace mavora {
 
@@ -64,6 +65,10 @@ public:
     const std::string& Sql() const;
 
     void Open();   // runs the SQL; the first row becomes current
+    // The same, with watch looking at the command while it runs (see
+    // dbase::SqlWatch); a command it ends throws dbase::SqlInterrupted and
+    // leaves the set closed.
+    void Open(const dbase::SqlWatch& watch);
     void Close();  // drops a pending edit silently
     bool IsOpen() const;
     ResultSetState State() const;

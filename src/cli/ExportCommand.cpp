@@ -3,16 +3,28 @@
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
 #include "cli/DiscArgs.h"
+#include "cli/CtrlC.h"
 #include "maintenance/QuietWalkProgress.h"
 #include "maintenance/TextExport.h"
 #include "shared/Failure.h"
 
 namespace mavora::cli {
+namespace {
+
+// The export's Stop! is Ctrl+C.
+class CtrlCProgress : public QuietWalkProgress {
+public:
+    using QuietWalkProgress::QuietWalkProgress;
+    bool StopRequested() const override { return CtrlC::Pressed(); }
+};
+
+}  // namespace
 
 // Writes FILE exactly as the program's "Export..." does, from every record
 // of the catalogue of DIR. The head names FILE by its full path, as the save
-// dialog gives it. A failure leaves what was written, with the trailer, and
-// exits 1 with its reason.
+// dialog gives it. A failure leaves what was written, with the trailer that
+// says so, and exits 1 with its reason; Ctrl+C ends the export after the
+// record in hand in the same way ("export stopped: ...", exit 1).
 int RunExport(const CliArgs& args, std::ostream&) {
     if (args.size() != 2) throw UsageError("export needs a catalogue folder and a file to write");
     ResultSet query;
@@ -20,8 +32,13 @@ int RunExport(const CliArgs& args, std::ostream&) {
     RequireGiven(args[1], "FILE");
     query.SetSql(kCatalogueSql);
     query.Open();
-    QuietWalkProgress progress(query);
-    const WalkResult result = ExportCatalogueToText(query, std::filesystem::absolute(args[1]), progress, LocalReportStamp);
+    const CtrlC ctrlC;
+    CtrlCProgress progress(query);
+    const std::filesystem::path file = std::filesystem::absolute(args[1]);
+    const WalkResult result = ExportCatalogueToText(query, file, progress, LocalReportStamp);
+    if (result.outcome == WalkOutcome::Stopped)
+        throw Failure("export stopped: " + std::to_string(result.records) + " of " +
+                      std::to_string(query.RecordCount()) + " records written to " + file.string());
     if (result.outcome != WalkOutcome::Done) throw Failure(result.failure);
     return 0;
 }

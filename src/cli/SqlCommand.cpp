@@ -1,8 +1,15 @@
+#include <charconv>
+#include <chrono>
+#include <optional>
+
 #include "catalogue/ResultSet.h"
 #include "cli/CliCommand.h"
 #include "cli/DiscArgs.h"
 #include "cli/CsvWriter.h"
+#include "cli/CtrlC.h"
+#include "dbase/SqlQuery.h"
 #include "shared/Cp1250.h"
+#include "shared/Failure.h"
 
 namespace mavora::cli {
 namespace {
@@ -17,18 +24,65 @@ std::vector<std::string> ValueRow(const ResultSet& query) {
     return row;
 }
 
+// SECONDS of --timeout: a positive number, fractions allowed.
+double ParseTimeout(const std::string& text) {
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, e] = std::from_chars(text.data(), end, seconds);
+    if (e != std::errc() || p != end || !(seconds > 0) || seconds > 1e9)
+        throw UsageError("--timeout needs a number of seconds greater than 0, not \"" + text + "\"");
+    return seconds;
+}
+
 }  // namespace
 
 // The rows of one SQL command over the catalogue, as CSV with a header of
 // the column names. Rows that are records print as `list` prints them; the
 // values of other commands (joins, aggregates, computed columns) as SQL gave
 // them. A refused or failing command throws Failure with SQLite's message.
+// A command holding characters Windows-1250 lacks is refused (exit 2) before
+// it runs. Ctrl+C, or --timeout SECONDS running out, ends the command with
+// "SQL: interrupted" (and the time for --timeout) and exit 1.
 int RunSql(const CliArgs& args, std::ostream& out) {
-    if (args.size() != 2) throw UsageError("sql needs a folder and one command");
+    std::vector<std::string> positional;
+    std::optional<double> timeout;
+    std::string timeoutText;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--timeout") {
+            if (i + 1 >= args.size()) throw UsageError("--timeout needs a number of seconds");
+            timeoutText = args[++i];
+            timeout = ParseTimeout(timeoutText);
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) throw UsageError("sql needs a folder and one command");
+    const std::string lacking = dbase::SqlCharactersCp1250Lacks(positional[1]);
+    if (!lacking.empty())
+        throw UsageError("the command holds characters that Windows-1250 lacks and the catalogue cannot hold: " +
+                         lacking);
+
     ResultSet query;
-    query.SetDatabaseDir(RequireGiven(args[0], "DIR"));
-    query.SetSql(Utf8ToCp1250(args[1]));
-    query.Open();
+    query.SetDatabaseDir(RequireGiven(positional[0], "DIR"));
+    query.SetSql(Utf8ToCp1250(positional[1]));
+    {
+        const CtrlC ctrlC;
+        const auto deadline = timeout ? std::chrono::steady_clock::now() +
+                                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(*timeout))
+                                      : std::chrono::steady_clock::time_point::max();
+        bool timedOut = false;
+        try {
+            query.Open([&](const dbase::SqlTableStats&) {
+                if (CtrlC::Pressed()) return true;
+                timedOut = timeout && std::chrono::steady_clock::now() >= deadline;
+                return timedOut;
+            });
+        } catch (const dbase::SqlInterrupted&) {
+            if (timedOut) throw Failure("SQL: interrupted, the command ran longer than --timeout " + timeoutText + " s");
+            throw;
+        }
+    }
 
     std::string text;
     AppendListHeaderCsv(query, text);

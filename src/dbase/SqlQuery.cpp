@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <climits>
+#include <cstdio>
 
 #include "dbase/SqlText.h"
 #include "shared/Cp1250.h"
@@ -126,6 +127,26 @@ std::string NamedAsTheUserDoes(std::string message) {
     return message;
 }
 
+// The progress handler: the caller's watch, with what the table has read.
+struct Watching {
+    const SqlWatch* watch = nullptr;
+    const SqlTableStats* stats = nullptr;
+    bool interrupted = false;
+};
+
+int WatchStep(void* data) {
+    auto& watching = *static_cast<Watching*>(data);
+    if (!watching.interrupted) {
+        try {
+            watching.interrupted = (*watching.watch)(*watching.stats);
+        } catch (...) {
+            // A watch that fails cannot say whether to go on: stopping is safe.
+            watching.interrupted = true;
+        }
+    }
+    return watching.interrupted ? 1 : 0;
+}
+
 class Session {
 public:
     Session(DbfTable& table, SqlTableStats& stats) {
@@ -153,6 +174,14 @@ public:
 
     sqlite3* db() const { return m_db.get(); }
 
+    // Lets watch end the command (see SqlWatch); nothing when it is empty.
+    void Watch(const SqlWatch& watch, const SqlTableStats& stats) {
+        if (!watch) return;
+        m_watching = {&watch, &stats, false};
+        sqlite3_progress_handler(db(), kSqlWatchSteps, WatchStep, &m_watching);
+    }
+    bool Interrupted() const { return m_watching.interrupted; }
+
     // Prepares the statement at text, advancing text past it. Null when the
     // text holds only blanks, comments or ";".
     Statement Prepare(std::string_view& text) {
@@ -162,6 +191,7 @@ public:
         const int rc = sqlite3_prepare_v3(db(), text.data(), int(text.size()), 0, &raw, &tail);
         Statement stmt(raw);
         if (rc != SQLITE_OK) {
+            if (Interrupted()) throw SqlInterrupted();
             std::string message = NamedAsTheUserDoes(sqlite3_errmsg(db()));
             if (!m_guard.refused.empty())
                 message += " (" + m_guard.refused + "): only a single SELECT that reads the catalogue can run";
@@ -184,6 +214,7 @@ private:
 
     Connection m_db;
     Guard m_guard;
+    Watching m_watching;
 };
 
 void RequireQuery(sqlite3_stmt* stmt) {
@@ -211,7 +242,11 @@ bool RecordShaped(sqlite3_stmt* stmt, const std::vector<FieldDef>& fields) {
     return true;
 }
 
-std::string StepError(sqlite3* db) { return sqlite3_errmsg(db); }
+// A step that did not end with SQLITE_DONE.
+[[noreturn]] void FailStep(const Session& session) {
+    if (session.Interrupted()) throw SqlInterrupted();
+    Fail(sqlite3_errmsg(session.db()));
+}
 
 // The record numbers of a record-shaped command, or nullopt when a record
 // comes twice (or the wrapped command does not prepare).
@@ -225,6 +260,8 @@ std::optional<std::vector<uint32_t>> RecordNumbers(Session& session, std::string
     Statement wrapped;
     try {
         wrapped = session.Prepare(text);
+    } catch (const SqlInterrupted&) {
+        throw;
     } catch (const Failure&) {
         return std::nullopt;
     }
@@ -246,7 +283,7 @@ std::optional<std::vector<uint32_t>> RecordNumbers(Session& session, std::string
         seen[index] = true;
         rows.push_back(uint32_t(index));
     }
-    if (rc != SQLITE_DONE) Fail(StepError(session.db()));
+    if (rc != SQLITE_DONE) FailStep(session);
     return rows;
 }
 
@@ -283,13 +320,26 @@ std::shared_ptr<const SqlValues> Values(Session& session, sqlite3_stmt* stmt, co
             Fail("the rows of the command take more than " + std::to_string(limits.maxValueBytes >> 20) +
                  " MB of memory");
     }
-    if (rc != SQLITE_DONE) Fail(StepError(session.db()));
+    if (rc != SQLITE_DONE) FailStep(session);
     return values;
 }
 
 }  // namespace
 
-SqlResult RunSqlCommand(const std::filesystem::path& dir, std::string_view sqlUtf8, const SqlLimits& limits) {
+std::string SqlCharactersCp1250Lacks(std::string_view sqlUtf8) {
+    std::string named;
+    for (const LackingCharacter& character : CharactersCp1250Lacks(sqlUtf8)) {
+        // The code point too, for characters a terminal or font may not show.
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", unsigned(character.codePoint));
+        if (!named.empty()) named += ", ";
+        named += "\"" + character.utf8 + "\" (" + code + ")";
+    }
+    return named;
+}
+
+SqlResult RunSqlCommand(const std::filesystem::path& dir, std::string_view sqlUtf8, const SqlLimits& limits,
+                        const SqlWatch& watch) {
     if (sqlUtf8.find('\0') != std::string_view::npos) Fail("the command holds a NUL character");
     if (sqlUtf8.size() > size_t(INT_MAX)) Fail("the command is too long");
 
@@ -298,6 +348,7 @@ SqlResult RunSqlCommand(const std::filesystem::path& dir, std::string_view sqlUt
     SqlTableStats stats;
     {
         Session session(*result.table, stats);
+        session.Watch(watch, stats);
 
         std::string_view text = sqlUtf8;
         Statement stmt;

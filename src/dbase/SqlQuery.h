@@ -29,6 +29,7 @@
 // values, held in memory and read-only.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@
 
 #include "dbase/DbfTable.h"
 #include "dbase/SqlTable.h"
+#include "shared/Failure.h"
 
 namespace mavora::dbase {
 
@@ -68,9 +70,32 @@ struct SqlLimits {
     size_t maxValueBytes = size_t(256) << 20;
 };
 
+// Looks at a command while it runs: called every kSqlWatchSteps steps of
+// SQLite's machine (a few thousand per millisecond), also inside a long
+// scan, a sort or a recursive query that reads nothing, with what the table
+// has read so far. Returning true ends the command: RunSqlCommand then
+// throws SqlInterrupted, and nothing of its rows is kept. It may let a
+// window handle its events; it must not throw.
+using SqlWatch = std::function<bool(const SqlTableStats& soFar)>;
+inline constexpr int kSqlWatchSteps = 10'000;
+
+// A command ended by its watch (a Stop!, Ctrl+C, a time limit).
+class SqlInterrupted : public Failure {
+public:
+    SqlInterrupted() : Failure("SQL: interrupted") {}
+};
+
 // Runs sqlUtf8 over main.dbf of dir. Throws Failure "SQL: <message>" for a
-// command that is refused or fails, and the engine's Failure when main.dbf
-// cannot be opened.
-SqlResult RunSqlCommand(const std::filesystem::path& dir, std::string_view sqlUtf8, const SqlLimits& limits = {});
+// command that is refused or fails, SqlInterrupted when watch ended it, and
+// the engine's Failure when main.dbf cannot be opened.
+SqlResult RunSqlCommand(const std::filesystem::path& dir, std::string_view sqlUtf8, const SqlLimits& limits = {},
+                        const SqlWatch& watch = {});
+
+// The characters of a command that Windows-1250 lacks, as one text:
+// "中" (U+4E2D), "😀" (U+1F600). Empty when there are none. The command
+// reaches the table as Windows-1250 (the stored commands are kept so, too),
+// where each of them would become "?" and the command would compare other
+// text than the one typed, so such a command is refused before it runs.
+std::string SqlCharactersCp1250Lacks(std::string_view sqlUtf8);
 
 }  // namespace mavora::dbase

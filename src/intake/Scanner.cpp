@@ -286,6 +286,21 @@ bool Scanner::Execute(ScanEvents& events) {
     m_rootUnreadable = false;
     m_replacedNames = 0;
     m_queue.clear();
+    // The queue and the parent's descriptor belong to this walk only: an
+    // event that throws must not leave them to the next one, which would
+    // open its folders below a parent that may have been moved away since.
+    struct EndWalk {
+        Scanner& scanner;
+        ~EndWalk() {
+            scanner.m_queue.clear();
+            scanner.CloseParent();
+        }
+    } endWalk{*this};
+    const auto raiseStatistics = [&] {
+        m_statistics.elapsedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        events.OnStatistics(m_statistics);
+    };
 
     bool complete = false;
     char* resolved = m_rootPath.empty() ? nullptr : realpath(m_rootPath.c_str(), nullptr);
@@ -302,21 +317,27 @@ bool Scanner::Execute(ScanEvents& events) {
         m_queue.push_back({root, CatalogPathOf(root, mountPoint), 0});
         complete = true;
         bool first = true;
-        while (!m_queue.empty()) {
-            const Folder folder = std::move(m_queue.front());
-            m_queue.pop_front();
-            if (!ListFolder(folder, first && root == mountPoint, events)) {
-                complete = false;
-                break;
+        try {
+            while (!m_queue.empty()) {
+                const Folder folder = std::move(m_queue.front());
+                m_queue.pop_front();
+                if (!ListFolder(folder, first && root == mountPoint, events)) {
+                    complete = false;
+                    break;
+                }
+                first = false;
             }
-            first = false;
+        } catch (...) {
+            // A stop from inside an event still gets its statistics; the
+            // stop itself goes on to the caller, not a failure of the report.
+            try {
+                raiseStatistics();
+            } catch (...) {
+            }
+            throw;
         }
-        m_queue.clear();
-        CloseParent();
     }
-    m_statistics.elapsedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    events.OnStatistics(m_statistics);
+    raiseStatistics();
     return complete;
 }
 

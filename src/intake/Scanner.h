@@ -18,7 +18,9 @@
 //   RootUnreadable() tells apart a root that could not be opened at all.
 // - Each folder is opened relative to its parent's descriptor, so a tree
 //   whose paths grow beyond PATH_MAX (4096 bytes) is walked whole.
-// - OnStatistics is raised once after the walk, also after a stop.
+// - OnStatistics is raised once after the walk, also after a stop, and also
+//   when an event threw (the exception then goes on to the caller). Nothing
+//   of a walk, stopped however, is left over for the next one.
 // - The metadata of a folder's entries (statx, and the DOS attributes on FAT)
 //   is fetched by a second thread while the walking thread reports the
 //   entries before, in the same order as ever; every event is raised on the

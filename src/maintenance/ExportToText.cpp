@@ -31,6 +31,15 @@ void ExportToText(ResultSet& query, Progress& progress, const QString& path, con
     const WalkResult result = ExportCatalogueToText(query, path.toStdString(), progress, clock);
     if (result.outcome == WalkOutcome::NoProgress) ReportError(kErrorProgress);
     if (result.outcome == WalkOutcome::Failed) ReportError(kErrorExport);
+    if (result.outcome == WalkOutcome::Stopped) {
+        // A file that holds part of the catalogue must not pass for all of it.
+        Prompts::Current().Message(ApplicationMainWindow(), QStringLiteral("Info"),
+                                   QString::fromUtf8("Export bol zastavený.\nZapísané záznamy: %1 z %2.\nSúbor: %3")
+                                       .arg(result.records)
+                                       .arg(query.IsOpen() ? query.RecordCount() : result.records)
+                                       .arg(path),
+                                   Prompts::Icon::Information);
+    }
 }
 
 }  // namespace mavora

@@ -22,8 +22,8 @@ void ExportWithSaveDialog(QWidget* owner, ResultSet& query, Progress& progress);
 
 // Writes the export to path. A failure reports error 12 (what was written
 // stays, with the trailer); a progress window that cannot open reports
-// error 1 and writes nothing; Stop! ends the file with the trailer and
-// reports nothing.
+// error 1 and writes nothing; Stop! ends the file with the trailer that
+// says so, and a message tells how many records the file holds, and where.
 void ExportToText(ResultSet& query, Progress& progress, const QString& path,
                   const ReportClock& clock = LocalReportStamp);
 

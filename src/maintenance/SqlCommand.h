@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/ResultSet.h"
+#include "shared/Progress.h"
 
 namespace mavora {
 
@@ -12,5 +13,13 @@ namespace mavora {
 // it. Throws Failure when the command is empty, refused or fails (the text is
 // SQLite's, dbase/SqlQuery.h); query is closed then, and nothing was written.
 void OpenSqlCommand(ResultSet& query, const std::string& sql);
+
+// The same under progress, which counts the records the command reads and
+// whose Stop! ends it: the command then throws dbase::SqlInterrupted and
+// query stays closed. The progress is open only while the command runs (it
+// is ended before anything is thrown), and it is begun on the closed set, so
+// that its end does not move the new rows away from their first one. A
+// progress that cannot be opened is a Failure; nothing runs then.
+void OpenSqlCommand(ResultSet& query, const std::string& sql, Progress& progress);
 
 }  // namespace mavora

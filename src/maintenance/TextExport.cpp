@@ -176,6 +176,13 @@ void WriteRecord(ExportFile& file, const ResultSet& query, std::string& memo) {
     WriteFileList(file, query, memo);
 }
 
+// A failure's text on one line of the file.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
 std::string Stamp(const ReportClock& clock) {
     const ReportStamp now = clock();
     return now.date + " " + now.time;
@@ -205,13 +212,14 @@ WalkResult ExportCatalogueToText(ResultSet& query, const std::filesystem::path& 
         return result;
     }
 
+    const int total = query.RecordCount();
     std::unique_ptr<ExportFile> out;
     try {
         RefuseCatalogueTarget(file);
         out = std::make_unique<ExportFile>(file);
         out->Line("Mavora");
         out->Line("...Database export: main.dbf  --> " + Utf8ToCp1250(file.string()));
-        out->Line("Total records: " + std::to_string(query.RecordCount()) + ".");
+        out->Line("Total records: " + std::to_string(total) + ".");
         out->Line("Date and time stamp: " + Stamp(clock));
         out->Line("");
         std::string memo;
@@ -249,6 +257,13 @@ WalkResult ExportCatalogueToText(ResultSet& query, const std::filesystem::path& 
                 }
             }
             out->Line("");
+            // A file cut short says so where a reader looks last; the head's
+            // count was written before the walk and stays as it is.
+            const std::string counted = std::to_string(result.records) + " of " + std::to_string(total);
+            if (result.outcome == WalkOutcome::Stopped)
+                out->Line("...Export stopped: " + counted + " records written.");
+            else if (result.outcome == WalkOutcome::Failed)
+                out->Line("...Export failed after " + counted + " records: " + OneLine(Utf8ToCp1250(result.failure)));
             out->Line("...Export end. Stamp: " + Stamp(clock));
             out->Close();
         } catch (const std::exception& failure) {

@@ -15,8 +15,13 @@
 //     \Dokumenty\list.doc, Attributes: A---, Date: 3.1.2002, Size: 24576
 //   and at the end, also after a failure:
 //   (empty)
+//   ...Export stopped: 3 of 5 records written.         (after Stop! only)
+//   ...Export failed after 1 of 5 records: <reason>    (after a failure only)
 //   ...Export end. Stamp: 5.3.2003 9:05:09
 //
+// "Total records" of the head is the count of the result set, written before
+// the walk; a stopped or failed file says in its last lines how many records
+// it holds whole (a failure may leave the start of one more before it).
 // Windows-1250, every line ended by CR LF. The data line puts each value
 // under the first letter of its caption (columns 1, 10, 27, 33, 42), cut or
 // padded with blanks to 8, 16, 5, 8 and 32 characters. File-list lines are
@@ -41,7 +46,7 @@ std::string PadOrCut(std::string_view text, size_t n);
 //
 // The bound controls are suspended for the walk; afterwards query stands on
 // its first record. Stop! ends the export after the record in hand, with the
-// trailer and outcome Stopped. A failure (the file cannot be created or
+// stopped trailer and outcome Stopped. A failure (the file cannot be created or
 // written, a column is missing, a file-list line of one, two, three or five
 // tokens) ends the export where it happened: what was written so far stays,
 // the trailer follows when the file is open, and the outcome is Failed. When

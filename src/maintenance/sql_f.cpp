@@ -8,11 +8,12 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "dbase/SqlQuery.h"
 #include "maintenance/SqlCommand.h"
-#include "shared/BusyCursor.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
+#include "shared/Prompts.h"
 #include "shared/QtText.h"
 
 namespace mavora {
@@ -125,7 +126,22 @@ void TSQLF::RadioButton1Click(QRadioButton* sender) {
 
 void TSQLF::BitBtn1Click() {
     const int tag = BitBtn1->property(kTag).toInt();
-    if (tag >= 0 && tag < kCommands) ChosenSQL = FromQString(m_edits[size_t(tag)]->text());
+    if (tag >= 0 && tag < kCommands) {
+        const QString text = m_edits[size_t(tag)]->text();
+        // The command reaches the table as Windows-1250, where these would
+        // become "?" and compare other text than the one typed.
+        const std::string lacking = dbase::SqlCharactersCp1250Lacks(text.toStdString());
+        if (!lacking.empty()) {
+            Prompts::Current().Message(
+                this, QStringLiteral("SQL"),
+                QString::fromUtf8("Príkaz obsahuje znaky, ktoré kódovanie Windows-1250 nepozná, a preto ho "
+                                  "nemožno spustiť: ") +
+                    QString::fromStdString(lacking),
+                Prompts::Icon::Warning);
+            return;
+        }
+        ChosenSQL = FromQString(text);
+    }
     accept();
 }
 
@@ -155,12 +171,13 @@ void TSQLF::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void RunSqlCommandDialog(TSQLF& dialog, ResultSet& query, const std::function<void()>& showRows) {
+void RunSqlCommandDialog(TSQLF& dialog, ResultSet& query, Progress& progress, const std::function<void()>& showRows) {
     try {
         if (dialog.exec() == QDialog::Accepted) {
-            const BusyCursor busy;
+            // No wait cursor: the progress window shows the command running,
+            // and its Stop! must look like what it is.
             query.SetDatabaseDir(ProgramFolder());
-            OpenSqlCommand(query, ChosenSQL);
+            OpenSqlCommand(query, ChosenSQL, progress);
             showRows();
         }
         if (query.IsOpen() && query.Modified()) query.Post();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "catalogue/ResultSet.h"
+#include "shared/Progress.h"
 
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,8 @@ public:
     // Copies the tag of the radio button just checked into BitBtn1's tag.
     void RadioButton1Click(QRadioButton* sender);
     // ChosenSQL := the text of the edit box of BitBtn1's tag; closes with OK.
+    // A text with characters Windows-1250 lacks is not taken: a message
+    // names them, and the dialog stays open.
     void BitBtn1Click();
     void FormActivate();
 
@@ -74,10 +77,12 @@ private:
 };
 
 // "&SQL príkaz...": shows the dialog modally; on "&Ok" runs ChosenSQL in query
-// (OpenSqlCommand) over the catalogue of the program's folder and then
-// showRows (the main window's grid set-up and layout); a pending change is
-// posted at the end. Any failure reports error 11 and leaves query closed, so
-// the grid stays empty until the whole catalogue is opened again.
-void RunSqlCommandDialog(TSQLF& dialog, ResultSet& query, const std::function<void()>& showRows);
+// (OpenSqlCommand) over the catalogue of the program's folder under progress
+// (the progress window, whose Stop! ends a command that runs too long) and
+// then showRows (the main window's grid set-up and layout); a pending change
+// is posted at the end. Any failure, Stop! included, reports error 11 and
+// leaves query closed, so the grid stays empty until the whole catalogue is
+// opened again.
+void RunSqlCommandDialog(TSQLF& dialog, ResultSet& query, Progress& progress, const std::function<void()>& showRows);
 
 }  // namespace mavora

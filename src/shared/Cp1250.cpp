@@ -166,8 +166,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
@@ -190,7 +195,12 @@ std::string Utf8ToCp1250(std::string_view utf8) {
     return out;
 }
 
-size_t Utf8ToCp1250(std::string_view utf8, std::string& out, bool controlsToQuestion) {
+namespace {
+
+// The conversion of Utf8ToCp1250; each character CP1250 lacks (a malformed
+// sequence as U+FFFD, a control below 0x20 not) is added to lacking, when
+// given.
+size_t ConvertUtf8(std::string_view utf8, std::string& out, bool controlsToQuestion, std::u32string* lacking) {
     out.clear();
     out.reserve(utf8.size());
     size_t replaced = 0;
@@ -215,6 +225,7 @@ size_t Utf8ToCp1250(std::string_view utf8, std::string& out, bool controlsToQues
             // A malformed sequence: one "?" for its first byte.
             out += '?';
             ++replaced;
+            if (lacking != nullptr) *lacking += U'\uFFFD';
             ++p;
             letter = 0;
             continue;
@@ -230,7 +241,10 @@ size_t Utf8ToCp1250(std::string_view utf8, std::string& out, bool controlsToQues
             if (const char32_t composed = Compose(letter, d.cp)) {
                 const int byte = ReverseMap().Find(composed);
                 out.back() = byte >= 0 ? static_cast<char>(byte) : '?';
-                if (byte < 0) ++replaced;
+                if (byte < 0) {
+                    ++replaced;
+                    if (lacking != nullptr) *lacking += composed;
+                }
                 letter = 0;
                 continue;
             }
@@ -242,9 +256,32 @@ size_t Utf8ToCp1250(std::string_view utf8, std::string& out, bool controlsToQues
         } else {
             out += '?';
             ++replaced;
+            if (lacking != nullptr) *lacking += d.cp;
         }
     }
     return replaced;
+}
+
+}  // namespace
+
+size_t Utf8ToCp1250(std::string_view utf8, std::string& out, bool controlsToQuestion) {
+    return ConvertUtf8(utf8, out, controlsToQuestion, nullptr);
+}
+
+std::vector<LackingCharacter> CharactersCp1250Lacks(std::string_view utf8) {
+    std::string converted;
+    std::u32string lacking;
+    ConvertUtf8(utf8, converted, false, &lacking);
+    std::vector<LackingCharacter> distinct;
+    std::u32string seen;
+    for (const char32_t cp : lacking) {
+        if (seen.find(cp) != std::u32string::npos) continue;
+        seen += cp;
+        LackingCharacter character{cp, {}};
+        AppendUtf8(character.utf8, cp);
+        distinct.push_back(std::move(character));
+    }
+    return distinct;
 }
 
 unsigned char Cp1250Upper(unsigned char byte) { return Tables().upper[byte]; }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mavora {
 
@@ -20,6 +21,16 @@ std::string Utf8ToCp1250(std::string_view utf8);
 // name must not break the line, list or memo it is stored in. Returns how
 // many characters became "?" (a "?" of the text itself is not counted).
 size_t Utf8ToCp1250(std::string_view utf8, std::string& out, bool controlsToQuestion);
+
+// The characters of utf8 that Utf8ToCp1250 would turn into "?" (controls
+// below 0x20 aside), each once, in the order they first occur; a malformed
+// sequence is given as U+FFFD. Empty when nothing would be lost. For text
+// that must not change silently (an SQL command compares it).
+struct LackingCharacter {
+    char32_t codePoint;
+    std::string utf8;
+};
+std::vector<LackingCharacter> CharactersCp1250Lacks(std::string_view utf8);
 
 // CP1250 to UTF-8. The five bytes CP1250 leaves undefined (0x81 0x83 0x88
 // 0x90 0x98) map to the C1 controls of the same value, so that every byte

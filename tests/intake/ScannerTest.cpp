@@ -386,3 +386,40 @@ TEST(Scanner, LargeFoldersKeepTheirOrderAndSizesAndAStopInsideOneEndsCleanly) {
         EXPECT_EQ(again.Lines(), run.lines) << stopAt;
     }
 }
+
+// A walk stopped by an event leaves nothing behind: the tree is moved away
+// and made again with other files under the same path, and the same scanner
+// then reports the new files, not those of the folder that was moved, and the
+// stopped walk still had its statistics.
+TEST(Scanner, AWalkAfterAStopByAnEventSeesTheTreeAsItIsNow) {
+    ScanTree tree;
+    tree.Folder("d");
+    for (const char* name : {"old1.txt", "old2.txt", "old3.txt"}) tree.File(std::string("d/") + name);
+    Scanner scanner;
+    scanner.SetRootPath(tree.Root().string());
+    scanner.SetMountInfoPath(tree.MountInfo());
+
+    struct CountingStop : StopAfter {
+        using StopAfter::StopAfter;
+        int statisticsEvents = 0;
+        void OnStatistics(const TStatistics& statistics) override {
+            ++statisticsEvents;
+            StopAfter::OnStatistics(statistics);
+        }
+    } stopping(2);  // "\d", "\d\old1.txt", then the stop inside d
+    stopping.BeginScan();
+    EXPECT_THROW(scanner.Execute(stopping), StopAfter::Stop);
+    EXPECT_EQ(stopping.statisticsEvents, 1);
+
+    const std::filesystem::path moved = tree.Root().string() + ".moved";
+    std::filesystem::rename(tree.Root(), moved);
+    tree.Folder("d");
+    tree.File("d/new.txt");
+
+    RecordingCollector again;
+    again.BeginScan();
+    ASSERT_TRUE(scanner.Execute(again)) << scanner.LastError();
+    std::vector<std::string> lines;
+    for (const auto& l : again.Lines()) lines.push_back(WithoutDate(l));
+    EXPECT_EQ(lines, (std::vector<std::string>{"\\d,----,D,0", "\\d\\new.txt,----,D,1"}));
+}

@@ -46,9 +46,14 @@ TEST_F(ExportWindowTest, SaveDialogInTheProgramFolderThenTheFileAndTheFirstRecor
     m_progress.StopAfter(1);  // the second disc has a line that cannot be read
     m_harness.Query().MoveTo(3);
     prompts.ExpectSaveFile(QStringLiteral("Exportovať databázu do súboru"), File("katalog.txt"));
+    prompts.ExpectMessage(QString::fromUtf8("Export bol zastavený."));
     m_harness.Action("Export1")->trigger();
+    // Stop! is not a failure, but the file holds one disc of three: the
+    // message says so, and where the file is.
+    EXPECT_EQ(prompts.ShownPrompts().back().text,
+              QString::fromUtf8("Export bol zastavený.\nZapísané záznamy: 1 z 3.\nSúbor: ") + File("katalog.txt"));
 
-    const ScriptedPrompts::Shown& dialog = prompts.ShownPrompts().back();
+    const ScriptedPrompts::Shown& dialog = prompts.ShownPrompts().end()[-2];  // before the message
     EXPECT_EQ(dialog.directory.toStdString(), m_folder.Folder().string());
     EXPECT_EQ(dialog.filters, (QStringList{"Text (*.txt)", "Bez prípony (*.*)"}));
     EXPECT_EQ(dialog.defaultSuffix, QStringLiteral("txt"));
@@ -60,7 +65,7 @@ TEST_F(ExportWindowTest, SaveDialogInTheProgramFolderThenTheFileAndTheFirstRecor
         << text;
     EXPECT_NE(text.find("1        Prvý disk        False 1        poznámka"), std::string::npos) << text;
     EXPECT_EQ(text.find("Druhý"), std::string::npos) << "Stop! after the first record";
-    EXPECT_NE(text.find("\r\n\r\n...Export end. Stamp: "), std::string::npos);
+    EXPECT_NE(text.find("\r\n\r\n...Export stopped: 1 of 3 records written.\r\n...Export end. Stamp: "), std::string::npos);
     EXPECT_EQ(m_harness.Query().Position(), 1);
     EXPECT_FALSE(m_harness.Query().ControlsDisabled());
     EXPECT_EQ(m_harness.LabelText("Label2"), QStringLiteral("1 / 3"));  // FormActivate ran, fields follow

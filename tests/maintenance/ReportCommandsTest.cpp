@@ -2,7 +2,14 @@
 // catalogues made here and by python3-dbf, checking files, stdout, stderr
 // and the exit code.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
 
 #include <regex>
 
@@ -172,10 +179,11 @@ TEST_F(ReportCommandsTest, FailuresExitOneAndUsageErrorsExitTwo) {
         EXPECT_EQ(run.code, c.code) << c.args[0] << " " << c.errFragment;
         EXPECT_NE(run.err.find(c.errFragment), std::string::npos) << run.err;
     }
-    // The failed export kept what it wrote, with the trailer.
+    // The failed export kept what it wrote, with the trailer that says so.
     const Lines lines = CrLfLines(ReadFileBytes(out));
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 3], " Files:");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4], " Files:");
+    EXPECT_EQ(lines[lines.size() - 2].rfind("...Export failed after 1 of 2 records: ", 0), 0u) << lines[lines.size() - 2];
     EXPECT_EQ(lines.back().rfind("...Export end. Stamp: ", 0), 0u);
 
     // Neither report is written over the catalogue it reads.
@@ -191,6 +199,76 @@ TEST_F(ReportCommandsTest, FailuresExitOneAndUsageErrorsExitTwo) {
     }
     EXPECT_EQ(ReadFileBytes(good / "main.dbt"), goodDbt);
     EXPECT_EQ(ReadFileBytes(m_dir / "main.dbt"), dbt);
+}
+
+// Whether pid has a handler of its own for SIGINT (its SigCgt mask).
+bool CatchesSigint(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
+    return false;
+}
+
+// Ctrl+C is the export's Stop!: the file ends with the trailer that says how
+// many records it holds, and the command exits 1 saying the same. The export
+// goes into a pipe that is not read until the signal was sent, so the export
+// (two megabytes) cannot end before it.
+TEST_F(ReportCommandsTest, CtrlCStopsTheExportWithATrailerThatSaysSo) {
+    std::vector<Disc> discs;
+    for (int n = 1; n <= 200; ++n) {
+        Disc disc{"DISK_" + std::to_string(n), "", {}};
+        for (int f = 0; f < 150; ++f)
+            disc.files.push_back("\\folder\\a_file_with_a_longer_name_" + std::to_string(f) + ".txt,A---,1.1.2001," +
+                                 std::to_string(f));
+        discs.push_back(std::move(disc));
+    }
+    MakeCatalogue(m_dir.Path(), discs);
+    const std::string fifo = (m_dir / "export.txt").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string errPath = (m_scratch.Path() / "stderr").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        const std::string cli = std::string(MAVORA_BIN_DIR) + "/mavora-cli";
+        const std::string dir = Dir();
+        execl(cli.c_str(), cli.c_str(), "export", dir.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Sent once the export has taken Ctrl+C over, so that the signal cannot
+    // kill it the ordinary way; given up on after a minute.
+    int status = 0;
+    for (int wait = 0; !CatchesSigint(pid); ++wait) {
+        if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "ended before the signal, status " << status;
+        if (wait == 6000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "Ctrl+C is not taken over";
+        }
+        usleep(10'000);
+    }
+    const int reader = ::open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    kill(pid, SIGINT);
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) bytes.append(buffer, size_t(n));
+    ::close(reader);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    const Lines lines = CrLfLines(bytes);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[2], "Total records: 200.");
+    const auto written = std::count(lines.begin(), lines.end(), "PORADIE: NÁZOV:           MP3:  SÚBOROV: POZNÁMKA:");
+    EXPECT_LT(written, 200);
+    const std::string counted = std::to_string(written) + " of 200 records written";
+    EXPECT_EQ(lines[lines.size() - 2], "...Export stopped: " + counted + ".");
+    EXPECT_EQ(lines.back().rfind("...Export end. Stamp: ", 0), 0u);
+    EXPECT_EQ(ReadFileBytes(errPath), "mavora-cli: export stopped: " + counted + " to " + fifo + "\n");
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ public:
     bool StopRequested() const override { return m_stopAfter >= 0 && searched >= m_stopAfter; }
     bool EndProgress() override {
         ++ended;
-        m_query.GotoBookmark(m_bookmark);
+        // As the window: a set that a failed command left closed stays so.
+        if (m_query.IsOpen()) m_query.GotoBookmark(m_bookmark);
         m_query.EnableControls();
         return true;
     }

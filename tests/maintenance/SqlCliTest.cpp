@@ -1,7 +1,12 @@
 // mavora-cli sql as a user runs it: the built binary on a catalogue made
 // here, checking stdout, stderr, the exit code and the files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 
 #include "../catalogue/CatalogueFixture.h"
 #include "../cli/CliRun.h"
@@ -93,6 +98,98 @@ TEST_F(SqlCliTest, ErrorsPrintSQLitesMessageAndExitOne) {
     const RunResult usage = Run({"sql", Dir()});
     EXPECT_EQ(usage.code, 2);
     EXPECT_NE(usage.err.find("usage: mavora-cli sql DIR COMMAND"), std::string::npos) << usage.err;
+}
+
+// Text Windows-1250 lacks would reach the table as "?" and match a disc
+// stored with "?" in its place: the command is refused, naming it.
+TEST_F(SqlCliTest, ACommandWithCharactersWindows1250LacksIsRefused) {
+    TempDir other;
+    MakeCatalogue(other.Path(), {{"??_disk", "", {}, false, {}}, {"Beatles", "", {}, false, {}}});
+    const struct {
+        const char* sql;
+        const char* named;
+    } cases[] = {
+        {"select * from main.dbf where NAZOV_CD = '中文_disk'", "\"中\" (U+4E2D), \"文\" (U+6587)"},
+        {"select '中文😀'", "\"中\" (U+4E2D), \"文\" (U+6587), \"😀\" (U+1F600)"},
+        {"select NAZOV_CD from main where NAZOV_CD like 'x\xff%'", "(U+FFFD)"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run({"sql", other.Path().string(), c.sql});
+        EXPECT_EQ(r.code, 2) << c.sql;
+        EXPECT_EQ(r.out, "") << c.sql;
+        EXPECT_NE(r.err.find("mavora-cli: the command holds characters that Windows-1250 lacks"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    }
+    // A letter written decomposed is one the code page has.
+    const RunResult composed = Run({"sql", Dir(), "select 'c\xcc\x8c' as X"});
+    EXPECT_EQ(composed.code, 0) << composed.err;
+    EXPECT_EQ(composed.out, "X\r\nč\r\n");
+}
+
+const char* const kRunaway =
+    "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c";
+
+// --timeout ends a command that would run for ever; its value is checked.
+TEST_F(SqlCliTest, TimeoutEndsARunawayCommandWithExitOne) {
+    const RunResult r = Run({"sql", Dir(), kRunaway, "--timeout", "0.2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "mavora-cli: SQL: interrupted, the command ran longer than --timeout 0.2 s\n");
+
+    const RunResult quick = Run({"sql", Dir(), "--timeout", "60", "select count(*) as N from main"});
+    EXPECT_EQ(quick.code, 0) << quick.err;
+    EXPECT_EQ(quick.out, "N\r\n3\r\n");
+
+    for (const char* bad : {"0", "-1", "x", "", "1e99", "nan"}) {
+        const RunResult usage = Run({"sql", Dir(), kRunaway, "--timeout", bad});
+        EXPECT_EQ(usage.code, 2) << bad;
+        EXPECT_NE(usage.err.find("--timeout needs a number of seconds"), std::string::npos) << usage.err;
+    }
+    EXPECT_EQ(Run({"sql", Dir(), kRunaway, "--timeout"}).code, 2);
+}
+
+// Whether pid has a handler of its own for SIGINT (its SigCgt mask).
+bool CatchesSigint(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
+    return false;
+}
+
+// Ctrl+C ends the command as a failure of its own, not by killing the
+// program: exit 1 and "interrupted".
+TEST_F(SqlCliTest, CtrlCEndsARunawayCommandWithExitOne) {
+    const std::string errPath = (m_scratch.Path() / "stderr").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        const std::string cli = std::string(MAVORA_BIN_DIR) + "/mavora-cli";
+        const std::string dir = Dir();
+        execl(cli.c_str(), cli.c_str(), "sql", dir.c_str(), kRunaway, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The signal is sent once the command has taken it over, so that it
+    // cannot come before and kill the program the ordinary way.
+    // A program that never takes it over would run for ever: it is given
+    // up on after a minute, far beyond the milliseconds it needs.
+    int status = 0;
+    for (int wait = 0; !CatchesSigint(pid); ++wait) {
+        if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "ended before the signal, status " << status;
+        if (wait == 6000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "Ctrl+C is not taken over";
+        }
+        usleep(10'000);
+    }
+    kill(pid, SIGINT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFileBytes(errPath), "mavora-cli: SQL: interrupted\n");
 }
 
 }  // namespace

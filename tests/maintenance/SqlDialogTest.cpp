@@ -18,6 +18,7 @@
 #include "../gui/CatalogueFixture.h"
 #include "../gui/MainWindowHarness.h"
 #include "../support/TempDir.h"
+#include "search/prog_f.h"
 #include "shared/Cp1250.h"
 #include "shared/IniFile.h"
 
@@ -178,15 +179,19 @@ protected:
         m_folder.AddDiscs(kDiscs);
         m_form = &m_harness.Start();
         m_dialog = std::make_unique<TSQLF>(m_form);
+        m_progress = std::make_unique<ProgressWindow>(m_harness.Query(), m_form);
         m_form->m_runSqlCommand = [this] {
-            RunSqlCommandDialog(*m_dialog, m_harness.Query(), [this] {
+            RunSqlCommandDialog(*m_dialog, m_harness.Query(), *m_progress, [this] {
                 m_form->SetupGrid();
                 m_form->FormResize();
             });
         };
         m_grid = m_harness.Find<QTableView>("DBGrid1");
     }
-    void TearDown() override { m_dialog.reset(); }
+    void TearDown() override {
+        m_dialog.reset();
+        m_progress.reset();
+    }
 
     // Runs "&SQL príkaz..." with command in box "Príkaz <box>:", confirmed.
     void Run(int box, const QString& command) {
@@ -208,6 +213,7 @@ protected:
     MainWindowHarness m_harness;
     TMavoraForm* m_form = nullptr;
     std::unique_ptr<TSQLF> m_dialog;
+    std::unique_ptr<ProgressWindow> m_progress;
     QTableView* m_grid = nullptr;
 };
 
@@ -355,6 +361,63 @@ TEST_F(SqlMenuTest, ValuesOfAJoinOrAggregateAreShownReadOnlyUntilRefresh) {
     const auto* files = m_harness.Find<QTreeWidget>("ListView1");
     ASSERT_EQ(files->topLevelItemCount(), 1);
     EXPECT_EQ(files->topLevelItem(0)->text(0), QStringLiteral("\\Lúčka.mp3"));
+}
+
+// A command that would run for ever (a recursive count without end) runs
+// under the progress window; its Stop! ends it with error 11, the grid empty
+// as after any failed command, and nothing written.
+TEST_F(SqlMenuTest, StopEndsARunawayCommandWithError11) {
+    const std::string dbf = m_folder.ReadFile("main.dbf"), dbt = m_folder.ReadFile("main.dbt");
+    m_harness.Prompts().ExpectMessage(QStringLiteral("Chyba č. 11"));
+    // Stop! is pressed while the window is up, as often as it takes: the
+    // window drops a request made before it became active.
+    bool windowSeen = false;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (TProgF* window = m_progress->Window()) {
+            windowSeen = true;
+            window->Button1->click();
+        }
+    });
+    stopper.start(20);
+    // Bounded, so that without a Stop! it ends on its own, much later, with
+    // its count in the grid instead of an error.
+    Run(6, QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 300000000) "
+                          "select count(*) from c"));
+    stopper.stop();
+    EXPECT_TRUE(windowSeen);
+    EXPECT_TRUE(m_harness.Prompts().Satisfied()) << m_harness.Prompts().Report().toStdString();
+    EXPECT_EQ(m_progress->Window(), nullptr);
+    EXPECT_FALSE(m_harness.Query().IsOpen());
+    EXPECT_EQ(m_grid->model()->rowCount(), 0);
+    EXPECT_EQ(m_folder.ReadFile("main.dbf"), dbf);
+    EXPECT_EQ(m_folder.ReadFile("main.dbt"), dbt);
+    m_harness.Action("Refresh1")->trigger();
+    EXPECT_EQ(m_grid->model()->rowCount(), 4);
+}
+
+// A command with characters Windows-1250 lacks would compare "?" in their
+// place: Ok refuses it with a message naming them, and the dialog stays open
+// with the text as typed.
+TEST_F(SqlMenuTest, ACommandWithCharactersWindows1250LacksIsRefusedByOk) {
+    const QString command = QString::fromUtf8("select * from main.dbf where NAZOV_CD = '中文_disk' or NOTE = '😀'");
+    m_harness.Prompts().ExpectMessage(QString::fromUtf8("Windows-1250"));
+    bool stayedOpen = false;
+    WhenShown(m_dialog.get(), [this, command, &stayedOpen] {
+        m_dialog->Edit3->setText(command);
+        m_dialog->RadioButton3->click();
+        m_dialog->BitBtn1->click();
+        stayedOpen = m_dialog->isVisible();
+        m_dialog->BitBtn2->click();
+    });
+    m_harness.Action("SQLprkaz1")->trigger();
+    EXPECT_TRUE(m_harness.Prompts().Satisfied()) << m_harness.Prompts().Report().toStdString();
+    EXPECT_TRUE(stayedOpen);
+    const QString text = m_harness.Prompts().ShownPrompts().back().text;
+    for (const char* named : {"\"中\" (U+4E2D)", "\"文\" (U+6587)", "\"😀\" (U+1F600)"})
+        EXPECT_NE(text.indexOf(QString::fromUtf8(named)), -1) << text.toStdString();
+    EXPECT_EQ(m_dialog->Edit3->text(), command);
+    EXPECT_EQ(m_grid->model()->rowCount(), 4);  // nothing ran
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "../catalogue/CatalogueFixture.h"
 #include "catalogue/ResultSet.h"
 #include "dbase/SqlText.h"
+#include "maintenance/SqlCommand.h"
 #include "maintenance/TextExport.h"
 #include "ScriptedProgress.h"
 #include "shared/Cp1250.h"
@@ -418,6 +419,78 @@ TEST_F(SqlQueryTest, ValuesBeyondTheLimitFailInsteadOfFillingTheMemory) {
     }
     // Records are not held as values: any number of them maps.
     EXPECT_NO_THROW(dbase::RunSqlCommand(m_dir.Path(), "select * from main", limits));
+}
+
+// A watch ends a command that would run for ever (it reads no record, so
+// only SQLite's own steps can notice); a watch that lets it go changes
+// nothing.
+TEST_F(SqlQueryTest, AWatchEndsACommandThatWouldRunForEver) {
+    const char* runaway = "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c";
+    int calls = 0;
+    try {
+        dbase::RunSqlCommand(m_dir.Path(), runaway, {}, [&](const dbase::SqlTableStats&) { return ++calls == 3; });
+        ADD_FAILURE() << "the command ended on its own";
+    } catch (const dbase::SqlInterrupted& interrupted) {
+        EXPECT_STREQ(interrupted.what(), "SQL: interrupted");
+    }
+    EXPECT_EQ(calls, 3);
+
+    // A watch that fails stops the command as well.
+    EXPECT_THROW(dbase::RunSqlCommand(m_dir.Path(), runaway, {},
+                                      [](const dbase::SqlTableStats&) -> bool { throw Failure("watch"); }),
+                 dbase::SqlInterrupted);
+
+    const dbase::SqlResult watched = dbase::RunSqlCommand(
+        m_dir.Path(), "select * from main where NAZOV_CD like '%ľud%' order by NAZOV_CD", {},
+        [](const dbase::SqlTableStats&) { return false; });
+    EXPECT_EQ(watched.rows, (std::vector<uint32_t>{3, 0}));
+}
+
+// The stored command under a progress: counted, stopped by Stop!, and its
+// rows standing on their first one afterwards, wherever the catalogue stood.
+TEST_F(SqlQueryTest, AStoredCommandRunsUnderAProgressWhoseStopEndsIt) {
+    ResultSet query;
+    Open(query, "select * from main.dbf");
+    query.MoveTo(5);
+    ScriptedProgress progress(query);
+    OpenSqlCommand(query, "select * from main.dbf where PORADIE >= 2", progress);
+    EXPECT_EQ(progress.begun, 1);
+    EXPECT_EQ(progress.ended, 1);
+    EXPECT_EQ(query.RecordCount(), 7);
+    EXPECT_EQ(query.Position(), 1);
+    EXPECT_FALSE(query.ControlsDisabled());
+
+    ScriptedProgress stopping(query);
+    stopping.StopAfter(0);
+    EXPECT_THROW(OpenSqlCommand(query, "with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                       "select count(*) from c",
+                                stopping),
+                 dbase::SqlInterrupted);
+    EXPECT_EQ(stopping.ended, 1);
+    EXPECT_FALSE(query.IsOpen());
+    EXPECT_FALSE(query.ControlsDisabled());
+
+    ScriptedProgress refusing(query);
+    refusing.RefuseToOpen();
+    EXPECT_THROW(OpenSqlCommand(query, "select * from main.dbf", refusing), Failure);
+    EXPECT_FALSE(query.IsOpen());
+}
+
+// What Windows-1250 lacks is named, each character once; letters written
+// decomposed compose to one it has.
+TEST(SqlCommandText, CharactersWindows1250LacksAreNamed) {
+    const struct {
+        const char* sql;
+        const char* named;
+    } cases[] = {
+        {"select * from main where NAZOV_CD like '%ľud%' or POZNAMKA = 'čŕňôĽ'", ""},
+        {"select 'c\xcc\x8c'", ""},  // c + combining caron: č
+        {"select '中文😀' where NAZOV_CD = '中文_disk'",
+         "\"中\" (U+4E2D), \"文\" (U+6587), \"😀\" (U+1F600)"},
+        {"select 'a\xcc\x8a'", "\"å\" (U+00E5)"},  // a + ring above: å, not in the code page
+        {"select 'x\xffy'", "\"\xef\xbf\xbd\" (U+FFFD)"},  // not UTF-8
+    };
+    for (const auto& c : cases) EXPECT_EQ(dbase::SqlCharactersCp1250Lacks(c.sql), c.named) << c.sql;
 }
 
 TEST(SqlText, LikeFoldsTheLettersOfTheCodePage) {

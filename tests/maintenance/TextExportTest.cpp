@@ -46,6 +46,8 @@ Lines Head(const std::filesystem::path& file, int records) {
 
 const std::string kHeader = "PORADIE: NÁZOV:           MP3:  SÚBOROV: POZNÁMKA:";
 const Lines kTrailer = {"", "...Export end. Stamp: 5.3.2003 9:05:09"};
+// The trailer of a file cut short, with the line that says why.
+Lines TrailerSaying(const std::string& notice) { return {"", notice, "...Export end. Stamp: 5.3.2003 9:05:09"}; }
 
 Lines Concat(std::initializer_list<Lines> parts) {
     Lines all;
@@ -185,7 +187,7 @@ TEST_F(TextExportTest, UnmappableLineEndsTheExportWithWhatWasWrittenAndTheTraile
                      "  \\f1, Attributes: A---, Date: 1.1.2001, Size: 1", "", kHeader,
                      DataLine("2        BAD              False 3"), " Files:",
                      "  \\ok, Attributes: A---, Date: 1.1.2001, Size: 3"},
-                    kTrailer});
+                    TrailerSaying("...Export failed after 1 of 3 records: " + result.failure)});
         EXPECT_EQ(ExportedLines(file), expected);
         EXPECT_EQ(query.Position(), 1);
         EXPECT_FALSE(query.ControlsDisabled());
@@ -193,7 +195,7 @@ TEST_F(TextExportTest, UnmappableLineEndsTheExportWithWhatWasWrittenAndTheTraile
     }
 }
 
-TEST_F(TextExportTest, StopAfterTheThirdRecordEndsWithTheTrailerAndNoFailure) {
+TEST_F(TextExportTest, StopAfterTheThirdRecordEndsWithATrailerThatSaysSo) {
     std::vector<Disc> discs;
     for (int n = 1; n <= 5; ++n) discs.push_back(Numbered(n));
     MakeCatalogue(m_dir.Path(), discs);
@@ -206,8 +208,8 @@ TEST_F(TextExportTest, StopAfterTheThirdRecordEndsWithTheTrailerAndNoFailure) {
     const Lines lines = ExportedLines(m_file);
     EXPECT_EQ(lines[2], "Total records: 5.");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), kHeader), 3);
-    EXPECT_EQ(lines[lines.size() - 3], "  \\f3, Attributes: A---, Date: 1.1.2001, Size: 1");
-    EXPECT_EQ(Lines(lines.end() - 2, lines.end()), kTrailer);
+    EXPECT_EQ(lines[lines.size() - 4], "  \\f3, Attributes: A---, Date: 1.1.2001, Size: 1");
+    EXPECT_EQ(Lines(lines.end() - 3, lines.end()), TrailerSaying("...Export stopped: 3 of 5 records written."));
     EXPECT_EQ(m_query.Position(), 1);
 }
 
@@ -251,7 +253,8 @@ TEST_F(TextExportTest, MissingColumnFailsAfterTheRecordHeaderAndKeepsTheTrailer)
     const WalkResult result = Export(progress);
     EXPECT_EQ(result.outcome, WalkOutcome::Failed);
     EXPECT_NE(result.failure.find("CONT_MP3"), std::string::npos) << result.failure;
-    EXPECT_EQ(ExportedLines(m_file), Concat({Head(m_file, 1), {"", kHeader}, kTrailer}));
+    EXPECT_EQ(ExportedLines(m_file), Concat({Head(m_file, 1), {"", kHeader},
+                                             TrailerSaying("...Export failed after 0 of 1 records: " + result.failure)}));
 }
 
 TEST_F(TextExportTest, ProgressThatCannotOpenLeavesNoFile) {
