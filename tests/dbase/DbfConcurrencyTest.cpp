@@ -307,10 +307,15 @@ TEST(DbfConcurrency, AnUpdateKeepsAnotherWritersColumnsAndRefusesTheSameColumn) 
         }
         Disc disc = ReadDisc(*other, 1);
         EXPECT_EQ(disc.deleted, false);
-        if (std::string(c.what).starts_with("name here")) EXPECT_EQ(disc.name, "RENAMED");
-        if (std::string(c.what).starts_with("lending here")) EXPECT_EQ(now.GetText(kPozic), "Jano");
-        if (std::string(c.what).find("file list") != std::string::npos)
+        if (std::string(c.what).starts_with("name here")) {
+            EXPECT_EQ(disc.name, "RENAMED");
+        }
+        if (std::string(c.what).starts_with("lending here")) {
+            EXPECT_EQ(now.GetText(kPozic), "Jano");
+        }
+        if (std::string(c.what).find("file list") != std::string::npos) {
             EXPECT_EQ(disc.files, "\\new,A---,1.1.2001,1\r\n");
+        }
         EXPECT_EQ(ReadDisc(*other, 0), SampleDisc(1)) << "the neighbours are untouched";
         EXPECT_EQ(ReadDisc(*other, 2), SampleDisc(3));
     }
