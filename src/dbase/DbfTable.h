@@ -12,7 +12,9 @@
 // .dbf for as long as it is open; an exclusive open fails while any other
 // process has the table open. Every write holds a short write lock; an append
 // re-reads the header under that lock, so two processes appending at once
-// never write over each other's record. A writer waits for that lock at most
+// never write over each other's record, and Update re-reads the record it
+// changes under that lock, so two processes changing different columns of
+// one record keep both changes. A writer waits for that lock at most
 // 10 seconds (another program stopped in the middle of a write), then fails.
 //
 // Damage: reading shows what the files hold (a damaged deletion flag reads as
