@@ -138,6 +138,8 @@ std::vector<std::string> CheckCatalogue(const std::filesystem::path& dir) {
     table->SetLabelColumn(kPORADIE);
     const dbase::CountState count = table->RecordCountState();
     if (!count.Consistent()) found.push_back(tableName + ": " + dbase::problem::CountMismatch(count.stored, count.complete));
+    if (count.Consistent() && table->HasUncountedWholeRecord())
+        found.push_back(tableName + ": " + dbase::problem::UncountedRecord(count.stored + 1, count.stored));
 
     const auto& fields = table->Fields();
     const int numberField = table->FieldIndex(kPORADIE);

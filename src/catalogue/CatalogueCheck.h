@@ -3,7 +3,8 @@
 //
 // CheckCatalogue reads everything and changes nothing (the files are opened
 // for reading only; leftovers of an interrupted pack stay where they are).
-// It gives one line per inconsistency: the count against the file's length,
+// It gives one line per inconsistency: the count against the file's length
+// (a whole record beyond it, which a writer counts when it opens the table),
 // deletion flags, cells that cannot be read, memo pointers outside the memo
 // file or overlapping, memos without an end marker, file-list lines that do
 // not parse, SUBOROV_CD against the number of lines, running numbers given

@@ -130,6 +130,10 @@ struct ResultSet::Impl {
     // Edit and Insert: the record being changed and the memo texts set on it
     // (kept here to be read back before the post hands them to the engine).
     std::optional<DbfRecord> buffer;
+    // Edit: the record as read when editing began. Post writes only what
+    // differs from it, over the record as the file holds it then, so that
+    // another program's change to other columns meanwhile is kept.
+    std::optional<DbfRecord> original;
     std::map<int, std::string> pendingMemos;
     dbase::DbfTable::BeforeAppend fillOnPost;
     bool modified = false;
@@ -255,6 +259,7 @@ struct ResultSet::Impl {
 
     void EndEditing() {
         buffer.reset();
+        original.reset();
         pendingMemos.clear();
         fillOnPost = nullptr;
         modified = false;
@@ -615,6 +620,7 @@ void ResultSet::Edit() {
     // walk reads is fresh already.
     DbfRecord record = d.batchDepth > 0 ? d.cache->Get(recno) : d.table->Read(recno);
     if (d.batchDepth == 0) d.cache->Update(recno, record);
+    d.original = record;
     d.buffer = std::move(record);
     d.pendingMemos.clear();
     d.modified = false;
@@ -650,7 +656,7 @@ void ResultSet::Post() {
             if (d.batchDepth > 0 && d.pendingMemos.empty())
                 d.table->WriteInPlace(recno, record);
             else
-                d.table->Write(recno, record);
+                d.table->Update(recno, *d.original, record);
         });
         d.cache->Update(recno, record);
         d.EndEditing();
@@ -688,9 +694,10 @@ void ResultSet::Delete() {
     d.RequireRecords();
     if (d.current < 0) throw Refusal(d.Name(), "there is no record to delete", "nie je záznam, ktorý by sa vymazal");
     const uint32_t recno = d.rows[static_cast<size_t>(d.current)];
-    DbfRecord record = d.table->Read(recno);
+    const DbfRecord read = d.table->Read(recno);
+    DbfRecord record = read;
     record.SetDeleted(true);
-    d.table->Write(recno, record);
+    d.table->Update(recno, read, record);
     d.cache->Update(recno, record);
     d.rows.erase(d.rows.begin() + d.current);
     if (d.current >= RecordCount()) d.current = RecordCount() - 1;

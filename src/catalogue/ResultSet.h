@@ -143,8 +143,12 @@ public:
     // Forgotten when the insert ends.
     void FillOnPost(dbase::DbfTable::BeforeAppend fill);
     void Edit();    // throws when there is no record
-    // Writes the record (an Edit without changes writes nothing). When the
-    // engine fails the record stays in Edit or Insert with its changes.
+    // Writes the record (an Edit without changes writes nothing). An Edit
+    // writes only the columns it changed, over the record as the file holds
+    // it at the post (DbfTable::Update): another program's change to other
+    // columns since Edit is kept, and one to a column this edit changed
+    // makes the post fail. When the engine fails the record stays in Edit or
+    // Insert with its changes.
     void Post();
     void Cancel();  // a cancelled insert returns to the record selected before
     // Marks the record deleted in the file and drops its row; the next row

@@ -1,3 +1,5 @@
+#include <iostream>
+
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
 #include "cli/DiscArgs.h"
@@ -43,8 +45,13 @@ int RunDelete(const CliArgs& args, std::ostream& out) {
     GoToDisc(query, number);
     const std::string name = query.GetText(kNAZOV_CD);
     TableComponent table1;
-    DeleteCurrentRecord(table1, query);
-    PackCatalogue(table1, query);
+    try {
+        DeleteDisc(table1, query);
+    } catch (const DiscLeftDeleted& failure) {
+        // Not a plain failure: the disc did not stay as it was.
+        std::cerr << "mavora-cli: " << failure.what() << '\n';
+        return 3;
+    }
     std::string report = "deleted disc " + std::to_string(number) + " " + Quoted(name) + "; packed, " +
                          std::to_string(query.RecordCount()) + " discs remain";
     if (reindex) {

@@ -48,6 +48,29 @@ std::string WriteRefusedForCount(uint32_t stored, uint32_t complete, Language la
            "; nothing is written into the table until it is repaired (mavora-cli repair)";
 }
 
+std::string UncountedRecord(uint32_t record, uint32_t stored, Language language) {
+    if (Slovak(language))
+        return "záznam " + std::to_string(record) + " leží za počtom záznamov v hlavičke (" + std::to_string(stored) +
+               "); je úplný a započíta sa, keď katalóg nabudúce otvorí program, ktorý do neho zapisuje";
+    return "record " + std::to_string(record) + " lies beyond the header's count of " + std::to_string(stored) +
+           " records; it is whole and is counted when a program next opens the catalogue for writing";
+}
+
+std::string ChangedMeanwhile(std::string_view column, Language language) {
+    if (Slovak(language))
+        return "stĺpec " + std::string(column) + " medzitým zmenil iný program; táto zmena sa nezapísala";
+    return "another program changed column " + std::string(column) +
+           " since this change read the record; this change was not written";
+}
+
+std::string DeletedMeanwhile(bool deleted, Language language) {
+    if (Slovak(language))
+        return std::string("záznam medzitým ") + (deleted ? "vymazal" : "obnovil") +
+               " iný program; táto zmena sa nezapísala";
+    return std::string("another program ") + (deleted ? "deleted" : "restored") +
+           " the record since this change read it; this change was not written";
+}
+
 std::string NotATable(Language language) {
     if (Slovak(language)) return "súbor nie je tabuľka dBASE (jeho hlavička nezodpovedá žiadnej verzii dBASE)";
     return "the file is not a dBASE table (its header fits no dBASE version)";

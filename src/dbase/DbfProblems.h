@@ -17,6 +17,14 @@ namespace mavora::dbase::problem {
 std::string CountMismatch(uint32_t stored, uint32_t complete, Language language = Language::English);
 // A write refused for that reason.
 std::string WriteRefusedForCount(uint32_t stored, uint32_t complete, Language language = Language::English);
+// One whole record lies beyond the count (record is its 1-based number): a
+// writer counts it when it next opens the table.
+std::string UncountedRecord(uint32_t record, uint32_t stored, Language language = Language::English);
+
+// A change refused because another program changed the same column (or
+// deleted or restored the record) since the change read the record.
+std::string ChangedMeanwhile(std::string_view column, Language language = Language::English);
+std::string DeletedMeanwhile(bool deleted, Language language = Language::English);
 
 // A catalogue looked for where there is none.
 std::string NoFolder(Language language = Language::English);

@@ -119,6 +119,47 @@ void DbfTable::Impl::RequireConsistentCount() const {
         });
 }
 
+bool DbfTable::Impl::UncountedRecordIsWhole() {
+    if (count.complete != count.stored + 1) return false;
+    const uint64_t at = header.headerLength + uint64_t(count.stored) * header.recordLength;
+    const uint64_t end = at + header.recordLength;
+    const uint64_t size = io::FileSize(dbf.Get(), dbfPath);
+    // The engine writes a record and the end-of-file mark after it in one
+    // write; a table of another writer may end right after the record.
+    if (size != end && size != end + 1) return false;
+    std::string bytes(size_t(size - at), '\0');
+    io::ReadAt(dbf.Get(), dbfPath, bytes.data(), bytes.size(), at);
+    if (size == end + 1 && uint8_t(bytes.back()) != kEndOfFile) return false;
+    bytes.resize(header.recordLength);
+    if (bytes[0] != kRecordLive && bytes[0] != kRecordDeleted) return false;
+    if (bytes.find('\0') != std::string::npos) return false;  // a hole of a write that never reached the disk
+    const DbfRecord record = MakeRecord(std::move(bytes), count.stored);
+    std::string text;
+    for (size_t i = 0; i < fields->size(); ++i) {
+        if ((*fields)[i].type != FieldType::Memo) continue;
+        try {
+            const uint32_t block = record.GetMemoBlock(int(i));
+            if (block == 0) continue;
+            if (!memo.IsOpen()) return false;
+            memo.ReadInto(block, text);
+        } catch (const Failure&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DbfTable::Impl::CountWholeUncountedRecord() {
+    if (!UncountedRecordIsWhole()) return false;
+    unsigned char head[7];
+    StampUpdateDate(head);
+    PutLe32(head + 3, count.stored + 1);
+    io::WriteAt(dbf.Get(), dbfPath, head, sizeof head, kOffUpdate);
+    io::SyncData(dbf.Get(), dbfPath);
+    CountNow();
+    return true;
+}
+
 void DbfTable::Impl::CheckLayout(const DbfRecord& record) const {
     if (record.m_bytes.size() != header.recordLength || !record.m_fields || *record.m_fields != *fields)
         io::Fail(dbfPath, [](Language l) { return problem::ForeignRecord(l); });
@@ -238,6 +279,23 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
         impl.Load();
         // Writers of other files refuse this pair while it is open.
         RegisterCatalogueFiles(table.get(), {actual, actual.parent_path() / MemoNameFor(actual), impl.memoPath});
+        if (impl.writable) {
+            // A record an append wrote whole but could not count is counted
+            // now, before anything could be appended over it. When that
+            // fails, every append tries again before it writes.
+            // The lock is taken only when the file's length shows a
+            // record beyond the count (which may also be an append of
+            // another writer in progress: its lock is waited for).
+            try {
+                impl.CountNow();
+                if (impl.count.complete == impl.count.stored + 1) {
+                    WriteLockGuard lock(impl);
+                    impl.CountNow();
+                    impl.CountWholeUncountedRecord();
+                }
+            } catch (const Failure&) {
+            }
+        }
         return table;
     }
     io::Fail(dbfPath, [](Language l) { return problem::KeepsChanging(l); });
@@ -312,6 +370,11 @@ int DbfTable::FieldIndex(std::string_view name) const {
 }
 
 uint32_t DbfTable::RecordCount() { return m_impl->CountNow(); }
+
+bool DbfTable::HasUncountedWholeRecord() {
+    m_impl->CountNow();
+    return m_impl->UncountedRecordIsWhole();
+}
 
 CountState DbfTable::RecordCountState() {
     m_impl->CountNow();
@@ -447,31 +510,86 @@ void DbfTable::ReadMemo(const DbfRecord& record, int field, std::string& text) {
 
 // ---- Writing -------------------------------------------------------------
 
+void DbfTable::Impl::WriteLocked(uint32_t recno, DbfRecord& record) {
+    const uint32_t held = CountNow();
+    RequireConsistentCount();
+    if (recno >= held)
+        io::Fail(dbfPath, [&](Language l) { return problem::RecordBeyondEnd(uint64_t(recno) + 1, held, l); });
+    const uint64_t memoSize = memo.IsOpen() ? memo.Size() : 0;
+    const uint64_t at = header.headerLength + uint64_t(recno) * header.recordLength;
+    try {
+        StorePendingMemos(record);
+        // In place: a failure here leaves the old record (and the new memo
+        // blocks, which nothing points at, are cut away).
+        io::WriteAt(dbf.Get(), dbfPath, record.m_bytes.data(), record.m_bytes.size(), at);
+    } catch (...) {
+        CutMemoBack(memoSize);
+        throw;
+    }
+    unsigned char date[3];
+    StampUpdateDate(date);
+    io::WriteAt(dbf.Get(), dbfPath, date, sizeof date, kOffUpdate);
+    io::SyncData(dbf.Get(), dbfPath);
+    record.m_pendingMemos.clear();
+}
+
 void DbfTable::Write(uint32_t recno, DbfRecord& record) {
     Impl& impl = *m_impl;
     impl.RequireWritable();
     impl.CheckLayout(record);
     WriteLockGuard lock(impl);
+    impl.WriteLocked(recno, record);
+}
+
+void DbfTable::Update(uint32_t recno, const DbfRecord& original, DbfRecord& changed) {
+    Impl& impl = *m_impl;
+    impl.RequireWritable();
+    impl.CheckLayout(original);
+    impl.CheckLayout(changed);
+    const std::vector<FieldDef>& fields = *impl.fields;
+    const std::vector<int>& offsets = *impl.offsets;
+    const auto slice = [&](const std::string& bytes, size_t field) {
+        return std::string_view(bytes).substr(size_t(offsets[field]), size_t(fields[field].length));
+    };
+    std::vector<size_t> mine;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        bool pending = false;
+        for (const auto& memo : changed.m_pendingMemos) pending = pending || memo.first == int(i);
+        if (pending || slice(changed.m_bytes, i) != slice(original.m_bytes, i)) mine.push_back(i);
+    }
+    const bool flagChanged = changed.IsDeleted() != original.IsDeleted();
+    if (mine.empty() && !flagChanged) return;
+
+    WriteLockGuard lock(impl);
     const uint32_t held = impl.CountNow();
-    impl.RequireConsistentCount();
     if (recno >= held)
         io::Fail(impl.dbfPath, [&](Language l) { return problem::RecordBeyondEnd(uint64_t(recno) + 1, held, l); });
-    const uint64_t memoSize = impl.memo.IsOpen() ? impl.memo.Size() : 0;
-    const uint64_t at = impl.header.headerLength + uint64_t(recno) * impl.header.recordLength;
+    std::string now(impl.header.recordLength, '\0');
+    io::ReadAt(impl.dbf.Get(), impl.dbfPath, now.data(), now.size(),
+               impl.header.headerLength + uint64_t(recno) * impl.header.recordLength);
+    const DbfRecord current = impl.MakeRecord(now, recno);
+    if (current.IsDeleted() != original.IsDeleted())
+        current.Fail([deleted = current.IsDeleted()](Language l) { return problem::DeletedMeanwhile(deleted, l); });
+    for (size_t field : mine)
+        if (slice(now, field) != slice(original.m_bytes, field))
+            current.Fail([&](Language l) { return problem::ChangedMeanwhile(fields[field].name, l); });
+
+    std::string merged = std::move(now);
+    if (flagChanged) merged[0] = changed.m_bytes[0];
+    for (size_t field : mine)
+        merged.replace(size_t(offsets[field]), size_t(fields[field].length), slice(changed.m_bytes, field));
+    DbfRecord record = impl.MakeRecord(std::move(merged), recno);
+    // The memo texts (a file list runs to megabytes) are lent, not copied.
+    record.m_pendingMemos = std::move(changed.m_pendingMemos);
     try {
-        impl.StorePendingMemos(record);
-        // In place: a failure here leaves the old record (and the new memo
-        // blocks, which nothing points at, are cut away).
-        io::WriteAt(impl.dbf.Get(), impl.dbfPath, record.m_bytes.data(), record.m_bytes.size(), at);
+        impl.WriteLocked(recno, record);
     } catch (...) {
-        impl.CutMemoBack(memoSize);
+        changed.m_pendingMemos = std::move(record.m_pendingMemos);
         throw;
     }
-    unsigned char date[3];
-    StampUpdateDate(date);
-    io::WriteAt(impl.dbf.Get(), impl.dbfPath, date, sizeof date, kOffUpdate);
-    io::SyncData(impl.dbf.Get(), impl.dbfPath);
-    record.m_pendingMemos.clear();
+    changed.m_bytes = std::move(record.m_bytes);
+    changed.m_recno = recno;
+    changed.m_pendingMemos.clear();
 }
 
 uint32_t DbfTable::Append(DbfRecord& record, const BeforeAppend& beforeWrite) {
@@ -479,7 +597,8 @@ uint32_t DbfTable::Append(DbfRecord& record, const BeforeAppend& beforeWrite) {
     impl.RequireWritable();
     impl.CheckLayout(record);
     WriteLockGuard lock(impl);
-    const uint32_t recno = impl.CountNow();
+    uint32_t recno = impl.CountNow();
+    if (impl.CountWholeUncountedRecord()) recno = impl.count.Visible();
     impl.RequireConsistentCount();
     if (recno == 0xFFFFFFFFu) io::Fail(impl.dbfPath, [](Language l) { return problem::TableFull(l); });
     if (beforeWrite) {

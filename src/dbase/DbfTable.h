@@ -12,7 +12,9 @@
 // .dbf for as long as it is open; an exclusive open fails while any other
 // process has the table open. Every write holds a short write lock; an append
 // re-reads the header under that lock, so two processes appending at once
-// never write over each other's record. A writer waits for that lock at most
+// never write over each other's record, and Update re-reads the record it
+// changes under that lock, so two processes changing different columns of
+// one record keep both changes. A writer waits for that lock at most
 // 10 seconds (another program stopped in the middle of a write), then fails.
 //
 // Damage: reading shows what the files hold (a damaged deletion flag reads as
@@ -20,7 +22,8 @@
 // read never goes past the end of the memo file). A header count that
 // disagrees with the file's length by more than the one record an
 // interrupted append leaves is reported by CountState, and every write is
-// refused until Repair has made the table consistent.
+// refused until Repair has made the table consistent. The record an
+// interrupted append left whole is counted when a writer opens the table.
 //
 // Durability: memo blocks are written before the record that points at them,
 // the record before the header count, and a write returns only after fsync.
@@ -77,7 +80,9 @@ enum class OpenMode { Shared, Exclusive, ReadOnly };
 
 // The stored record count against the complete records the file's length
 // holds. Consistent: equal, or one more complete record (an append that was
-// interrupted before it counted its record; the next append overwrites it).
+// interrupted before it counted its record). When that record is whole, the
+// next open for writing (or append) counts it; a record cut short while it
+// was being written stays uncounted and the next append overwrites it.
 struct CountState {
     uint32_t stored = 0;
     uint32_t complete = 0;
@@ -207,6 +212,10 @@ public:
     // disagrees with the file's length.
     uint32_t RecordCount();
     CountState RecordCountState();
+    // True when one whole record lies beyond the count: an append wrote it
+    // (memo blocks, then the record) and stopped before counting it. Opening
+    // the table for writing counts it; until then readers do not see it.
+    bool HasUncountedWholeRecord();
     // Records not marked deleted, counted in the file as it is now.
     uint32_t CountLive();
 
@@ -222,6 +231,18 @@ public:
     void ReadRange(uint32_t first, uint32_t count, std::vector<DbfRecord>& records);
     // Rewrites an existing record (its pending memos first), then fsyncs.
     void Write(uint32_t recno, DbfRecord& record);
+    // Writes the changes made to a record since it was read over the record
+    // as the file holds it now, so that what another program changed in
+    // other columns meanwhile is kept. original is the record as read,
+    // changed the same record with the changes; a column is changed when its
+    // bytes differ from original's or it has pending memo text. Under the
+    // write lock the record is read anew, and the changed columns (and the
+    // deletion flag, when changed) go over it. When another program changed
+    // one of those columns since (the file's bytes differ from original's),
+    // or deleted or restored the record, nothing is written and Failure names
+    // the column. Afterwards changed holds the record as written; with no
+    // change nothing is written.
+    void Update(uint32_t recno, const DbfRecord& original, DbfRecord& changed);
     // Appends a record at the end (its pending memos first, then the record,
     // then the header count), then fsyncs. Returns its record number.
     // beforeWrite runs under the write lock before anything is written: the

@@ -38,9 +38,22 @@ struct DbfTable::Impl {
     // Under the write lock, after CountNow: refuses a write into a table
     // whose count disagrees with its length.
     void RequireConsistentCount() const;
+    // After CountNow: true when the one record beyond the count is whole, as
+    // an append leaves it when it stopped between writing its record and
+    // counting it (its memo blocks readable, its flag sound, no byte of it
+    // missing, the end-of-file mark after it). A record cut short by a crash
+    // while it was being written is not.
+    bool UncountedRecordIsWhole();
+    // Under the write lock, after CountNow: counts that whole record, which
+    // the next append would otherwise write over. Returns true when it did.
+    bool CountWholeUncountedRecord();
     // Writes the pending memos of record, puts their blocks into it.
     void StorePendingMemos(DbfRecord& record);
     void CheckLayout(const DbfRecord& record) const;
+    // Under the write lock: checks that recno is a counted record, writes
+    // record's pending memos and then the record over it, stamps the date and
+    // fsyncs.
+    void WriteLocked(uint32_t recno, DbfRecord& record);
     // After a failed write: the memo file back to size, the table file back to
     // size with tail (its old bytes from at) restored. Never throw.
     void CutMemoBack(uint64_t size) noexcept;

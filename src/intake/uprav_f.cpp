@@ -166,13 +166,16 @@ void DeleteSelectedDisc(TMavoraForm& form) {
                                         Prompts::Icon::Question);
         if (answer == Prompts::Answer::Yes) {
             try {
-                DeleteCurrentRecord(form.Table1(), query);
+                // A failed pack takes the deletion back: the disc stays.
+                DeleteDisc(form.Table1(), query);
             } catch (...) {
-                // Nothing was deleted: the catalogue is shown again as it is.
+                // The catalogue is shown again as it is.
                 form.FormActivate();
                 throw;
             }
-            PackTable(form, query);
+            form.SetupGrid();
+            form.Databza1Click();
+            form.Prvok1Click();
             form.Reindexcia1Click();
         }
         if (query.IsOpen() && query.Modified()) query.Post();

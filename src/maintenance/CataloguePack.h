@@ -7,6 +7,7 @@
 
 #include "catalogue/ResultSet.h"
 #include "maintenance/TableComponent.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 
@@ -27,5 +28,23 @@ void PackCatalogue(TableComponent& table1, ResultSet& query);
 // program holds the table open, or when the record was changed or moved by
 // another program meanwhile.
 void DeleteCurrentRecord(TableComponent& table1, ResultSet& query);
+
+// A delete that failed after its disc was marked deleted, whose mark could
+// not be taken back: the failure says what became of the disc ("disc 7 is
+// marked deleted; the next pack removes it", or deleted with a pack that the
+// next open finishes).
+class DiscLeftDeleted : public WordedFailure {
+public:
+    using WordedFailure::WordedFailure;
+};
+
+// Deletes the current disc of query for good: DeleteCurrentRecord, then
+// PackCatalogue. A failure of either (a full disk) takes the deletion mark
+// back, so the disc stays in the catalogue and the failure text says that
+// nothing was deleted; when the mark cannot be taken back, or the pack
+// failed past its commit point, throws DiscLeftDeleted instead. query is
+// reopened on the whole table after a success and left closed after a
+// failure, as PackCatalogue leaves it.
+void DeleteDisc(TableComponent& table1, ResultSet& query);
 
 }  // namespace mavora

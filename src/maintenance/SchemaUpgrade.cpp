@@ -28,6 +28,24 @@ void RemoveLeftovers(const std::filesystem::path& dir) {
         dbase::RemoveIfPresent(Tmp(dir / name));
 }
 
+// After a failed upgrade: the temporary copies (a full disk stays full of
+// them otherwise) and what a failed column addition may have left of its
+// switch on the working copy. The working copy and the backups stay, as
+// after a finished upgrade. Never throws: the failure at hand is the one to
+// report.
+void RemoveTemporaries(const std::filesystem::path& dir) noexcept {
+    std::error_code ec;
+    for (const char* name : {kWorkTable, kWorkMemo, kBackupTable, kBackupMemo}) std::filesystem::remove(Tmp(dir / name), ec);
+    try {
+        dbase::TableSwitch::Discard(dir / kWorkTable);
+    } catch (...) {
+    }
+}
+
+// The backups and the working copy with the level's columns added.
+void CopyAndConvert(const std::filesystem::path& dir, int level, const std::vector<NewFieldDesc>& missing,
+                    dbase::DbfTable& live, TableComponent& table1, UpgradeBoard& board);
+
 }  // namespace
 
 std::vector<NewFieldDesc> UpgradeColumns(int level) {
@@ -88,8 +106,25 @@ UpgradeOutcome UpgradeCatalogue(const std::filesystem::path& dir, int level, Tab
     board.Delay(480);
     RemoveLeftovers(dir);
 
-    const std::filesystem::path liveTable = live->DbfPath();
-    const std::filesystem::path liveMemo = live->MemoPath();
+    try {
+        CopyAndConvert(dir, level, missing, *live, table1, board);
+    } catch (...) {
+        RemoveTemporaries(dir);
+        throw;
+    }
+    board.SetBoardText("Refresh databazy...");
+    live->ReplaceWith(dir / kWorkTable);
+    live.reset();
+    board.HideBoard();
+    return UpgradeOutcome::Upgraded;
+}
+
+namespace {
+
+void CopyAndConvert(const std::filesystem::path& dir, int level, const std::vector<NewFieldDesc>& missing,
+                    dbase::DbfTable& live, TableComponent& table1, UpgradeBoard& board) {
+    const std::filesystem::path liveTable = live.DbfPath();
+    const std::filesystem::path liveMemo = live.MemoPath();
     const std::string backing = "Z\xC3\xA1lohovanie datab\xC3\xA1zy...  Hotovo: ";
     board.SetBoardText(backing + "0%");
     dbase::CopyFileChecked(liveTable, Tmp(dir / kWorkTable));
@@ -128,12 +163,8 @@ UpgradeOutcome UpgradeCatalogue(const std::filesystem::path& dir, int level, Tab
         table1.CloseQuietly();
         throw;
     }
-
-    board.SetBoardText("Refresh databazy...");
-    live->ReplaceWith(dir / kWorkTable);
-    live.reset();
-    board.HideBoard();
-    return UpgradeOutcome::Upgraded;
 }
+
+}  // namespace
 
 }  // namespace mavora

@@ -103,6 +103,45 @@ TEST_F(ResultSetTest, EveryMoveOperationPostsFirst) {
     }
 }
 
+// Another program (here a second result set) changes the disc between this
+// edit's start and its post: a post keeps what the other changed in other
+// columns, and refuses, keeping the edit, when both changed one column.
+TEST_F(ResultSetTest, APostKeepsAnotherProgramsChangeOfTheSameDisc) {
+    m_query.MoveTo(2);
+    m_query.Edit();
+    m_query.SetText(kNAZOV_CD, "MINE");
+    {
+        ResultSet other;
+        OpenCatalogue(other, m_dir.Path());
+        other.MoveTo(2);
+        other.SetText(kPOZNAMKA, "changed elsewhere");
+        other.Post();
+    }
+    m_query.Post();
+    EXPECT_EQ(ColumnOnDisk(kNAZOV_CD), (Strings{"ONE", "MINE", "THREE"}));
+    EXPECT_EQ(ColumnOnDisk(kPOZNAMKA), (Strings{"first", "changed elsewhere", "third"}));
+    EXPECT_EQ(m_query.GetText(kPOZNAMKA), "changed elsewhere") << "the set shows the record as written";
+
+    m_query.SetText(kNAZOV_CD, "MINE AGAIN");
+    {
+        ResultSet other;
+        OpenCatalogue(other, m_dir.Path());
+        other.MoveTo(2);
+        other.SetText(kNAZOV_CD, "THEIRS");
+        other.Post();
+    }
+    try {
+        m_query.Post();
+        ADD_FAILURE() << "the post went through";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("another program changed column NAZOV_CD"), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_EQ(m_query.State(), ResultSetState::Edit) << "the edit is kept to be tried again or cancelled";
+    EXPECT_EQ(m_query.GetText(kNAZOV_CD), "MINE AGAIN");
+    EXPECT_EQ(ColumnOnDisk(kNAZOV_CD), (Strings{"ONE", "THEIRS", "THREE"}));
+}
+
 TEST_F(ResultSetTest, CancelThrowsAwayTheChangesAndWritesNothing) {
     const std::string before = ReadFileBytes(m_dir.Path() / "main.dbf");
     m_query.MoveTo(1);

@@ -60,6 +60,48 @@ TEST_F(CheckRepair, CheckFindsEveryInconsistencyAndChangesNothing) {
     EXPECT_TRUE(std::filesystem::exists(m_dir.Path() / "main.dbf.new"));
 }
 
+// Three discs with the header counting two: the third is whole (its memo
+// and record were written, the count was not). check names it; the next
+// writer counts it, so a scan adds a fourth disc instead of writing over the
+// third.
+TEST_F(CheckRepair, AWholeRecordBeyondTheCountIsReportedAndKept) {
+    CreateCatalogue(m_dir.Path());
+    {
+        ResultSet query;
+        query.SetDatabaseDir(m_dir.Path());
+        query.SetSql(kCatalogueSql);
+        query.Open();
+        for (int n = 1; n <= 3; ++n) {
+            query.Insert();
+            query.SetInteger(kPORADIE, n);
+            query.SetText(kNAZOV_CD, "DISC_" + std::to_string(n));
+            query.SetMemoLines(kSUBORY, {"\\d" + std::to_string(n) + ",----,1.1.2001,0"});
+            query.SetInteger(kSUBOROV_CD, 1);
+            query.Post();
+        }
+    }
+    std::string dbf = ReadBytes(m_dir.Path() / "main.dbf");
+    dbase::format::PutLe32(dbf.data() + 4, 2);
+    WriteBytes(m_dir.Path() / "main.dbf", dbf);
+
+    RunResult r = Run({"check", Dir()});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(Shown(r.out), "main.dbf in DIR: record 3 lies beyond the header's count of 2 records; it is whole and "
+                            "is counted when a program next opens the catalogue for writing\n");
+    EXPECT_EQ(ReadBytes(m_dir.Path() / "main.dbf"), dbf) << "check writes nothing";
+
+    TempDir tree;
+    WriteBytes(tree.Path() / "a.txt", "abc");
+    r = Run({"scan", Dir(), tree.Path().string(), "--name", "DISC_4"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Run({"list", Dir()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NE(r.out.find("\r\n" + std::to_string(n) + ",DISC_" + std::to_string(n) + ","), std::string::npos)
+            << r.out;
+    EXPECT_EQ(Run({"check", Dir()}).code, 0);
+}
+
 TEST_F(CheckRepair, RepairKeepsTheBrokenPairAndLeavesACatalogueThatChecksClean) {
     MakeDamagedCatalogue(m_dir.Path());
     WriteBytes(m_dir.Path() / "main.dbf.new", "left by a pack that died before its commit point");

@@ -1,5 +1,5 @@
-// Two processes on one table: shared and exclusive opens, and appends from
-// both at the same moment.
+// Two processes on one table: shared and exclusive opens, appends from both
+// at the same moment, and changes of one record from both.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -233,6 +234,134 @@ TEST(DbfConcurrency, FilesThatMayOnlyBeReadStillList) {
         EXPECT_EQ(ReadBytes(dir / "main.dbf"), dbf);
         EXPECT_EQ(std::filesystem::exists(dir / "main.dbf.new"), c.leftovers) << "a reader removes nothing";
     }
+}
+
+// A change read, made and then written while another program changed the
+// same record: Update keeps the other program's columns and refuses when
+// both changed the same one. The other program is a second open of the
+// table, writing between this change's read and its write.
+TEST(DbfConcurrency, AnUpdateKeepsAnotherWritersColumnsAndRefusesTheSameColumn) {
+    enum Column { kName = 1, kNote = 5, kPozic = 7, kDPozic = 8, kFiles = 4 };
+    const auto setName = [](DbfRecord& r) { r.SetText(kName, "RENAMED"); };
+    const auto lend = [](DbfRecord& r) {
+        r.SetText(kPozic, "Jano");
+        r.SetDate(kDPozic, {2026, 3, 1});
+    };
+    const auto setNote = [](DbfRecord& r) { r.SetText(kNote, "OTHER NOTE"); };
+    const auto setFiles = [](DbfRecord& r) { r.SetMemo(kFiles, "\\new,A---,1.1.2001,1\r\n"); };
+    const auto del = [](DbfRecord& r) { r.SetDeleted(true); };
+    const struct {
+        const char* what;
+        std::function<void(DbfRecord&)> mine, other;
+        const char* refusal;  // empty: both changes kept
+    } cases[] = {
+        {"name here, note there", setName, setNote, ""},
+        {"lending here, name there", lend, setName, ""},
+        {"file list here, name there", setFiles, setName, ""},
+        {"name here, file list there", setName, setFiles, ""},
+        {"name in both", setName, [](DbfRecord& r) { r.SetText(kName, "ELSEWHERE"); },
+         "main.dbf in DIR: record 2: another program changed column NAZOV_CD since this change read the record; "
+         "this change was not written"},
+        {"the same name in both", setName, setName,
+         "main.dbf in DIR: record 2: another program changed column NAZOV_CD since this change read the record; "
+         "this change was not written"},
+        {"lending in both", lend, lend,
+         "main.dbf in DIR: record 2: another program changed column POZIC since this change read the record; "
+         "this change was not written"},
+        {"file list in both", setFiles, setFiles,
+         "main.dbf in DIR: record 2: another program changed column SUBORY since this change read the record; "
+         "this change was not written"},
+        {"name here, deleted there", setName, del,
+         "main.dbf in DIR: record 2: another program deleted the record since this change read it; this change was "
+         "not written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        MakeCatalogue(dir, 3);
+        auto mine = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        auto other = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        const DbfRecord read = mine->Read(1);
+        DbfRecord changed = read;
+        c.mine(changed);
+
+        DbfRecord theirs = other->Read(1);
+        c.other(theirs);
+        other->Write(1, theirs);
+        const std::string afterOther = ReadBytes(dir / "main.dbf");
+
+        const DbfRecord expected = other->Read(1);  // what the other wrote, with its memo's block
+        if (*c.refusal != '\0') {
+            EXPECT_FAILURE(mine->Update(1, read, changed), c.refusal);
+            EXPECT_EQ(ReadBytes(dir / "main.dbf"), afterOther) << "nothing written";
+            continue;
+        }
+        mine->Update(1, read, changed);
+        const DbfRecord now = other->Read(1);
+        EXPECT_EQ(now.Bytes(), changed.Bytes()) << "changed holds the record as written";
+        for (int field = 0; field < int(mine->Fields().size()); ++field) {
+            const bool mineChanged = field == kFiles ? std::string(c.what).starts_with("file list here")
+                                                     : changed.GetText(field) != read.GetText(field);
+            if (mineChanged) continue;
+            EXPECT_EQ(now.GetText(field), expected.GetText(field)) << "column " << field << " as the other wrote it";
+        }
+        Disc disc = ReadDisc(*other, 1);
+        EXPECT_EQ(disc.deleted, false);
+        if (std::string(c.what).starts_with("name here")) {
+            EXPECT_EQ(disc.name, "RENAMED");
+        }
+        if (std::string(c.what).starts_with("lending here")) {
+            EXPECT_EQ(now.GetText(kPozic), "Jano");
+        }
+        if (std::string(c.what).find("file list") != std::string::npos) {
+            EXPECT_EQ(disc.files, "\\new,A---,1.1.2001,1\r\n");
+        }
+        EXPECT_EQ(ReadDisc(*other, 0), SampleDisc(1)) << "the neighbours are untouched";
+        EXPECT_EQ(ReadDisc(*other, 2), SampleDisc(3));
+    }
+}
+
+// Two processes changing different columns of one record as fast as they
+// can, each reading the record, changing its own column and writing: every
+// change of both is in the file at the end.
+TEST(DbfConcurrency, TwoProcessesChangingOneRecordLoseNoChange) {
+    TempDir dir;
+    MakeCatalogue(dir, 2);
+    constexpr int kRounds = 150;
+    const int columns[2] = {1, 5};  // NAZOV_CD, POZNAMKA
+    pid_t children[2];
+    for (int p = 0; p < 2; ++p) {
+        children[p] = ::fork();
+        if (children[p] == 0) {
+            int code = 0;
+            try {
+                auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+                for (int i = 1; i <= kRounds; ++i) {
+                    const DbfRecord read = table->Read(1);
+                    DbfRecord changed = read;
+                    // A counter: the next value depends on the one read.
+                    const std::string was = read.GetText(columns[p]);
+                    const int n = was.starts_with("n=") ? std::stoi(was.substr(2)) : 0;
+                    changed.SetText(columns[p], "n=" + std::to_string(n + 1));
+                    table->Update(1, read, changed);
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "child %d: %s\n", p, e.what());
+                code = 1;
+            }
+            ::_exit(code);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    const DbfRecord r = table->Read(1);
+    EXPECT_EQ(r.GetText(1), "n=" + std::to_string(kRounds));
+    EXPECT_EQ(r.GetText(5), "n=" + std::to_string(kRounds));
+    EXPECT_EQ(table->ReadMemo(r.GetMemoBlock(4)), SampleDisc(2).files);
 }
 
 }  // namespace

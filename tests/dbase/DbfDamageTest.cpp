@@ -6,6 +6,7 @@
 
 #include "DbfFixtures.h"
 #include "dbase/DbfFormat.h"
+#include "dbase/DbfIo.h"
 
 using namespace mavora;
 using namespace mavora::dbase;
@@ -182,9 +183,11 @@ TEST(DbfDamage, RecordsAndMemosNameTheRecordAndTheProblem) {
 }
 
 // The header's count against the records the file's length holds. One
-// record more than counted is what an interrupted append leaves: normal. Any
-// other difference is shown as it is, and every write is refused until the
-// table is repaired, so no record is ever written over.
+// record more than counted is what an interrupted append leaves: normal; a
+// whole one is counted when a writer opens the table, one cut short while
+// being written is written over by the next append. Any other difference is
+// shown as it is, and every write is refused until the table is repaired, so
+// no record is ever written over.
 TEST(DbfDamage, CountAgainstLengthOfTheFile) {
     const auto withCount = [](uint32_t count) {
         return [count](std::string& dbf) { format::PutLe32(dbf.data() + 4, count); };
@@ -195,7 +198,25 @@ TEST(DbfDamage, CountAgainstLengthOfTheFile) {
         uint32_t stored, complete, visible;
     } cases[] = {
         {"as written", [](std::string&) {}, 4, 4, 4},
-        {"an append interrupted before its count", withCount(3), 3, 4, 3},
+        {"an append interrupted before its count", withCount(3), 4, 4, 4},
+        {"an append cut short in its record's memo pointer",
+         [&](std::string& dbf) {
+             withCount(3)(dbf);
+             dbf.replace(FieldAt(3, kSuboryOffset), 10, "      9999");
+         },
+         3, 4, 3},
+        {"an append cut short in its record's last bytes",
+         [&](std::string& dbf) {
+             withCount(3)(dbf);
+             dbf[dbf.size() - 2] = '\0';
+         },
+         3, 4, 3},
+        {"an append cut short before its end-of-file mark",
+         [&](std::string& dbf) {
+             withCount(3)(dbf);
+             dbf.back() = '\0';
+         },
+         3, 4, 3},
         {"count far beyond the file", withCount(1000), 1000, 4, 4},
         {"count two below the file", withCount(2), 2, 4, 4},
         {"count of 1 over disk_1 disk_2 disk_3 disk_4", withCount(1), 1, 4, 4},
@@ -241,6 +262,26 @@ TEST(DbfDamage, CountAgainstLengthOfTheFile) {
         EXPECT_EQ(ReadBytes(dir / "main.dbf"), dbf) << "nothing was written";
         EXPECT_EQ(ReadBytes(dir / "main.dbt"), dbt);
     }
+}
+
+// A whole record left beyond the count while this table was already open
+// (another program stopped between writing its record and counting it): the
+// next append counts it before writing its own.
+TEST(DbfDamage, AnAppendCountsAWholeRecordLeftBeyondTheCountFirst) {
+    TempDir dir;
+    MakeCatalogue(dir, 4);
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+    {
+        io::FileHandle dbf = io::OpenFile(dir / "main.dbf", true);
+        unsigned char count[4];
+        format::PutLe32(count, 3);
+        io::WriteAt(dbf.Get(), dir / "main.dbf", count, sizeof count, 4);
+    }
+    EXPECT_EQ(table->RecordCount(), 3u);
+    EXPECT_TRUE(table->HasUncountedWholeRecord());
+    AppendDisc(*table, SampleDisc(9));
+    EXPECT_EQ(ReadAllDiscs(*table), (std::vector<Disc>{SampleDisc(1), SampleDisc(2), SampleDisc(3), SampleDisc(4),
+                                                       SampleDisc(9)}));
 }
 
 // A memo without its end marker is read in steps bounded by what the file

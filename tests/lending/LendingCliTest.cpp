@@ -107,6 +107,54 @@ TEST_F(LendingCliTest, ANoteNotStoredAsGivenIsSaidOnStderr) {
                          "\r\nACTION 2003,3.3.2004,??_?\r\nMapy,31.1.1999,susedia_z_bloku\r\n");
 }
 
+// Ten lendings and ten renames of the same ten discs, all twenty commands
+// running at once: every command that says it succeeded has its change in
+// the catalogue, and one that did not says why.
+TEST_F(LendingCliTest, LendingsAndRenamesOfTheSameDiscsRunningAtOnceAreAllKept) {
+    constexpr int kDiscs = 10;
+    TempDir dir;
+    std::vector<LendingDisc> discs;
+    for (int i = 1; i <= kDiscs; ++i) discs.emplace_back("DISC " + std::to_string(i), "", 1, "XX_NM");
+    MakeShelf(dir.Path(), discs);
+
+    const std::string cli = Quote(std::string(MAVORA_BIN_DIR) + "/mavora-cli");
+    const std::string out = m_scratch.Path().string() + "/";
+    std::string script;
+    for (int i = 1; i <= kDiscs; ++i) {
+        const std::string n = std::to_string(i);
+        script += "(" + cli + " lend " + Quote(dir.Path().string()) + " " + n + " --date 1.2.2026 --note to_" + n +
+                  " >/dev/null 2>" + out + "lend" + n + ".err; echo $? >" + out + "lend" + n + ".code) & ";
+        script += "(" + cli + " edit " + Quote(dir.Path().string()) + " " + n + " --name RENAMED_" + n +
+                  " >/dev/null 2>" + out + "edit" + n + ".err; echo $? >" + out + "edit" + n + ".code) & ";
+    }
+    script += "wait";
+    ASSERT_EQ(std::system(("/bin/sh -c " + Quote(script)).c_str()), 0);
+
+    ResultSet query;
+    OpenCatalogueIn(query, dir.Path());
+    ASSERT_EQ(query.RecordCount(), kDiscs);
+    for (int i = 1; i <= kDiscs; ++i) {
+        const std::string n = std::to_string(i);
+        SCOPED_TRACE("disc " + n);
+        query.MoveTo(i);
+        for (const char* command : {"lend", "edit"}) {
+            const std::string code = ReadBytes(out + command + n + ".code");
+            const std::string err = ReadBytes(out + command + n + ".err");
+            ASSERT_TRUE(code == "0\n" || code == "1\n") << command << " exited " << code << err;
+            if (code == "1\n") {
+                EXPECT_NE(err, "") << command << " failed without a word";
+                continue;
+            }
+            if (std::string(command) == "lend") {
+                EXPECT_EQ(query.GetText(kPOZIC), "to_" + n);
+                EXPECT_EQ(query.GetDate(kD_POZIC), (dbase::DbfDate{2026, 2, 1}));
+            } else {
+                EXPECT_EQ(query.GetText(kNAZOV_CD), "RENAMED_" + n);
+            }
+        }
+    }
+}
+
 TEST_F(LendingCliTest, OnlyThePossibleActionIsTakenAndARefusalLeavesTheFilesAlone) {
     const std::string dbf = ReadBytes(m_dir / "main.dbf");
     const std::string dbt = ReadBytes(m_dir / "main.dbt");

@@ -191,7 +191,8 @@ class UpgradeCrash : public ::testing::TestWithParam<int> {};
 
 // Killed, or failing, before each disk-changing step of an upgrade: the
 // catalogue opens as the old table or the upgraded one, with every record;
-// once the upgraded table is there, the backups hold the old one.
+// once the upgraded table is there, the backups hold the old one. A failure
+// leaves no temporary file behind.
 TEST_P(UpgradeCrash, AKillOrAFailureAtAnyStepLeavesTheOldOrTheNewTable) {
     ScratchInMemory scratch;
     const int level = GetParam();
@@ -229,6 +230,14 @@ TEST_P(UpgradeCrash, AKillOrAFailureAtAnyStepLeavesTheOldOrTheNewTable) {
             if (now == after) {
                 EXPECT_EQ(ReadFileBytes(dir / "main.dbf.bak"), oldDbf) << "step " << step;
                 EXPECT_EQ(ReadFileBytes(dir / "main.dbt.bak"), oldDbt) << "step " << step;
+            }
+            if (!kill) {
+                // A failed upgrade (a full disk) takes its temporary copies
+                // and the working copy's switch files away with it.
+                for (const std::string& name : Entries(dir.Path()))
+                    EXPECT_FALSE(name.ends_with(".tmp") || name.starts_with("_main.dbf.switch") ||
+                                 (name.starts_with("_main.db") && name.ends_with(".new")))
+                        << "step " << step << " left " << name;
             }
             if (finished) {
                 EXPECT_EQ(now, after);

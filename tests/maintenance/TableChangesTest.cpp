@@ -138,6 +138,70 @@ TEST(CataloguePack, ADiscChangedByAnotherProgramMeanwhileIsNotDeleted) {
     EXPECT_EQ(LiveColumn(dir.Path(), kNAZOV_CD), (Strings{"DISC_1", "RENAMED ELSEWHERE", "DISC_3"}));
 }
 
+// A delete whose writing fails at any one step (a full disk: the pack's new
+// files, the deletion mark's fsync): the disc stays in place, not marked
+// deleted, and the failure says that nothing was deleted. Only a failure
+// after the pack's commit point leaves the disc gone, and that failure says
+// so instead of looking like a plain one.
+TEST(CataloguePack, ADeleteThatFailsToWriteLeavesTheDiscInPlaceAndSaysSo) {
+    ScratchInMemory scratch;
+    TempDir pristine;
+    MakeLevelCatalogue(pristine.Path(), 4, {"a", "b", "c", "d"});
+    const Strings all = {"DISC_1", "DISC_2", "DISC_3", "DISC_4"};
+    const Strings without = {"DISC_1", "DISC_3", "DISC_4"};
+    int kept = 0;
+    for (int step = 0;; ++step) {
+        ASSERT_LT(step, 200);
+        SCOPED_TRACE("failure at step " + std::to_string(step));
+        TempDir dir;
+        CopyCatalogue(pristine.Path(), dir.Path());
+        std::string failure;
+        bool leftDeleted = false;
+        {
+            ResultSet query;
+            OpenCatalogue(query, dir.Path());
+            query.MoveTo(2);
+            TableComponent table1;
+            int count = 0;
+            dbase::io::SetFaultHook([&](std::string_view what) {
+                if (count++ == step) throw Failure("injected failure at " + std::string(what));
+            });
+            try {
+                DeleteDisc(table1, query);
+            } catch (const DiscLeftDeleted& f) {
+                failure = f.what();
+                leftDeleted = true;
+            } catch (const Failure& f) {
+                failure = f.what();
+            }
+            dbase::io::SetFaultHook(nullptr);
+        }
+        const Strings names = LiveColumn(dir.Path(), kNAZOV_CD);
+        const uint32_t records = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared)->RecordCount();
+        EXPECT_EQ(Entries(dir.Path()), (Strings{"main.dbf", "main.dbt"}));
+        if (failure.empty()) {
+            EXPECT_EQ(names, without);
+            EXPECT_EQ(records, 3u);
+            break;
+        }
+        EXPECT_EQ(failure.rfind("injected failure at ", 0), 0u) << failure;
+        if (!leftDeleted) {
+            EXPECT_TRUE(failure.ends_with("; nothing was deleted")) << failure;
+            EXPECT_EQ(names, all);
+            EXPECT_EQ(records, 4u) << "and none of them marked deleted";
+            ++kept;
+        } else {
+            EXPECT_TRUE(failure.ends_with("; disc 2 was deleted and the table packed; the pack is finished when the "
+                                          "catalogue is next opened") ||
+                        failure.ends_with("; disc 2 was deleted and the table packed"))
+                << failure;
+            EXPECT_EQ(names, without);
+            EXPECT_EQ(records, 3u);
+        }
+    }
+    EXPECT_GT(kept, 5);
+}
+
 TEST(Renumber, NumbersTheRowsOfTheSetInOrderInOneSwitch) {
     TempDir dir;
     MakeLevelCatalogue(dir.Path(), 4, {"a", "b", "c", "d", "e", "f"});

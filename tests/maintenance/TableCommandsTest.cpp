@@ -278,15 +278,16 @@ TEST_F(TableCommandsTest, WithAnotherProgramHoldingTheTableDeleteAndUpgradeChang
     EXPECT_EQ(Bytes("main.dbt"), dbt);
 }
 
-TEST_F(TableCommandsTest, AFailedPackReportsErrorEightAndTheGridShowsTheCatalogueAgain)
+// A delete whose pack fails (a full disk) is a failed delete: the disc stays,
+// error 9 is reported, and there is nothing to renumber.
+TEST_F(TableCommandsTest, ADeleteWhosePackFailsReportsErrorNineAndKeepsTheDisc)
 {
     MakeCatalogue();
     MainWindowHarness harness;
     TMavoraForm& form = Start(harness);
     harness.Query().MoveTo(2);
     harness.Prompts().ExpectQuestion(QStringLiteral("Naozaj chcete"), Prompts::Answer::Yes);
-    harness.Prompts().ExpectMessage(QStringLiteral("Chyba č. 8"));
-    harness.Prompts().ExpectQuestion(QStringLiteral("Prajete si reindexovať databázu?"), Prompts::Answer::No);
+    harness.Prompts().ExpectMessage(QStringLiteral("Chyba č. 9"));
     // The disk fills up when the pack creates its new table file.
     dbase::io::SetFaultHook([](std::string_view step) {
         if (step == "create") throw Failure("main.dbf.new: creating failed: No space left on device");
@@ -295,8 +296,8 @@ TEST_F(TableCommandsTest, AFailedPackReportsErrorEightAndTheGridShowsTheCatalogu
     dbase::io::SetFaultHook(nullptr);
     EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
     ASSERT_TRUE(harness.Query().IsOpen());
-    EXPECT_EQ(harness.Find<QTableView>("DBGrid1")->model()->rowCount(), 2);
-    EXPECT_EQ(LiveColumn(m_folder.Folder(), kNAZOV_CD), (Strings{"Prv\xFD", "Tret\xED"}));
+    EXPECT_EQ(harness.Find<QTableView>("DBGrid1")->model()->rowCount(), 3);
+    EXPECT_EQ(LiveColumn(m_folder.Folder(), kNAZOV_CD), (Strings{"Prv\xFD", "Druh\xFD", "Tret\xED"}));
 }
 
 TEST_F(TableCommandsTest, ReindexFromTheMenuRenumbersOnYesOnly)
