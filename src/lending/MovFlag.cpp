@@ -38,8 +38,17 @@ QCheckBox* MakeBox(QWidget* parent, const char* name, const char* caption, int x
 // system sans-serif is wider than the font the dialog was drawn for: with
 // the drawn widths "Komédia" ran into the box of "Koncert".
 void SpreadRow(const std::vector<QCheckBox*>& boxes, int left, int right) {
-    int needed = 0;
-    for (const QCheckBox* box : boxes) needed += box->sizeHint().width();
+    const auto captionsWidth = [&] {
+        int width = 0;
+        for (const QCheckBox* box : boxes) width += box->sizeHint().width();
+        return width;
+    };
+    int needed = captionsWidth();
+    // Too wide for the row even without gaps: a pixel smaller face.
+    if (needed > right - left) {
+        for (QCheckBox* box : boxes) box->setFont(SansSerifFont(10));
+        needed = captionsWidth();
+    }
     const int gaps = static_cast<int>(boxes.size()) - 1;
     const int spare = std::max(0, right - left - needed);
     int x = left;

@@ -205,8 +205,10 @@ void TPozicListF::FillLentWindow(bool atStartup) {
     ListView1->addTopLevelItems(rows);
     Label1->setText(CountCaption(ListView1->topLevelItemCount()));
     if (atStartup) {
+        // Shown without being activated, it comes up over the main window,
+        // which stays the active one: activating the main window again would
+        // make the window manager raise it over the list.
         show();
-        if (QWidget* main = ApplicationMainWindow()) main->activateWindow();
     }
 }
 

@@ -22,6 +22,7 @@
 #include "dbase/DbfIo.h"
 #include "intake/uprav_f.h"
 #include "lending/MovFlag.h"
+#include "shared/Cp1250.h"
 #include "shared/Failure.h"
 
 namespace mavora::test {
@@ -290,7 +291,9 @@ TEST_F(TableCommandsTest, OkWithoutAChangeKeepsStoredTextsOfAnyLength)
         EXPECT_EQ(name.toStdString(), c.name);
         EXPECT_EQ(note.toStdString(), c.note);
         EXPECT_EQ(flagsEnabled, c.flagsEnabled);
-        if (c.disc == 4) EXPECT_EQ(other.toStdString(), other64);
+        if (c.disc == 4) {
+            EXPECT_EQ(other.toStdString(), other64);
+        }
         EXPECT_EQ(harness.Query().State(), ResultSetState::Browse);
     }
     EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
