@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxkbcommon-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth openbox
   xorriso fuseiso fuse3
   python3 python3-dbf python3-dbfread libdbd-xbase-perl
   libcli11-dev

@@ -26,6 +26,7 @@
 #include "shared/Prompts.h"
 #include "shared/QtText.h"
 #include "shared/ServiceMode.h"
+#include "shared/SettingsNotSaved.h"
 #include "shared/about_f.h"
 #include "shared/board_f.h"
 
@@ -86,6 +87,9 @@ int RunProgram(int argc, char** argv)
     QApplication::restoreOverrideCursor();
 
     QApplication::setApplicationName(QStringLiteral("Mavora"));
+    // Made before the windows, so that it outlives them: the settings they
+    // cannot write as they are destroyed are reported in one box after them.
+    SettingsAtProgramEnd settingsAtEnd;
 
     // The data module is made before the main window only because the
     // window's grid watches Query1 from its creation on.
@@ -135,6 +139,7 @@ int RunProgram(int argc, char** argv)
     Autopilot autopilot(mavoraForm);
     mavoraForm.show();
     const int result = QApplication::exec();
+    settingsAtEnd.Begin();
     SetApplicationMainWindow(nullptr);
     return result;
 }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
 #include "shared/Prompts.h"
+#include "shared/SettingsNotSaved.h"
 
 namespace mavora {
 
@@ -79,6 +81,29 @@ int JumpNumber(const QString& answer)
     bool ok = false;
     const int value = answer.trimmed().toInt(&ok, 10);
     return ok ? value : 0;
+}
+
+constexpr const char* kWholeName = "mavoraWholeName";
+
+// Shows a disc's name in label up to a little before right (an x of the
+// window): "POŽIČANÉ" or the window's edge. A longer name (32 capitals in the
+// bold face) is cut there with "…", and the whole name becomes the tooltip.
+void ShowDiscName(QLabel* label, const QString& whole, int right)
+{
+    constexpr int kGap = 6;
+    const int room = std::max(0, right - kGap - label->x());
+    const QString shown = label->fontMetrics().elidedText(whole, Qt::ElideRight, room);
+    label->setText(shown);
+    label->setToolTip(shown == whole ? QString() : whole);
+    label->setProperty(kWholeName, whole);
+    label->adjustSize();
+}
+
+// "1 stĺpec", "3 stĺpce", "7 stĺpcov".
+std::string SlovakColumnCount(int count)
+{
+    const char* noun = count == 1 ? "stĺpec" : (count >= 2 && count <= 4) ? "stĺpce" : "stĺpcov";
+    return std::to_string(count) + " " + noun;
 }
 
 }  // namespace
@@ -292,11 +317,13 @@ void TMavoraForm::FormShow()
     Prompts::Current().Message(this, QStringLiteral("POZOR!"), notice, Prompts::Icon::Warning);
     // Closing the notice makes the main window the active one.
     FormActivate();
+    // The window takes its saved place before the lent list is shown, which
+    // places itself below the menu bar.
+    ApplyPlacement();
     if (!m_firstShowDone) {
         m_firstShowDone = true;
         Timer1Timer();
     }
-    ApplyPlacement();
 }
 
 void TMavoraForm::Timer1Timer()
@@ -371,8 +398,8 @@ void TMavoraForm::FormDestroy()
         settings.WriteInteger("Main", "Width", width());
         settings.WriteInteger("Main", "Height", height());
         settings.WriteBool("Main", "Maximized", isMaximized());
-    } catch (const std::exception&) {
-        ReportError(24);
+    } catch (const std::exception& failure) {
+        ReportSettingsNotSaved(24, failure, QStringLiteral("umiestnenie hlavného okna"));
     }
 }
 
@@ -423,8 +450,10 @@ void TMavoraForm::SetupGrid()
         if (column >= columns) {
             const std::string table =
                 m_query.Table() != nullptr ? m_query.Table()->DbfPath().filename().string() : kCatalogueTable;
-            throw Failure(table + ": the table has " + std::to_string(columns) +
-                          " columns; the catalogue grid needs at least " + std::to_string(column + 1));
+            throw WordedFailure(table + ": the table has " + std::to_string(columns) +
+                                    " columns; the catalogue grid needs at least " + std::to_string(column + 1),
+                                table + ": tabuľka má " + SlovakColumnCount(columns) +
+                                    "; mriežka katalógu potrebuje aspoň " + std::to_string(column + 1));
         }
         m_grid->setColumnHidden(column, true);
     }
@@ -465,6 +494,9 @@ void TMavoraForm::FormResize()
     m_listView->resize(layout.listWidth, layout.listHeight);
     m_listView->move(m_listView->x(), layout.listTop);
     m_label10->move(layout.lentMarkLeft, m_label10->y());
+    if (const QVariant name = m_label8->property(kWholeName); name.isValid()) {
+        ShowDiscName(m_label8, name.toString(), m_label10->isHidden() ? width() : m_label10->x());
+    }
     for (QWidget* widget : {static_cast<QWidget*>(m_label3), static_cast<QWidget*>(m_dbText1),
                             static_cast<QWidget*>(m_label9), static_cast<QWidget*>(m_dbText2),
                             static_cast<QWidget*>(m_dbCheckBox1)}) {
@@ -546,9 +578,11 @@ void TMavoraForm::DBGrid1ColEnter()
         lent = false;
         problem = QString::fromStdString(ShownText(failure));
     }
-    m_label8->setText(name);
-    m_label8->setToolTip(problem);
-    m_label8->adjustSize();
+    lent = lent && m_schema.HasLending;
+    ShowDiscName(m_label8, name, lent ? m_label10->x() : width());
+    if (!problem.isEmpty()) {
+        m_label8->setToolTip(problem);
+    }
     if (m_schema.HasLending) {
         m_label10->setVisible(lent);
     }
@@ -805,6 +839,14 @@ bool TMavoraForm::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     } else if (m_gridViewport != nullptr && watched == m_gridViewport) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            !m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid()) {
+            // A click below the last row (or right of the last column) keeps
+            // the selected disc highlighted; the view would clear it while
+            // Query1 stays on that disc.
+            m_grid->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
         if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
             // The view handles the click first, so the fields show the row
             // just selected.

@@ -10,10 +10,12 @@ bool MovieFlagsEditable(std::string_view movFlag, std::string_view storedNote) {
     return storedNote.find("film") != std::string_view::npos;
 }
 
-void StoreDiscEdit(ResultSet& query, std::string_view name, std::string_view note) {
-    query.Edit();
-    query.SetText(kNAZOV_CD, name);
-    query.SetText(kPOZNAMKA, note);
+void StoreDiscEdit(ResultSet& query, std::optional<std::string_view> name, std::optional<std::string_view> note) {
+    if (name || note) {
+        query.Edit();
+        if (name) query.SetText(kNAZOV_CD, *name);
+        if (note) query.SetText(kPOZNAMKA, *note);
+    }
     if (query.Modified()) query.Post();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The core of the edit command: which discs may get movie flags from the edit
 // dialog, and writing what the dialog returns into the selected record.
+#include <optional>
 #include <string_view>
 
 #include "catalogue/ResultSet.h"
@@ -12,9 +13,11 @@ namespace mavora {
 // contains "film" (case-sensitive), so a disc can become a movie disc later.
 bool MovieFlagsEditable(std::string_view movFlag, std::string_view storedNote);
 
-// Writes name and note into the current record exactly as typed (no masking
-// of blanks and commas) and posts it. CP1250 text.
-void StoreDiscEdit(ResultSet& query, std::string_view name, std::string_view note);
+// Writes into the current record the name and the note the user changed
+// (nullopt: left as stored), exactly as typed (no masking of blanks and
+// commas), and posts the record when it has changes, also a flag change the
+// record holds. CP1250 text. Nothing changed: nothing is written.
+void StoreDiscEdit(ResultSet& query, std::optional<std::string_view> name, std::optional<std::string_view> note);
 
 // Puts the current record into editing and writes the movie-flags dialog's
 // result string: its first 16 characters into MOV_FLAG and, only when the

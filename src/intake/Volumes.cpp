@@ -101,6 +101,23 @@ std::vector<std::string> CommandLine(const std::filesystem::path& file) {
     return words;
 }
 
+// The folder a process was started in. Its working folder, unless that is
+// "/": a FUSE file system such as fuseiso goes there when it becomes a
+// daemon, right after mounting, so for a mount made before this program
+// started the shell's PWD that the process inherited is the better witness.
+std::filesystem::path StartFolder(const std::filesystem::path& process) {
+    std::error_code ec;
+    std::filesystem::path cwd = std::filesystem::read_symlink(process / "cwd", ec);
+    if (ec) cwd.clear();
+    if (!cwd.empty() && cwd != "/") return cwd;
+    for (const std::string& variable : CommandLine(process / "environ")) {
+        if (variable.rfind("PWD=", 0) != 0) continue;
+        const std::filesystem::path pwd = variable.substr(4);
+        if (pwd.is_absolute()) return pwd;
+    }
+    return cwd;
+}
+
 }  // namespace
 
 std::string ProbeLabel(const std::string& source) {
@@ -137,11 +154,10 @@ std::string FuseImageOf(const std::string& mountPoint, const std::string& procDi
         }
         if (operands.size() < 2) continue;
         // Relative paths are taken from the folder fuseiso was started in.
-        std::error_code cwdError;
-        const std::filesystem::path cwd = std::filesystem::read_symlink(entry.path() / "cwd", cwdError);
+        const std::filesystem::path start = StartFolder(entry.path());
         auto absolute = [&](const std::string& p) {
             const std::filesystem::path path(p);
-            return (path.is_absolute() || cwdError ? path : cwd / path).lexically_normal().string();
+            return (path.is_absolute() || start.empty() ? path : start / path).lexically_normal().string();
         };
         if (Canonical(absolute(operands[1])) == Canonical(mountPoint)) return absolute(operands[0]);
     }

@@ -19,6 +19,7 @@
 #include "shared/Libr.h"
 #include "shared/Prompts.h"
 #include "shared/QtText.h"
+#include "shared/TypingLimit.h"
 
 namespace mavora {
 namespace {
@@ -55,7 +56,7 @@ TUpravF::TUpravF(QWidget* parent) : QDialog(parent) {
     LabeledEdit1Label->setGeometry(8, 4, 160, 15);
     LabeledEdit1 = new QLineEdit(this);
     LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
-    LabeledEdit1->setMaxLength(kNameLength);
+    TypingLimit::Install(LabeledEdit1, kNameLength);
     LabeledEdit1->setGeometry(8, 19, 241, 21);
     LabeledEdit1Label->setBuddy(LabeledEdit1);
 
@@ -64,7 +65,7 @@ TUpravF::TUpravF(QWidget* parent) : QDialog(parent) {
     LabeledEdit2Label->setGeometry(8, 44, 160, 15);
     LabeledEdit2 = new QLineEdit(this);
     LabeledEdit2->setObjectName(QStringLiteral("LabeledEdit2"));
-    LabeledEdit2->setMaxLength(kNoteLength);
+    TypingLimit::Install(LabeledEdit2, kNoteLength);
     LabeledEdit2->setGeometry(8, 59, 241, 21);
     LabeledEdit2Label->setBuddy(LabeledEdit2);
 
@@ -131,11 +132,20 @@ void TUpravF::EditSelectedDisc() {
         if (query.IsOpen() && query.Modified()) query.Post();
         // A table below level 3 has no MOV_FLAG: the dialog is not shown.
         BitBtn3->setEnabled(MovieFlagsEditable(query.GetText(kMOV_FLAG), query.GetText(kPOZNAMKA)));
-        LabeledEdit1->setText(ToQString(query.GetText(kNAZOV_CD)));
-        LabeledEdit2->setText(ToQString(query.GetText(kPOZNAMKA)));
+        const QString storedName = ToQString(query.GetText(kNAZOV_CD));
+        const QString storedNote = ToQString(query.GetText(kPOZNAMKA));
+        LabeledEdit1->setText(storedName);
+        LabeledEdit2->setText(storedNote);
         LabeledEdit1->setFocus();
         if (exec() == QDialog::Accepted) {
-            StoreDiscEdit(query, FromQString(LabeledEdit1->text()), FromQString(LabeledEdit2->text()));
+            // A field the user left as shown keeps its stored bytes (a byte
+            // that Windows-1250 leaves undefined does not come back from the
+            // window's text).
+            std::optional<std::string> name;
+            std::optional<std::string> note;
+            if (LabeledEdit1->text() != storedName) name = FromQString(LabeledEdit1->text());
+            if (LabeledEdit2->text() != storedNote) note = FromQString(LabeledEdit2->text());
+            StoreDiscEdit(query, name, note);
         } else if (query.IsOpen() && query.State() == ResultSetState::Edit) {
             // Storno: a flag change held in the record goes too.
             query.Cancel();

@@ -44,15 +44,16 @@ public:
     void SetMovieFlagsDialog(TMovFlagF* dialog);
 
     QLabel* LabeledEdit1Label;
-    QLineEdit* LabeledEdit1;  // "Názov:", at most 32 characters
+    QLineEdit* LabeledEdit1;  // "Názov:", at most 32 characters typed
     QLabel* LabeledEdit2Label;
-    QLineEdit* LabeledEdit2;  // "Poznámka:", at most 64 characters
+    QLineEdit* LabeledEdit2;  // "Poznámka:", at most 64 characters typed
     QPushButton* BitBtn1;     // "&Ok"
     QPushButton* BitBtn2;     // "&Storno"
     WrappingButton* BitBtn3;  // "Film - príznaky"
 
     // The edit command (Uprav1Click of the main window): fills the dialog
-    // from the selected record, shows it and stores name and note on OK.
+    // from the selected record, shows it and on OK stores the name and the
+    // note the user changed; a field left as shown keeps what is stored.
     // Any failure reports error 7.
     void EditSelectedDisc();
     // The movie-flags button.

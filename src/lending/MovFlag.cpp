@@ -7,17 +7,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/QtText.h"
+#include "shared/TypingLimit.h"
 #include "shared/WordedFailure.h"
+#include "shared/SettingsNotSaved.h"
 
 namespace mavora {
 namespace {
 
 constexpr const char* kHistorySection = "Mov_Flag_INE";
 constexpr uint32_t kErrorNotMovie = 26;
+// Typing is limited; INE_F holds 64 characters, and a stored text of any
+// length is shown and given back whole.
+constexpr int kOtherTextTyped = 32;
 
 QCheckBox* MakeBox(QWidget* parent, const char* name, const char* caption, int x, int y, int w) {
     auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
@@ -25,6 +31,32 @@ QCheckBox* MakeBox(QWidget* parent, const char* name, const char* caption, int x
     box->setFont(SansSerifFont(11));
     box->setGeometry(x, y, w, 17);
     return box;
+}
+
+// Places a row of check boxes between left and right, each as wide as its
+// caption needs and the room left over spread evenly between them. The
+// system sans-serif is wider than the font the dialog was drawn for: with
+// the drawn widths "Komédia" ran into the box of "Koncert".
+void SpreadRow(const std::vector<QCheckBox*>& boxes, int left, int right) {
+    const auto captionsWidth = [&] {
+        int width = 0;
+        for (const QCheckBox* box : boxes) width += box->sizeHint().width();
+        return width;
+    };
+    int needed = captionsWidth();
+    // Too wide for the row even without gaps: a pixel smaller face.
+    if (needed > right - left) {
+        for (QCheckBox* box : boxes) box->setFont(SansSerifFont(10));
+        needed = captionsWidth();
+    }
+    const int gaps = static_cast<int>(boxes.size()) - 1;
+    const int spare = std::max(0, right - left - needed);
+    int x = left;
+    for (int i = 0; i <= gaps; ++i) {
+        QCheckBox* box = boxes[size_t(i)];
+        box->setGeometry(x, box->y(), box->sizeHint().width(), box->height());
+        x += box->width() + (gaps > 0 ? spare / gaps + (i < spare % gaps ? 1 : 0) : 0);
+    }
 }
 
 }  // namespace
@@ -55,8 +87,9 @@ TMovFlagF::TMovFlagF(QWidget* parent) : QDialog(parent) {
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->lineEdit()->setMaxLength(32);
+    TypingLimit::Install(ComboBox1, kOtherTextTyped);
     ComboBox1->setGeometry(146, 29, 241, 21);
+    SpreadRow({CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox1}, 8, 387);
 
     BitBtn1 = new QPushButton(this);
     BitBtn1->setObjectName("BitBtn1");
@@ -92,7 +125,7 @@ TMovFlagF::~TMovFlagF() {
     } catch (const std::exception& e) {
         // A destructor cannot let the failure travel to the general handler,
         // so it shows the same box itself.
-        ShowGeneralFailure(QString::fromStdString(ShownText(e)));
+        ReportSettingsNotSaved(0, e, QStringLiteral("história iných žánrov filmov"));
     }
 }
 

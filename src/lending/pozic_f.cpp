@@ -8,12 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <cstdio>
 
 #include "lending/Lending.h"
 #include "shared/IniFile.h"
 #include "shared/ProgramInfo.h"
 #include "shared/QtText.h"
+#include "shared/SettingsNotSaved.h"
 
 namespace mavora {
 namespace {
@@ -102,7 +102,7 @@ TPozicF::~TPozicF() {
         ProgramSettings().WriteCountedList(kNoteHistorySection, 0, m_history);
     } catch (const std::exception& e) {
         // A destructor cannot let the failure reach the general handler.
-        std::fprintf(stderr, "%s\n", e.what());
+        ReportSettingsNotSaved(0, e, QStringLiteral("história poznámok k požičaniu"));
     }
 }
 

@@ -6,15 +6,18 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
-#include <cstdio>
+#include <algorithm>
 
 #include "lending/QuietProgress.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/QtText.h"
+#include "shared/SettingsNotSaved.h"
 
 namespace mavora {
 namespace {
@@ -22,6 +25,7 @@ namespace {
 constexpr const char* kSection = "Main";
 constexpr const char* kShowAtStart = "ZP";
 constexpr uint32_t kErrorSettings = 24;
+const QString kShowAtStartWhat = QStringLiteral("zobrazenie zoznamu požičaných pri štarte");
 
 const QColor kRed(255, 0, 0);
 const QColor kYellow(255, 255, 0);
@@ -42,6 +46,18 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
+// Shown modally by the menu command: a tool window, which the window manager
+// keeps above the main window it belongs to.
+constexpr Qt::WindowFlags kModalFlags =
+    Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+// Shown at start beside the work: an ordinary window, so that a click on the
+// main window brings the main window forward (a tool window would stay above
+// it as long as it is shown).
+constexpr Qt::WindowFlags kStartupFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+// The gap between the main window's menu bar and the list at start.
+constexpr int kStartupGap = 3;
+
 QString CountCaption(int rows) {
     return QStringLiteral("Zoznam požičaných médií (%1):").arg(rows);
 }
@@ -51,7 +67,7 @@ QString CountCaption(int rows) {
 TPozicListF::TPozicListF(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PozicListF"));
     setWindowTitle(QStringLiteral("Požičané..."));
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(kModalFlags);
     setFixedSize(601, 342);
     setFont(SansSerifFont(11));
 
@@ -133,8 +149,7 @@ TPozicListF::~TPozicListF() {
     try {
         ProgramSettings().WriteBool(kSection, kShowAtStart, CheckBox1->isChecked());
     } catch (const std::exception& e) {
-        // No box can be shown while the program ends.
-        std::fprintf(stderr, "%s\n", e.what());
+        ReportSettingsNotSaved(kErrorSettings, e, kShowAtStartWhat);
     }
 }
 
@@ -154,8 +169,34 @@ bool TPozicListF::RebuildLentList() {
     return mavora::RebuildLentList(*m_query, *m_flags, m_progress ? *m_progress : quiet, m_lent);
 }
 
+void TPozicListF::UseFlags(Qt::WindowFlags flags) {
+    if (windowFlags() != flags) setWindowFlags(flags);
+}
+
+void TPozicListF::PlaceBelowMenuBar() {
+    const auto* main = qobject_cast<const QMainWindow*>(ApplicationMainWindow());
+    if (main == nullptr || main->menuWidget() == nullptr) {
+        move(kStartupGap, kStartupGap);
+        return;
+    }
+    const QWidget* menu = main->menuWidget();
+    QPoint place = menu->mapToGlobal(QPoint(0, menu->height())) + QPoint(kStartupGap, kStartupGap);
+    // Kept on the screen of the main window, also when that leaves less room.
+    if (const QScreen* screen = main->screen()) {
+        const QRect area = screen->availableGeometry();
+        place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+        place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+    }
+    move(place);
+}
+
 void TPozicListF::FillLentWindow(bool atStartup) {
-    if (atStartup) move(3, 3);
+    if (atStartup) {
+        UseFlags(kStartupFlags);
+        // The main window keeps the keyboard: the list is there to be seen.
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        PlaceBelowMenuBar();
+    }
     ListView1->clear();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(m_lent.size()));
@@ -164,11 +205,10 @@ void TPozicListF::FillLentWindow(bool atStartup) {
     ListView1->addTopLevelItems(rows);
     Label1->setText(CountCaption(ListView1->topLevelItemCount()));
     if (atStartup) {
+        // Shown without being activated, it comes up over the main window,
+        // which stays the active one: activating the main window again would
+        // make the window manager raise it over the list.
         show();
-        if (QWidget* main = ApplicationMainWindow()) {
-            main->raise();
-            main->activateWindow();
-        }
     }
 }
 
@@ -179,6 +219,8 @@ void TPozicListF::StartupStep() {
 void TPozicListF::Vpispoianch1Click() {
     if (m_flags == nullptr || !m_flags->HasLending || m_lent.empty()) return;
     FillLentWindow(false);
+    UseFlags(kModalFlags);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
     exec();
 }
 
@@ -212,8 +254,8 @@ void TPozicListF::keyPressEvent(QKeyEvent* event) {
 void TPozicListF::WriteShowAtStart() {
     try {
         ProgramSettings().WriteBool(kSection, kShowAtStart, CheckBox1->isChecked());
-    } catch (const std::exception&) {
-        ReportError(kErrorSettings);
+    } catch (const std::exception& e) {
+        ReportSettingsNotSaved(kErrorSettings, e, kShowAtStartWhat);
     }
 }
 

@@ -48,8 +48,10 @@ public:
     // Rebuilds the list from the open catalogue; true when a disc is lent.
     // Engine failures go on to the caller.
     bool RebuildLentList();
-    // Fills the rows from the list; at start-up also places the window at
-    // 3,3, shows it without blocking and brings the main window to the front.
+    // Fills the rows from the list; at start-up also places the window just
+    // below the main window's menu bar, shows it without blocking as an
+    // ordinary window (a click on the main window brings that forward) and
+    // leaves the keyboard with the main window.
     void FillLentWindow(bool atStartup);
     // The once-only display at start: when a disc is lent and ZP is on.
     void StartupStep();
@@ -70,6 +72,8 @@ protected:
 
 private:
     void WriteShowAtStart();
+    void UseFlags(Qt::WindowFlags flags);
+    void PlaceBelowMenuBar();
 
     const ResultSet* m_query = nullptr;
     const SchemaFlags* m_flags = nullptr;

@@ -15,6 +15,7 @@
 #include "shared/ProgramInfo.h"
 #include "shared/Prompts.h"
 #include "shared/QtText.h"
+#include "shared/SettingsNotSaved.h"
 
 namespace mavora {
 
@@ -111,10 +112,10 @@ void TSQLF::FormDestroy() {
         IniFile settings = ProgramSettings();
         for (int i = 0; i < kCommands; ++i)
             settings.WriteString(kSection, std::to_string(i + 1), FromQString(m_edits[size_t(i)]->text()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
         // A destructor lets nothing through: the report is all there is.
         try {
-            ReportError(kErrorSettings);
+            ReportSettingsNotSaved(kErrorSettings, failure, QStringLiteral("uložené príkazy SQL"));
         } catch (...) {
         }
     }

@@ -13,6 +13,7 @@
 #include "shared/ProgramInfo.h"
 #include "shared/Prompts.h"
 #include "shared/QtText.h"
+#include "shared/SettingsNotSaved.h"
 
 namespace mavora {
 namespace {
@@ -129,8 +130,8 @@ void TStatisticsF::FormDeactivate() {
     try {
         IniFile settings = ProgramSettings();
         SaveStatisticsSettings(settings, m_clock().date, m_types.Types(), m_statFiles, FromQString(Label6->text()));
-    } catch (const std::exception&) {
-        ReportError(kErrorSettings);
+    } catch (const std::exception& failure) {
+        ReportSettingsNotSaved(kErrorSettings, failure, QStringLiteral("nastavenia štatistiky"));
     }
 }
 

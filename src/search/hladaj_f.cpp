@@ -16,6 +16,8 @@
 #include "shared/Libr.h"
 #include "shared/Prompts.h"
 #include "shared/QtText.h"
+#include "shared/SettingsNotSaved.h"
+#include "shared/TypingLimit.h"
 
 namespace mavora {
 namespace {
@@ -36,7 +38,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int width, 
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(x, y, width, 21);
-    if (maxLength > 0) edit->setMaxLength(maxLength);
+    if (maxLength > 0) TypingLimit::Install(edit, maxLength);
     return edit;
 }
 
@@ -156,8 +158,8 @@ void THladajF::FormDestroy() {
         settings.WriteString(kSection, "E5", FromQString(Edit5->text()));
         settings.WriteInteger(kSection, "P1", TabbedNotebook1->currentIndex());
         settings.WriteBool(kSection, "C9", CheckBox9->isChecked());
-    } catch (const std::exception&) {
-        ReportError(kErrorSettings);
+    } catch (const std::exception& failure) {
+        ReportSettingsNotSaved(kErrorSettings, failure, QStringLiteral("nastavenia hľadania"));
     }
 }
 

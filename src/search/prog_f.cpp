@@ -116,7 +116,11 @@ void TProgF::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-ProgressWindow::ProgressWindow(ResultSet& query, QWidget* mainWindow) : m_query(query), m_mainWindow(mainWindow) {}
+ProgressWindow::ProgressWindow(ResultSet& query, QWidget* mainWindow) : m_query(query), m_mainWindow(mainWindow) {
+    m_latePaint.setSingleShot(true);
+    m_latePaint.setInterval(0);
+    m_latePaint.callOnTimeout([this] { Paint(); });
+}
 
 ProgressWindow::~ProgressWindow() {
     Discard();
@@ -193,11 +197,13 @@ void ProgressWindow::StepProgress(int searchedDelta, int foundDelta) {
     // A record costs far more than reading the clock; found items may come
     // in bursts of millions within one record, so for them the clock is read
     // every few steps only.
+    if (!m_latePaint.isActive()) m_latePaint.start();
     if (searchedDelta == 0 && --m_foundStepsUntilClock > 0) return;
     m_foundStepsUntilClock = kFoundStepsPerClock;
     const int64_t now = CoarseMilliseconds();
     if (now - m_lastPaintMs < kPaintIntervalMs) return;
     m_lastPaintMs = now;
+    m_latePaint.stop();
     Paint();
     QCoreApplication::processEvents();
 }
@@ -239,6 +245,7 @@ void ProgressWindow::Paint() {
 }
 
 void ProgressWindow::Discard() {
+    m_latePaint.stop();
     m_bookmark = ResultSet::kNoBookmark;
     if (m_controlsSuspended) {
         m_controlsSuspended = false;

@@ -12,7 +12,9 @@
 // A walk is never slowed by its window: StepProgress only adds to counters
 // held here; the bar, the counters and the variation panel are painted, and
 // waiting window events handled (so that a click on Stop! is taken), at most
-// about 30 times a second. EndProgress paints the exact final counts.
+// about 30 times a second. Counts not yet painted are painted as soon as any
+// event loop runs: a dialog opened at the end of a walk (the movie list's save
+// dialog, before EndProgress) finds the final counts on screen.
 //
 // The window is application-modal while it is shown: the walk runs inside a
 // command of the main window, and a second command started from the events
@@ -20,6 +22,7 @@
 // the walk. Stop! stays usable.
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 #include <cstdint>
 
 #include "catalogue/ResultSet.h"
@@ -109,6 +112,8 @@ private:
     int m_variationCurrent = 0;
     bool m_variationsShown = false;
     int64_t m_lastPaintMs = 0;
+    // Armed by a step that was not painted; fires in the next event loop.
+    QTimer m_latePaint;
     int m_foundStepsUntilClock = 0;
     static constexpr int kFoundStepsPerClock = 32;
 };

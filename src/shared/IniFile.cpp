@@ -54,11 +54,10 @@ struct Line {
 // first section of a name wins, and within it the first key of a name; later
 // duplicates are kept in the file and never read.
 // A write that failed. "Unable to write to <path>" is the settings file's own
-// error text: the windows show it as it stands (the general error box of the
-// search, lending and movie-flag windows), as do mavora-cli and the scripts.
+// error text, as mavora-cli and the scripts read it; the windows show it in
+// Slovak.
 WordedFailure WriteFailure(const std::filesystem::path& path) {
-    const std::string text = "Unable to write to " + path.string();
-    return WordedFailure(text, text);
+    return WordedFailure("Unable to write to " + path.string(), "Do súboru " + path.string() + " sa nedá zapisovať");
 }
 
 class IniText {

@@ -13,7 +13,8 @@
 // - A read string returns at most 2047 characters.
 // - A missing file, section or key gives the default. Writing one key
 //   creates the file, section and key as needed and keeps every other line.
-// - A write that fails throws Failure "Unable to write to <path>".
+// - A write that fails throws Failure "Unable to write to <path>" (worded in
+//   Slovak for the windows).
 // - A file that exists but cannot be read (no read permission) reads as if
 //   it were missing, and every write to it fails as above, leaving it as it
 //   is: a write never replaces sections it could not see.

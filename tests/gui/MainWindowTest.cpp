@@ -17,8 +17,13 @@
 #include "app/MountWatcher.h"
 #include "app/Program.h"
 #include "intake/novy_f.h"
+#include "lending/MovFlag.h"
+#include "lending/pozic_f.h"
+#include "lending/poziclist_f.h"
+#include "search/hladaj_f.h"
 #include "shared/IniFile.h"
 #include "shared/ServiceMode.h"
+#include "shared/SettingsNotSaved.h"
 
 namespace mavora::test {
 namespace {
@@ -437,6 +442,105 @@ TEST_F(MainWindowTest, TableWithEightColumnsIsHalfSetUpWhenTheGridFails)
     EXPECT_TRUE(grid->isColumnHidden(7));
     // The titles come after the hiding, which failed at column 8.
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAZOV_CD"));
+}
+
+// A click in the grid's empty area below the rows leaves the selected disc
+// highlighted, as the catalogue stays on it.
+TEST_F(MainWindowTest, AClickBelowTheRowsKeepsTheHighlight)
+{
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs(kThreeDiscs);
+    MainWindowHarness harness;
+    harness.Start();
+    auto* grid = harness.Find<QTableView>("DBGrid1");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+    ASSERT_EQ(harness.Query().Position(), 2);
+    const QPoint below(grid->visualRect(grid->model()->index(2, 1)).center().x(),
+                       grid->visualRect(grid->model()->index(2, 1)).bottom() + 20);
+    ASSERT_LT(below.y(), grid->viewport()->height());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(harness.Query().Position(), 2);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(1, QModelIndex()));
+    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+}
+
+// The name of a lent disc stops before "POŽIČANÉ": 32 capitals in the bold
+// face are wider than the room, so they are cut and the tooltip has them all.
+TEST_F(MainWindowTest, ALongNameOfALentDiscStaysClearOfTheLentMark)
+{
+    const std::string name(32, 'W');
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs({{name, "", {}, false, {2004, 3, 1}, {2004, 3, 3}, 0}, {"Krátky", "", {}, false, {2004, 3, 2}, {}, 0}});
+    MainWindowHarness harness;
+    harness.Start();
+    auto* grid = harness.Find<QTableView>("DBGrid1");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+    auto* shown = harness.Find<QLabel>("Label8");
+    auto* lent = harness.Find<QLabel>("Label10");
+    ASSERT_TRUE(WaitFor([&] { return lent->isVisible(); }));
+    EXPECT_LT(shown->geometry().right(), lent->geometry().left());
+    EXPECT_TRUE(shown->text().startsWith(QStringLiteral("WWWW")));
+    EXPECT_EQ(shown->toolTip().toStdString(), name);
+    // A name that fits is shown as it is.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+    ASSERT_TRUE(WaitFor([&] { return !lent->isVisible(); }));
+    EXPECT_EQ(shown->text(), QStringLiteral("Krátky"));
+    EXPECT_TRUE(shown->toolTip().isEmpty());
+}
+
+// A table the grid cannot show: what Refresh meets after its error 6 is
+// worded in Slovak, as every failure a window shows.
+TEST_F(MainWindowTest, RefreshOfATableTheGridCannotShowSaysWhyInSlovak)
+{
+    std::vector<dbase::FieldDef> columns = CatalogueColumns();
+    columns.resize(7);
+    dbase::DbfTable::Create(m_folder.Folder() / "main.dbf", columns);
+    MainWindowHarness harness;
+    harness.Prompts().ExpectMessage(QStringLiteral("Chyba č. 6"));
+    harness.Start();
+    const QString why = QStringLiteral("main.dbf: tabuľka má 7 stĺpcov; mriežka katalógu potrebuje aspoň 8");
+    harness.Prompts().ExpectMessage(QStringLiteral("Chyba č. 6")).ExpectMessage(why);
+    QTimer::singleShot(0, harness.Action("Refresh1"), &QAction::trigger);
+    EXPECT_TRUE(WaitFor([&] { return harness.Prompts().Pending() == 0; }));
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+    EXPECT_EQ(harness.Prompts().ShownPrompts().back().text, why);
+}
+
+// At the end of the program every window writes its settings; a settings
+// file that cannot be written brings one box, which names the file and all
+// that was not saved, instead of a box per window.
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAtTheEndAreReportedInOneBox)
+{
+    m_folder.CreateCatalogue();
+    // A folder in place of the settings file cannot be written, even by root.
+    std::filesystem::create_directory(m_folder.Folder() / "mavora.ini");
+    MainWindowHarness harness;
+    TMavoraForm& form = harness.Start();
+    auto hladajF = std::make_unique<THladajF>(&form);
+    auto pozicListF = std::make_unique<TPozicListF>(&form);
+    auto pozicF = std::make_unique<TPozicF>(&form);
+    auto movFlagF = std::make_unique<TMovFlagF>(&form);
+    harness.Prompts().ExpectMessage(QStringLiteral("sa nedá zapisovať"));
+    {
+        SettingsAtProgramEnd end;
+        end.Begin();
+        movFlagF.reset();
+        pozicF.reset();
+        pozicListF.reset();
+        hladajF.reset();
+        harness.Close();
+    }
+    ASSERT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+    const auto& box = harness.Prompts().ShownPrompts().back();
+    EXPECT_EQ(box.text, QStringLiteral("Do súboru nastavení ") +
+                            QString::fromStdString((m_folder.Folder() / "mavora.ini").string()) +
+                            QStringLiteral(" sa nedá zapisovať.\rNeuložili sa tieto nastavenia:\r"
+                                           "- história iných žánrov filmov\r"
+                                           "- história poznámok k požičaniu\r"
+                                           "- zobrazenie zoznamu požičaných pri štarte\r"
+                                           "- nastavenia hľadania\r"
+                                           "- umiestnenie hlavného okna"));
+    EXPECT_EQ(box.icon, Prompts::Icon::Warning);
 }
 
 TEST_F(MainWindowTest, PlacementDefaultsWithoutSettingsAndRoundTrips)

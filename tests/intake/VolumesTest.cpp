@@ -107,4 +107,19 @@ TEST(Volumes, ReadsTheLabelFromTheMediumWhenNoLinkNamesIt) {
     EXPECT_EQ(shown, (std::vector<std::string>{"MOJE DATA (/media/u/iso)", "MOJE DATA (/mnt/obraz)", "u (/home/u)",
                                                "/ (/)"}));
     EXPECT_EQ(FuseImageOf("/media/u/elsewhere", (dir / "proc").string()), "");
+
+    // Relative paths of a fuseiso that became a daemon: its working folder is
+    // "/" by now, the folder it was started in is the PWD it inherited.
+    std::filesystem::remove(dir / "proc/4711/cmdline");
+    std::filesystem::create_directories(dir / "proc/4712");
+    WriteBytes(dir / "proc/4712/cmdline", std::string("fuseiso\0moje data.iso\0obraz\0", 28));
+    WriteBytes(dir / "proc/4712/environ", "HOME=/root" + std::string("\0PWD=", 5) + dir.Path().string() +
+                                              std::string("\0", 1));
+    std::filesystem::create_directory_symlink("/", dir / "proc/4712/cwd");
+    EXPECT_EQ(FuseImageOf((dir / "obraz").string(), (dir / "proc").string()), image.string());
+    // Still in the folder it was started in (before it became a daemon).
+    std::filesystem::remove(dir / "proc/4712/cwd");
+    std::filesystem::create_directory_symlink(dir.Path(), dir / "proc/4712/cwd");
+    WriteBytes(dir / "proc/4712/environ", "PWD=/elsewhere" + std::string("\0", 1));
+    EXPECT_EQ(FuseImageOf((dir / "obraz").string(), (dir / "proc").string()), image.string());
 }

@@ -99,7 +99,16 @@ TEST_F(LentListWindowTest, LentDiscsShowTheListAtStartInCatalogueOrder) {
     EXPECT_TRUE(form.Schema().HasLentMedia);
     EXPECT_TRUE(pozicListF->isVisible());
     EXPECT_FALSE(pozicListF->isModal());
-    EXPECT_EQ(pozicListF->pos(), QPoint(3, 3));
+    // Just below the main window's menu bar, never over it; an ordinary
+    // window (the window manager keeps a tool window above the main window,
+    // which a click then cannot bring forward), and the main window keeps the
+    // keyboard.
+    const QWidget* menu = form.menuWidget();
+    const QRect menuOnScreen(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+    EXPECT_FALSE(pozicListF->frameGeometry().intersects(menuOnScreen));
+    EXPECT_EQ(pozicListF->frameGeometry().top(), menuOnScreen.bottom() + 1 + 3);
+    EXPECT_EQ(pozicListF->windowType(), Qt::Window);
+    EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
     EXPECT_EQ(pozicListF->windowTitle(), QStringLiteral("Požičané..."));
     EXPECT_EQ(pozicListF->Label1->text(), QStringLiteral("Zoznam požičaných médií (3):"));
     EXPECT_EQ(Rows(), kLentRows);
@@ -129,6 +138,8 @@ TEST_F(LentListWindowTest, LentDiscsShowTheListAtStartInCatalogueOrder) {
     bool shownModally = false;
     WhenModal([&](QWidget* modal) {
         shownModally = modal == pozicListF.get();
+        // Modal, it stays above the main window it blocks.
+        EXPECT_EQ(modal->windowType(), Qt::Tool);
         EXPECT_EQ(Rows(), kLentRows);
         QTest::keyClick(pozicListF->ListView1, Qt::Key_Escape);
     });

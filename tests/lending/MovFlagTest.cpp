@@ -106,11 +106,28 @@ TEST_F(MovFlagFixture, AHistoryThatCannotBeWrittenIsShownInTheGeneralErrorBox) {
     // A folder in place of the settings file cannot be written, even by root.
     std::filesystem::create_directory(m_dir.Path() / "mavora.ini");
     ScriptedPrompts prompts;
-    prompts.ExpectMessage("Unable to write to " + QString::fromStdString((m_dir.Path() / "mavora.ini").string()));
+    prompts.ExpectMessage("Do súboru " + QString::fromStdString((m_dir.Path() / "mavora.ini").string()) +
+                          " sa nedá zapisovať");
     { TMovFlagF dialog; }
     ASSERT_TRUE(prompts.Satisfied()) << prompts.Report().toStdString();
     EXPECT_EQ(prompts.ShownPrompts()[0].caption, "Mavora");
     EXPECT_EQ(prompts.ShownPrompts()[0].icon, Prompts::Icon::Critical);
+}
+
+// Every caption of the first row is whole and clear of its neighbour, in
+// the order of the row, inside the panel.
+TEST_F(MovFlagFixture, TheFirstRowGivesEachCaptionItsRoom) {
+    TMovFlagF dialog;
+    const std::vector<QCheckBox*> row = {dialog.CheckBox2, dialog.CheckBox3, dialog.CheckBox4,
+                                         dialog.CheckBox5, dialog.CheckBox6, dialog.CheckBox1};
+    int right = 0;
+    for (const QCheckBox* box : row) {
+        SCOPED_TRACE(box->text().toStdString());
+        EXPECT_GE(box->width(), box->sizeHint().width());
+        EXPECT_GT(box->x(), right);
+        right = box->geometry().right();
+    }
+    EXPECT_LE(right, dialog.Panel1->width() - 1);
 }
 
 TEST_F(MovFlagFixture, LoadAndFlagTextReadIneFOfTheCurrentRecord) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -21,6 +22,7 @@
 #include "dbase/DbfIo.h"
 #include "intake/uprav_f.h"
 #include "lending/MovFlag.h"
+#include "shared/Cp1250.h"
 #include "shared/Failure.h"
 
 namespace mavora::test {
@@ -80,8 +82,44 @@ TEST_F(TableCommandsTest, EditDialogHasItsControlsCaptionsAndLimits)
     EXPECT_EQ(dialog.size(), QSize(257, 122));
     EXPECT_EQ(dialog.LabeledEdit1Label->text(), QStringLiteral("Názov:"));
     EXPECT_EQ(dialog.LabeledEdit2Label->text(), QStringLiteral("Poznámka:"));
-    EXPECT_EQ(dialog.LabeledEdit1->maxLength(), 32);
-    EXPECT_EQ(dialog.LabeledEdit2->maxLength(), 64);
+    // Typing stops at 32 and 64 characters, pasting keeps what fits, and a
+    // longer stored text is shown whole but cannot grow.
+    struct Typing {
+        QLineEdit* edit;
+        QString shown;
+        QString typed;
+        bool paste;
+        int length;
+    };
+    const QString long45(45, QLatin1Char('N'));
+    const Typing typing[] = {
+        {dialog.LabeledEdit1, QString(), QString(40, QLatin1Char('a')), false, 32},
+        {dialog.LabeledEdit2, QString(), QString(70, QLatin1Char('b')), false, 64},
+        {dialog.LabeledEdit1, QString(30, QLatin1Char('c')), QStringLiteral("12345"), true, 32},
+        {dialog.LabeledEdit1, long45, QStringLiteral("x"), false, 45},
+        {dialog.LabeledEdit1, long45, QStringLiteral("xyz"), true, 45},
+    };
+    for (const Typing& t : typing) {
+        SCOPED_TRACE((t.shown + " + " + t.typed).toStdString());
+        t.edit->setText(t.shown);
+        EXPECT_EQ(t.edit->text(), t.shown);
+        t.edit->setFocus();
+        t.edit->end(false);
+        if (t.paste)
+            t.edit->insert(t.typed);
+        else
+            QTest::keyClicks(t.edit, t.typed);
+        EXPECT_EQ(t.edit->text().size(), t.length);
+        EXPECT_TRUE(t.edit->text().startsWith(t.shown));
+    }
+    // A text over the limit may still be shortened and changed within its length.
+    dialog.LabeledEdit1->setText(long45);
+    dialog.LabeledEdit1->end(false);
+    QTest::keyClick(dialog.LabeledEdit1, Qt::Key_Backspace);
+    dialog.LabeledEdit1->home(false);
+    dialog.LabeledEdit1->cursorForward(true, 2);
+    QTest::keyClicks(dialog.LabeledEdit1, QStringLiteral("Z"));
+    EXPECT_EQ(dialog.LabeledEdit1->text(), QStringLiteral("Z") + QString(42, QLatin1Char('N')));
     EXPECT_EQ(dialog.BitBtn1->text(), QStringLiteral("&Ok"));
     EXPECT_EQ(dialog.BitBtn2->text(), QStringLiteral("&Storno"));
     EXPECT_EQ(dialog.BitBtn3->text(), QStringLiteral("Film - príznaky"));
@@ -182,6 +220,91 @@ TEST_F(TableCommandsTest, OkStoresNameAndNoteAsTypedAndStornoWritesNothingEvenAf
     EXPECT_EQ(LiveColumn(dir, kPOZNAMKA)[1], "film o ko\xF2och");
     EXPECT_EQ(LiveColumn(dir, kMOV_FLAG)[1], "MXHNPPAAKDNTIJrS");
     EXPECT_EQ(LiveColumn(dir, kINE_F)[1], "Dokument");
+}
+
+// Stored texts longer than what may be typed: a folder path stored as the name
+// by the new-disc dialog, a note made by mavora-cli, a note whose "film"
+// stands beyond the 64th character, an other-genre text of 64 characters.
+// The dialogs show them whole, and Ok without a change writes nothing.
+TEST_F(TableCommandsTest, OkWithoutAChangeKeepsStoredTextsOfAnyLength)
+{
+    const std::string name45 = "/media/pouzivatel/ZALOHA_FOTIEK_Z_DOVOLENKY_1";
+    const std::string name43 = "Koncerty a filmy z rokov devätdesiatych (1)";
+    const std::string note76 = "nahrané z kazety, doplnené o obaly a texty piesní, skontrolované 3.3.2004 ok";
+    const std::string note70 = std::string(64, 'p') + ", film";
+    const std::string other64 = "Dokumentárny cyklus o prírode Slovenska, diely prvý až dvanásty.";
+    ASSERT_EQ(QString::fromStdString(name45).size(), 45);
+    ASSERT_EQ(QString::fromStdString(note76).size(), 76);
+    ASSERT_EQ(QString::fromStdString(other64).size(), 64);
+    m_folder.CreateCatalogue();
+    m_folder.AddDiscs({{name45, "a", {}, false, {2004, 3, 1}, {}, 0},
+                       {name43, note76, {}, false, {2004, 3, 2}, {}, 0},
+                       {"Tretí", note70, {}, false, {2004, 3, 3}, {}, 0},
+                       {"Štvrtý", "film", {}, false, {2004, 3, 4}, {}, 0}});
+    {
+        ResultSet query;
+        mavora::testing::OpenCatalogue(query, m_folder.Folder());
+        query.MoveTo(3);
+        query.SetText(kMOV_FLAG, "XX_NM");
+        query.Post();
+        query.MoveTo(4);
+        query.SetText(kMOV_FLAG, "MXHNPPAAKDNTIJrs");
+        query.SetText(kINE_F, Utf8ToCp1250(other64));
+        query.Post();
+    }
+    MainWindowHarness harness;
+    TMavoraForm& form = Start(harness);
+    const std::string dbf = Bytes("main.dbf");
+    const std::string dbt = Bytes("main.dbt");
+
+    struct Case {
+        int disc;
+        std::string name;
+        std::string note;
+        bool flagsEnabled;
+    };
+    const Case cases[] = {{1, name45, "a", true}, {2, name43, note76, true}, {3, "Tretí", note70, true},
+                          {4, "Štvrtý", "film", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disc);
+        harness.Query().MoveTo(c.disc);
+        QString name, note, other;
+        bool flagsEnabled = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TUpravF*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            name = dialog->LabeledEdit1->text();
+            note = dialog->LabeledEdit2->text();
+            flagsEnabled = dialog->BitBtn3->isEnabled();
+            if (c.disc == 4) {
+                OnNextModal([&](QWidget* flags) {
+                    auto* movFlag = qobject_cast<TMovFlagF*>(flags);
+                    ASSERT_NE(movFlag, nullptr);
+                    other = movFlag->ComboBox1->currentText();
+                    movFlag->BitBtn1->click();
+                });
+                dialog->BitBtn3->click();
+            }
+            dialog->BitBtn1->click();
+        });
+        form.Uprav1Click();
+        EXPECT_EQ(name.toStdString(), c.name);
+        EXPECT_EQ(note.toStdString(), c.note);
+        EXPECT_EQ(flagsEnabled, c.flagsEnabled);
+        if (c.disc == 4) {
+            EXPECT_EQ(other.toStdString(), other64);
+        }
+        EXPECT_EQ(harness.Query().State(), ResultSetState::Browse);
+    }
+    EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
+    const std::filesystem::path dir = m_folder.Folder();
+    EXPECT_EQ(LiveColumn(dir, kNAZOV_CD),
+              (Strings{Utf8ToCp1250(name45), Utf8ToCp1250(name43), Utf8ToCp1250("Tretí"), Utf8ToCp1250("Štvrtý")}));
+    EXPECT_EQ(LiveColumn(dir, kPOZNAMKA), (Strings{"a", Utf8ToCp1250(note76), note70, "film"}));
+    EXPECT_EQ(LiveColumn(dir, kINE_F)[3], Utf8ToCp1250(other64));
+    EXPECT_EQ(LiveColumn(dir, kMOV_FLAG)[3], "MXHNPPAAKDNTIJrs");
+    EXPECT_EQ(Bytes("main.dbt"), dbt);
+    EXPECT_EQ(Bytes("main.dbf"), dbf);
 }
 
 TEST_F(TableCommandsTest, ATableWithoutMovieFlagsReportsErrorSevenWithoutTheDialog)

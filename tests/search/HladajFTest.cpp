@@ -90,8 +90,18 @@ TEST_F(HladajFTest, ControlsCaptionsLimitsAndFirstState) {
     for (const Edit& expected : edits) {
         auto* edit = dialog.findChild<QLineEdit*>(expected.name);
         ASSERT_NE(edit, nullptr) << expected.name;
-        EXPECT_EQ(edit->maxLength(), expected.maxLength) << expected.name;
         EXPECT_EQ(edit->text(), QString::fromUtf8(expected.text)) << expected.name;
+    }
+    // Typing stops at each limit; the remembered texts are set whole.
+    for (const Edit& expected : edits) {
+        if (expected.maxLength == 32767) continue;
+        auto* edit = dialog.findChild<QLineEdit*>(expected.name);
+        edit->clear();
+        QTest::keyClicks(edit, QString(expected.maxLength + 1, QLatin1Char('1')));
+        EXPECT_EQ(edit->text().size(), expected.maxLength) << expected.name;
+        edit->setText(QString(expected.maxLength + 5, QLatin1Char('2')));
+        EXPECT_EQ(edit->text().size(), expected.maxLength + 5) << expected.name;
+        edit->setText(QString::fromUtf8(expected.text));
     }
     EXPECT_EQ(dialog.findChild<QLabel*>("LabeledEdit1Label")->text(), QStringLiteral("Názov:"));
     EXPECT_EQ(dialog.findChild<QLabel*>("LabeledEdit2Label")->text(), QStringLiteral("Poznámka:"));

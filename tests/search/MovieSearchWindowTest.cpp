@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -10,6 +11,7 @@
 #include "../lending/ModalDriver.h"
 #include "lending/MovFlag.h"
 #include "search/MovieSearchWindow.h"
+#include "search/prog_f.h"
 #include "shared/ProgramInfo.h"
 #include "shared/ScriptedPrompts.h"
 
@@ -85,6 +87,36 @@ TEST_F(MovieSearchWindowTest, ChosenGenresAreSavedWhereTheUserSays) {
     EXPECT_EQ(progress.searched, 4);
     EXPECT_EQ(progress.found, 3);
     EXPECT_EQ(query.Position(), 3);
+}
+
+// A save dialog runs an event loop of its own, as the real one does; this one
+// notes what the progress window shows meanwhile.
+class SaveDialogWatch : public ScriptedPrompts {
+public:
+    explicit SaveDialogWatch(ProgressWindow& progress) : m_progress(progress) {}
+    QString SaveFile(QWidget* owner, const QString& title, const QString& directory, const QStringList& filters,
+                     const QString& defaultSuffix) override {
+        QCoreApplication::processEvents();
+        if (TProgF* window = m_progress.Window()) shownCounts = {window->Label2->text(), window->Label4->text()};
+        return ScriptedPrompts::SaveFile(owner, title, directory, filters, defaultSuffix);
+    }
+    std::pair<QString, QString> shownCounts;
+
+private:
+    ProgressWindow& m_progress;
+};
+
+TEST_F(MovieSearchWindowTest, TheSaveDialogFindsTheFinalCountsInTheProgressWindow) {
+    ProgressWindow window(query, nullptr);
+    SaveDialogWatch watch(window);
+    watch.ExpectSaveFile(QStringLiteral("Export zoznamu filmov do CSV"), QString());
+    WhenModal([this](QWidget*) {
+        dialog->CheckBox2->click();  // Horor
+        dialog->BitBtn1->click();
+    });
+    Hadapecilne1Click({dialog.get(), &query, &flags, &window, nullptr, [] { return dbase::DbfDate{2026, 12, 15}; }});
+    EXPECT_TRUE(watch.Satisfied()) << watch.Report().toStdString();
+    EXPECT_EQ(watch.shownCounts, std::make_pair(QStringLiteral("4"), QStringLiteral("2")));
 }
 
 TEST_F(MovieSearchWindowTest, StopStillOffersTheRowsFoundSoFar) {

@@ -332,8 +332,8 @@ TEST_F(IniFileTest, AFailedWriteNamesTheFileAndLeavesItAsItWas) {
         FAIL() << "no failure";
     } catch (const Failure& f) {
         EXPECT_EQ(std::string(f.what()), "Unable to write to " + inMissingFolder.string());
-        // The settings file's own text, in the windows as well.
-        EXPECT_EQ(ShownText(f), "Unable to write to " + inMissingFolder.string());
+        // The windows show it in Slovak.
+        EXPECT_EQ(ShownText(f), "Do súboru " + inMissingFolder.string() + " sa nedá zapisovať");
     }
 
     fs::path underAFile = m_path / "mavora.ini";  // m_path is a regular file
