@@ -16,6 +16,9 @@ packages=(
   ripgrep
   unrtf
   qt6-translations-l10n libblkid-dev
+  help2man librsvg2-bin
+  desktop-file-utils appstream man-db bash-completion
+  debhelper lintian
 )
 
 missing=()
