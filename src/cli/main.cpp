@@ -36,7 +36,7 @@ void PrintUsage(std::ostream& err, const CliCommand* only) {
 // name, two blanks or more, then its text.
 void PrintHelp(std::ostream& out) {
     out << "Usage: mavora-cli COMMAND ARGUMENTS...\n"
-           "       mavora-cli --help | --version\n"
+           "  or:  mavora-cli --help | --version\n"
            "The catalogue of Mavora from a terminal. DIR is the folder that holds the\n"
            "catalogue, main.dbf with its memo main.dbt. Output is UTF-8.\n"
            "\n"
