@@ -17,6 +17,9 @@ packages=(
   unrtf
   qt6-translations-l10n libblkid-dev
   clang libclang-rt-14-dev
+  help2man librsvg2-bin
+  desktop-file-utils appstream man-db bash-completion
+  debhelper lintian
 )
 
 missing=()

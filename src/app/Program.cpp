@@ -27,6 +27,7 @@
 #include "shared/QtText.h"
 #include "shared/ServiceMode.h"
 #include "shared/SettingsNotSaved.h"
+#include "shared/WordedFailure.h"
 #include "shared/about_f.h"
 #include "shared/board_f.h"
 
@@ -80,6 +81,15 @@ int RunProgram(int argc, char** argv)
         return 1;
     }
 
+    // An installed program keeps the catalogue in the user's data folder and
+    // makes an empty one there on the first start. When that fails the main
+    // window reports the missing catalogue as for a portable folder.
+    try {
+        PrepareProgramPlace(CurrentProgramPlace());
+    } catch (const std::exception& failure) {
+        ShowGeneralFailure(QString::fromStdString(ShownText(failure)));
+    }
+
     // The copies lie beside the catalogue in the program's folder, whatever
     // the working directory is.
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -90,6 +100,8 @@ int RunProgram(int argc, char** argv)
     // Made before the windows, so that it outlives them: the settings they
     // cannot write as they are destroyed are reported in one box after them.
     SettingsAtProgramEnd settingsAtEnd;
+    // The desktop entry's name, which desktops match the window with.
+    QGuiApplication::setDesktopFileName(QStringLiteral("sk.mavora.Mavora"));
 
     // The data module is made before the main window only because the
     // window's grid watches Query1 from its creation on.

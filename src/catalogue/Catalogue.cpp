@@ -1,6 +1,12 @@
 #include "catalogue/Catalogue.h"
 
+#include "dbase/DbfIo.h"
+#include "dbase/DbfProblems.h"
+
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -67,6 +73,20 @@ std::vector<FieldDef> CatalogueColumns() {
 }
 
 void CreateCatalogue(const std::filesystem::path& dir) { dbase::DbfTable::Create(dir / kCatalogueTable, CatalogueColumns()); }
+
+bool PrepareProgramPlace(const ProgramPlace& place) {
+    if (!place.userData) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(place.folder, ec)) {
+        std::filesystem::create_directories(place.folder.parent_path(), ec);
+        if (::mkdir(place.folder.c_str(), 0700) != 0 && errno != EEXIST)
+            dbase::io::FailErrno(place.folder, dbase::problem::Step::Create, errno);
+    }
+    if (!dbase::io::FindNoCase(place.folder, "main.dbf").empty() || !dbase::io::FindNoCase(place.folder, "main.dbt").empty())
+        return false;
+    CreateCatalogue(place.folder);
+    return true;
+}
 
 int SchemaFlags::Level() const {
     if (!HasInsertDate) return 0;

@@ -7,6 +7,7 @@
 
 #include "catalogue/ResultSet.h"
 #include "dbase/DbfTable.h"
+#include "shared/ProgramInfo.h"
 
 namespace mavora {
 
@@ -63,5 +64,14 @@ void NumberNewRecord(ResultSet& query);
 // earlier copies stay as they were and the result is false; the caller
 // ignores it.
 bool MakeStartupBackups(const std::filesystem::path& programDir);
+
+// Before the program's first look at the user's data folder
+// (ProgramPlace::userData): makes the folder (its last part for its owner
+// only: lending notes name people) and, when it holds neither main.dbf nor
+// main.dbt under any letter case, an empty catalogue there, the one
+// `mavora-cli create` makes, so the first start shows an empty main window.
+// A portable program folder is left as it is. True when a catalogue was
+// created; throws Failure when the folder or the table cannot be made.
+bool PrepareProgramPlace(const ProgramPlace& place);
 
 }  // namespace mavora

@@ -26,6 +26,7 @@ const std::vector<CliCommand>& Commands() {
         {"sql", "DIR COMMAND", RunSql},
         {"export", "DIR FILE", RunExport},
         {"stats", "DIR [--type TEXT]... [--out FILE]", RunStats},
+        {"where", "", RunWhere},
     };
     return kCommands;
 }

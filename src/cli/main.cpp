@@ -1,10 +1,15 @@
 // mavora-cli: the catalogue's core operations from a terminal.
 //
 //   mavora-cli COMMAND ARGUMENTS...
+//   mavora-cli --help | --version
+//
+// The manual page is made from --help by help2man, and the bash completion
+// reads it too: both list what the command table holds.
 //
 // Exit codes: 0 done; 1 the operation failed (one line on stderr naming the
 // file and the problem); 2 the command line is wrong (usage on stderr).
 // Output is UTF-8; the catalogue's CP1250 text is converted on the way out.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -12,6 +17,7 @@
 #include "cli/CliCommand.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
+#include "shared/ProgramInfo.h"
 
 namespace {
 
@@ -21,8 +27,32 @@ using mavora::cli::Commands;
 void PrintUsage(std::ostream& err, const CliCommand* only) {
     for (const CliCommand& command : Commands()) {
         if (only != nullptr && only != &command) continue;
-        err << "usage: mavora-cli " << command.name << ' ' << command.arguments << '\n';
+        err << "usage: mavora-cli " << command.name << (*command.arguments != '\0' ? " " : "") << command.arguments
+            << '\n';
     }
+}
+
+// In the layout help2man reads: a heading ends in a colon, an item is its
+// name, two blanks or more, then its text.
+void PrintHelp(std::ostream& out) {
+    out << "Usage: mavora-cli COMMAND ARGUMENTS...\n"
+           "  or:  mavora-cli --help | --version\n"
+           "The catalogue of Mavora from a terminal. DIR is the folder that holds the\n"
+           "catalogue, main.dbf with its memo main.dbt. Output is UTF-8.\n"
+           "\n"
+           "Commands:\n";
+    for (const CliCommand& command : Commands()) {
+        std::string name = command.name;
+        name.resize(std::max<std::size_t>(name.size() + 2, 10), ' ');
+        out << "  " << name << (*command.arguments != '\0' ? command.arguments : "(no arguments)") << '\n';
+    }
+    out << "\n"
+           "Options:\n"
+           "  --help     display this help and exit\n"
+           "  --version  output version information and exit\n"
+           "\n"
+           "Exit status: 0 done; 1 the operation failed, with one line on stderr naming\n"
+           "the file and the problem; 2 the command line is wrong, with the usage on stderr.\n";
 }
 
 // The failure's text on one line.
@@ -42,6 +72,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string name = argv[1];
+    if (argc == 2 && name == "--help") {
+        PrintHelp(std::cout);
+        return 0;
+    }
+    if (argc == 2 && name == "--version") {
+        std::cout << "mavora-cli " << mavora::FileVersionText(mavora::ProgramFile()) << '\n';
+        return 0;
+    }
     const CliCommand* command = nullptr;
     for (const CliCommand& candidate : Commands())
         if (name == candidate.name) command = &candidate;

@@ -1,13 +1,18 @@
 #include "shared/ProgramInfo.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <vector>
 
+#include "dbase/DbfIo.h"
 #include "shared/ErrnoText.h"
 #include "shared/Failure.h"
 #include "shared/WordedFailure.h"
@@ -130,9 +135,45 @@ std::filesystem::path ProgramFile() {
     return file;
 }
 
+ProgramPlace ChooseProgramPlace(const std::filesystem::path& executableFolder, bool executableFolderWritable,
+                                const char* xdgDataHome, const char* home) {
+    if (executableFolderWritable || !dbase::io::FindNoCase(executableFolder, "main.dbf").empty() ||
+        !dbase::io::FindNoCase(executableFolder, "mavora.ini").empty()) {
+        return {executableFolder, false};
+    }
+    std::filesystem::path dataHome;
+    if (xdgDataHome != nullptr && std::filesystem::path(xdgDataHome).is_absolute()) {
+        dataHome = xdgDataHome;
+    } else if (home != nullptr && std::filesystem::path(home).is_absolute()) {
+        dataHome = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        throw WordedFailure(executableFolder.string() +
+                                ": the program's folder cannot be written and holds no catalogue, and neither "
+                                "XDG_DATA_HOME nor HOME names a folder for the user's catalogue",
+                            executableFolder.string() +
+                                ": do priečinka programu sa nedá zapisovať a nie je v ňom katalóg, a ani "
+                                "XDG_DATA_HOME, ani HOME neurčuje priečinok pre katalóg používateľa");
+    }
+    return {dataHome / "mavora", true};
+}
+
+ProgramPlace CurrentProgramPlace() {
+    if (!FolderOverride().empty()) return {FolderOverride(), false};
+    const std::filesystem::path folder = ProgramFile().parent_path();
+    const char* home = std::getenv("HOME");
+    std::string accountHome;
+    if (home == nullptr || *home == '\0') {
+        // A session without HOME (a service, su without -l): the account's home.
+        if (const passwd* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr) {
+            accountHome = account->pw_dir;
+            home = accountHome.c_str();
+        }
+    }
+    return ChooseProgramPlace(folder, ::access(folder.c_str(), W_OK) == 0, std::getenv("XDG_DATA_HOME"), home);
+}
+
 std::filesystem::path ProgramFolder() {
-    if (!FolderOverride().empty()) return FolderOverride();
-    return ProgramFile().parent_path();
+    return CurrentProgramPlace().folder;
 }
 
 void OverrideProgramFolder(const std::filesystem::path& folder) {

@@ -5,9 +5,31 @@
 
 namespace mavora {
 
-// The folder of the running executable (/proc/self/exe), where main.dbf,
-// main.dbt and mavora.ini live. Tests may override it. Both throw Failure when
-// /proc/self/exe cannot be read.
+// The folder where the catalogue (main.dbf, main.dbt), mavora.ini and every
+// file the program writes beside them live: the folder of the running
+// executable (/proc/self/exe) when it holds main.dbf or mavora.ini under any
+// letter case or the user may write it (a portable program folder, the
+// build's bin/); otherwise, for an installed program in a folder such as
+// /usr/bin, the user's data folder $XDG_DATA_HOME/mavora (by default
+// ~/.local/share/mavora). userData tells which of the two it is.
+struct ProgramPlace {
+    std::filesystem::path folder;
+    bool userData = false;
+};
+
+// The rule itself, its inputs given: xdgDataHome and home are the values of
+// the environment variables (null when unset). A relative or empty
+// XDG_DATA_HOME is ignored, as the XDG base directory rules say. Throws
+// Failure when the user's data folder is needed and no home is known.
+ProgramPlace ChooseProgramPlace(const std::filesystem::path& executableFolder, bool executableFolderWritable,
+                                const char* xdgDataHome, const char* home);
+
+// The rule applied to this process (the override when set, as a portable
+// folder). Creates nothing.
+ProgramPlace CurrentProgramPlace();
+
+// CurrentProgramPlace().folder. Tests may override it. Both throw Failure
+// when /proc/self/exe cannot be read.
 std::filesystem::path ProgramFolder();
 void OverrideProgramFolder(const std::filesystem::path& folder);  // empty: back to the real one
 std::filesystem::path ProgramFile();

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 
 #include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "../catalogue/CatalogueFixture.h"
 #include "CliRun.h"
@@ -73,6 +76,59 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLine) {
         EXPECT_NE(r.err.find(c.errFragment), std::string::npos) << label << ": " << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(here / "main.dbf"));
+}
+
+// help2man and the bash completion read --help and --version: every command
+// of the table with its usage, and the version stamped into the program.
+TEST_F(CliTest, HelpListsEveryCommandWithItsUsageAndVersionGivesTheStampedVersion) {
+    RunResult r = Run({"--help"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Usage: mavora-cli COMMAND", 0), 0u) << r.out;
+    const std::size_t commands = r.out.find("\nCommands:\n");
+    ASSERT_NE(commands, std::string::npos) << r.out;
+    // The usage lines a bare mavora-cli prints come from the same table.
+    const std::string usage = Run({}).err;
+    int listed = 0;
+    for (std::size_t at = 0; (at = usage.find("usage: mavora-cli ", at)) != std::string::npos; ++listed) {
+        at += std::strlen("usage: mavora-cli ");
+        const std::string line = usage.substr(at, usage.find('\n', at) - at);
+        const std::string name = line.substr(0, line.find(' '));
+        const std::string arguments = name.size() < line.size() ? line.substr(name.size() + 1) : "(no arguments)";
+        const std::size_t item = r.out.find("\n  " + name + "  ", commands);
+        ASSERT_NE(item, std::string::npos) << name << "\n" << r.out;
+        const std::size_t end = r.out.find('\n', item + 1);
+        EXPECT_EQ(r.out.substr(end - arguments.size(), arguments.size()), arguments) << name;
+    }
+    EXPECT_GT(listed, 15);
+    EXPECT_NE(r.out.find("\n  --version  "), std::string::npos) << r.out;
+
+    r = Run({"--version"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    char version[64];
+    std::snprintf(version, sizeof version, "mavora-cli %d.%02d.%02d.%02d\n", MAVORA_VERSION_MAJOR, MAVORA_VERSION_MINOR,
+                  MAVORA_VERSION_PATCH, MAVORA_VERSION_TWEAK);
+    EXPECT_EQ(r.out, version);
+
+    // Anything after them is a wrong command line, not help.
+    r = Run({"--help", "list"});
+    EXPECT_EQ(r.code, 2);
+}
+
+// The folder of the built program may be written: it is the program's folder,
+// whatever XDG_DATA_HOME says, and where makes nothing.
+TEST_F(CliTest, WherePrintsTheFolderTheProgramWouldUse) {
+    const std::string data = (m_dir.Path() / "share").string();
+    ASSERT_EQ(::setenv("XDG_DATA_HOME", data.c_str(), 1), 0);
+    RunResult r = Run({"where"});
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::filesystem::path(MAVORA_BIN_DIR).lexically_normal().string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(data));
+
+    r = Run({"where", Dir()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("usage: mavora-cli where\n"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, CreateMakesAnEmptyCatalogueAndRefusesToOverwrite) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "shared/Failure.h"
 #include "shared/VersionStamp.h"
 
 using namespace mavora;
@@ -138,6 +139,51 @@ TEST_F(ProgramInfoTest, TheProgramFolderCanBeOverridden) {
     EXPECT_EQ(ProgramFolder(), m_dir);
     OverrideProgramFolder({});
     EXPECT_EQ(ProgramFolder(), ProgramFile().parent_path());
+}
+
+}  // namespace
+
+namespace {
+
+// Where the catalogue and settings live, by what the executable's folder
+// holds and may be written, and by the user's environment.
+TEST_F(ProgramInfoTest, TheCatalogueLivesBesideTheProgramOrInTheUsersDataFolder) {
+    const fs::path bin = m_dir / "bin";
+    struct Case {
+        const char* name;
+        const char* holds;  // a file in the executable's folder, or null
+        bool writable;
+        const char* xdgDataHome;
+        const char* home;
+        fs::path expected;
+        bool userData;
+    };
+    const Case cases[] = {
+        {"portable, writable and empty", nullptr, true, "/data", "/home/jan", bin, false},
+        {"read-only with the catalogue", "main.dbf", false, "/data", "/home/jan", bin, false},
+        {"read-only with the catalogue in capitals", "MAIN.DBF", false, "/data", "/home/jan", bin, false},
+        {"read-only with the settings only", "Mavora.INI", false, "/data", "/home/jan", bin, false},
+        {"read-only with only the memo file", "main.dbt", false, "/data", "/home/jan", "/data/mavora", true},
+        {"installed, XDG_DATA_HOME set", nullptr, false, "/data", "/home/jan", "/data/mavora", true},
+        {"installed, XDG_DATA_HOME unset", nullptr, false, nullptr, "/home/jan", "/home/jan/.local/share/mavora",
+         true},
+        {"installed, XDG_DATA_HOME empty", nullptr, false, "", "/home/jan", "/home/jan/.local/share/mavora", true},
+        {"installed, XDG_DATA_HOME relative", nullptr, false, "data", "/home/jan", "/home/jan/.local/share/mavora",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        std::ofstream(bin / "mavora") << "program";
+        if (c.holds != nullptr) std::ofstream(bin / c.holds) << "x";
+        const ProgramPlace place = ChooseProgramPlace(bin, c.writable, c.xdgDataHome, c.home);
+        EXPECT_EQ(place.folder, c.expected);
+        EXPECT_EQ(place.userData, c.userData);
+    }
+    // No home at all: a clear failure, not a catalogue in the working directory.
+    EXPECT_THROW(ChooseProgramPlace(bin, false, nullptr, nullptr), Failure);
+    EXPECT_THROW(ChooseProgramPlace(bin, false, "relative", ""), Failure);
 }
 
 }  // namespace
