@@ -362,7 +362,7 @@ TEST(Interop, RepairReplacesUndefinedBytesSoThatDbfreadReadsTheTable) {
             query.Post();
         }
     }
-    PokeCell(dir / "main.dbf", 0, "NAZOV_CD", "x\x81y\x98z");
+    PokeCell(dir / "main.dbf", 0, "NAZOV_CD", "x\x81y\x98z ");  // over DISC_1
     std::string memo = ReadBytes(dir / "main.dbt");
     memo.replace(memo.find("name2"), 1, "\x90");
     WriteBytes(dir / "main.dbt", memo);

@@ -21,7 +21,7 @@ TEST(Cp1250, TheFiveUndefinedBytesAreNeverProduced) {
     EXPECT_EQ(Utf8ToCp1250("x\xC2\x81y\xC2\x83\xC2\x88\xC2\x90z\xC2\x98", out, false), 5u);
     EXPECT_EQ(out, "x?y???z?");
     EXPECT_EQ(Utf8ToCp1250(Cp1250ToUtf8("\x81\x83\x88\x90\x98")), "?????");
-    std::string stored = "a\x81\x8A\x98b";  // 0x8A is Š
+    std::string stored = "a\x81\x8A\x98" "b";  // 0x8A is Š
     EXPECT_EQ(ReplaceUndefinedCp1250(stored), 2u);
     EXPECT_EQ(stored, "a?\x8A?b");
 }
