@@ -284,6 +284,42 @@ TEST_F(CheckRepair, RepairMendsWhatTheColumnsStillDescribe) {
     }
 }
 
+// Damage the column descriptors do not explain, and columns that are not the
+// catalogue's: repair refuses before it writes anything (no copies either),
+// rather than guess columns away.
+TEST_F(CheckRepair, RepairRefusesWhatTheColumnsDoNotDescribe) {
+    const struct {
+        const char* what;
+        size_t at;
+        char byte;
+        const char* failure;
+    } cases[] = {
+        {"column type flipped", 32 + 1 * 32 + 11, 'X',
+         "mavora-cli: main.dbf in DIR: the column NAZOV_CD has the type 'X', which the engine does not read\n"},
+        {"damaged column name", 32 + 5 * 32 + 7, 'X',
+         "mavora-cli: main.dbf in DIR: the column POZNAMKX at position 6 is not a column of the catalogue (POZNAMKA "
+         "belongs there); repair leaves a table whose columns are not the catalogue's as it is\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        MakeThreeDiscs(dir.Path());
+        std::string dbf = ReadBytes(dir.Path() / "main.dbf");
+        dbf[c.at] = c.byte;
+        WriteBytes(dir.Path() / "main.dbf", dbf);
+        const std::string dbt = ReadBytes(dir.Path() / "main.dbt");
+        const RunResult r = RunCli({"repair", dir.Path().string()}, m_scratch);
+        EXPECT_EQ(r.code, 1);
+        std::string err = r.err;
+        for (size_t at; (at = err.find(dir.Path().string())) != std::string::npos;)
+            err.replace(at, dir.Path().string().size(), "DIR");
+        EXPECT_EQ(err, c.failure);
+        EXPECT_EQ(ReadBytes(dir.Path() / "main.dbf"), dbf);
+        EXPECT_EQ(ReadBytes(dir.Path() / "main.dbt"), dbt);
+        EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"main.dbf", "main.dbt"}));
+    }
+}
+
 // A memo pointer that lands inside the list of another disc is not a list of
 // its own: repair empties it and says so, instead of giving the disc the tail
 // of the other's list and a count to match.
