@@ -6,13 +6,17 @@
 namespace mavora::cli {
 
 // Reads the whole catalogue and changes nothing: one line per inconsistency,
-// exit 0 when there is none, 1 otherwise.
+// exit 0 when there is none (notes on allowed states, such as a running
+// number given twice, do not count), 1 otherwise.
 int RunCheck(const CliArgs& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("check needs one folder");
     RequireGiven(args[0], "DIR");
-    const std::vector<std::string> found = CheckCatalogue(args[0]);
-    for (const std::string& line : found) out << Cp1250ToUtf8(line) << '\n';
-    return found.empty() ? 0 : 1;
+    bool problems = false;
+    for (const CheckFinding& finding : CheckFindings(args[0])) {
+        out << Cp1250ToUtf8(finding.text) << '\n';
+        problems = problems || finding.problem;
+    }
+    return problems ? 1 : 0;
 }
 
 // Copies the pair aside, writes a consistent table and prints what it did.

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueCheck.h"
 #include "cli/CliCommand.h"
 #include "cli/DiscArgs.h"
 #include "dbase/DbfIo.h"
@@ -168,11 +169,7 @@ int RunList(const CliArgs& args, std::ostream& out) {
     query.SetSql(kCatalogueSql);
     query.Open();
 
-    std::vector<std::string> problems;
-    const dbase::CountState count = query.Table()->RecordCountState();
-    if (!count.Consistent())
-        problems.push_back(dbase::io::DisplayName(query.Table()->DbfPath()) + ": " +
-                           dbase::problem::CountMismatch(count.stored, count.complete));
+    std::vector<std::string> problems = CatalogueShapeProblems(folders[0]);
     // Rows are gathered into one buffer and written in large pieces.
     constexpr size_t kFlushAt = 1 << 20;
     std::string buffer;

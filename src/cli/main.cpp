@@ -10,10 +10,13 @@
 // file and the problem); 2 the command line is wrong (usage on stderr).
 // Output is UTF-8; the catalogue's CP1250 text is converted on the way out.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "catalogue/CatalogueCheck.h"
 #include "cli/CliCommand.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
@@ -90,6 +93,20 @@ int main(int argc, char** argv) {
     }
     mavora::cli::CliArgs args(argv + 2, argv + argc);
     try {
+        // A command that reads the catalogue says first what check would say
+        // of the table's shape, so that a result read from a damaged table is
+        // not taken for the whole truth. list says it with its own findings.
+        static const std::set<std::string_view> kReaders = {"files", "search", "lent", "movies", "export", "stats", "sql"};
+        if (kReaders.count(name)) {
+            // The catalogue folder: the first argument that is a folder (options may come first).
+            std::error_code ec;
+            for (const std::string& arg : args) {
+                if (!std::filesystem::is_directory(arg, ec)) continue;
+                for (const std::string& problem : mavora::CatalogueShapeProblems(arg))
+                    std::cerr << "mavora-cli: " << mavora::Cp1250ToUtf8(problem) << '\n';
+                break;
+            }
+        }
         int code = command->run(args, std::cout);
         std::cout.flush();
         return code;

@@ -1,5 +1,6 @@
 #include "dbase/DbfHeader.h"
 
+#include <algorithm>
 #include <ctime>
 #include <set>
 
@@ -154,6 +155,89 @@ DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const s
         io::Fail(file, [&](Language l) { return problem::RecordLengthMismatch(h.recordLength, offset, l); });
     h.descriptorBytes = prefix.substr(kHeaderSize, pos - kHeaderSize);
     return h;
+}
+
+DbfHeader DbfHeader::Salvage(const std::string& prefix, uint64_t fileSize, const std::filesystem::path& file,
+                             bool dbase4Memo, std::vector<std::string>& taken) {
+    try {
+        return Parse(prefix, fileSize, file);
+    } catch (const Failure&) {
+        if (prefix.size() < kHeaderSize + kDescriptorSize) throw;
+        const auto* b = reinterpret_cast<const unsigned char*>(prefix.data());
+        const uint8_t stored = b[kOffVersion];
+        if (stored == kVersionDbase7 || stored == kVersionDbase7Memo) throw;
+        DbfHeader h;
+        h.version = stored;
+        h.language = b[kOffLanguage];
+        h.recordCount = GetLe32(b + kOffCount);
+        const uint32_t storedHeaderLength = GetLe16(b + kOffHeaderLength);
+        const uint32_t storedRecordLength = GetLe16(b + kOffRecordLength);
+        // A stored header length that fits the file bounds the descriptors.
+        size_t limit = prefix.size();
+        if (storedHeaderLength > kHeaderSize + kDescriptorSize && storedHeaderLength <= fileSize)
+            limit = std::min<size_t>(limit, storedHeaderLength);
+        size_t pos = kHeaderSize;
+        bool ended = false;
+        std::set<std::string> names;
+        int offset = 1;
+        for (; pos + kDescriptorSize <= limit && h.fields.size() < 255; pos += kDescriptorSize) {
+            if (b[pos] == kDescriptorEnd) {
+                ended = true;
+                break;
+            }
+            const unsigned char* d = b + pos;
+            std::string name;
+            for (size_t i = 0; i < kFieldNameSize && d[i] != 0; ++i) name.push_back(char(d[i]));
+            bool sound = !name.empty() && IsNameChar(name[0], true);
+            for (char c : name) sound = sound && IsNameChar(c, false);
+            name = Upper(name);
+            FieldDef f;
+            f.name = name;
+            switch (char(d[kFieldOffType])) {
+                case 'C': f.type = FieldType::Character; break;
+                case 'N':
+                case 'F': f.type = FieldType::Numeric; break;
+                case 'L': f.type = FieldType::Logical; break;
+                case 'D': f.type = FieldType::Date; break;
+                case 'M': f.type = FieldType::Memo; break;
+                default: sound = false;
+            }
+            f.length = d[kFieldOffLength];
+            f.decimals = f.type == FieldType::Numeric ? d[kFieldOffDecimals] : 0;
+            if (!sound || !names.insert(name).second ||
+                !LengthProblem(f.type, f.length, f.decimals, Language::English).empty())
+                break;
+            h.offsets.push_back(offset);
+            offset += f.length;
+            h.fields.push_back(std::move(f));
+        }
+        if (h.fields.empty() || offset > 65535) throw;
+        if (!ended && pos < prefix.size() && b[pos] == kDescriptorEnd) ended = true;
+        // Without its 0x0D the end of the descriptors must be where the stored
+        // header length or the stored record length says: a damaged
+        // descriptor in the middle is no end, and columns after it would be lost.
+        const bool atStoredEnd = storedHeaderLength == pos + 1 && storedHeaderLength <= fileSize;
+        if (!ended && !atStoredEnd && storedRecordLength != uint32_t(offset)) throw;
+        h.descriptorBytes = prefix.substr(kHeaderSize, pos - kHeaderSize);
+        h.recordLength = uint32_t(offset);
+        const uint32_t described = uint32_t(pos + 1);
+        // The stored header length stands when it leaves room for the
+        // descriptors and fits the file (writers may pad the header).
+        h.headerLength = storedHeaderLength >= described && storedHeaderLength <= fileSize ? storedHeaderLength : described;
+
+        const uint8_t version = !h.HasMemoColumn() ? kVersionDbase3 : (dbase4Memo ? kVersionDbase4Memo : kVersionDbase3Memo);
+        if (stored != kVersionDbase3 && stored != kVersionDbase3Memo && stored != kVersionDbase4Memo) {
+            h.version = version;
+            taken.push_back(problem::VersionRepaired(stored, version));
+        }
+        if (!ended) taken.push_back(problem::DescriptorEndRepaired(h.fields.back().name));
+        if (h.headerLength != storedHeaderLength)
+            taken.push_back(problem::HeaderLengthRepaired(storedHeaderLength, h.headerLength));
+        if (h.recordLength != storedRecordLength)
+            taken.push_back(problem::RecordLengthRepaired(storedRecordLength, h.recordLength));
+        if (taken.empty()) throw;  // nothing this could mend: the failure stands
+        return h;
+    }
 }
 
 std::string DbfHeader::Build() const {

@@ -26,6 +26,18 @@ struct DbfHeader {
     // length (prefix may be longer). fileSize bounds what the header may claim.
     static DbfHeader Parse(const std::string& prefix, uint64_t fileSize, const std::filesystem::path& file);
 
+    // For a repair, when Parse refuses the stored header: the header as its
+    // column descriptors describe it. The descriptors are read from offset 32
+    // for as long as they are sound (up to a 0x0D, or up to a stored header
+    // length that leaves room for them); the version byte (from the memo
+    // column and dbase4Memo), the header length and the record length are
+    // taken from them where the stored ones contradict them, one line in
+    // taken for each. prefix holds the file's first bytes (up to 8,225 or the
+    // whole file). Throws Parse's failure when not one column can be read or
+    // the file is a dBASE 7 table.
+    static DbfHeader Salvage(const std::string& prefix, uint64_t fileSize, const std::filesystem::path& file,
+                             bool dbase4Memo, std::vector<std::string>& taken);
+
     // The whole header for these columns: 32 bytes, the descriptors, 0x0D.
     // descriptorBytes must hold the descriptors of fields (see Describe).
     std::string Build() const;

@@ -148,6 +148,67 @@ std::string SharedMemoRepaired(std::string_view first, std::string_view second, 
            std::to_string(block) + "; each now has its own copy";
 }
 
+std::string VersionRepaired(uint8_t stored, uint8_t now, Language language) {
+    if (Slovak(language))
+        return "bajt verzie " + Hex(stored) + " je teraz " + Hex(now) + ", podľa stĺpcov a súboru poznámok";
+    return "the version byte " + Hex(stored) + " is now " + Hex(now) + ", as the columns and the memo file show";
+}
+
+std::string HeaderLengthRepaired(uint32_t stored, uint32_t now, Language language) {
+    if (Slovak(language))
+        return "dĺžka hlavičky " + std::to_string(stored) + " je teraz " + std::to_string(now) +
+               ", kde končia popisy stĺpcov";
+    return "the header length " + std::to_string(stored) + " is now " + std::to_string(now) +
+           ", where the column descriptors end";
+}
+
+std::string RecordLengthRepaired(uint32_t stored, uint32_t now, Language language) {
+    if (Slovak(language))
+        return "dĺžka záznamu " + std::to_string(stored) + " je teraz " + std::to_string(now) +
+               ", súčet šírok stĺpcov";
+    return "the record length " + std::to_string(stored) + " is now " + std::to_string(now) +
+           ", the sum of the column widths";
+}
+
+std::string DescriptorEndRepaired(std::string_view lastColumn, Language language) {
+    if (Slovak(language))
+        return "popisy stĺpcov nekončili bajtom 0x0D; teraz končia za stĺpcom " + std::string(lastColumn);
+    return "the column descriptors did not end with 0x0D; they now end after the column " + std::string(lastColumn);
+}
+
+std::string MemoFileUnusable(std::string_view why, Language language) {
+    if (Slovak(language))
+        return "súbor poznámok sa nedá použiť (" + std::string(why) +
+               "); záznamy sa zachovali, ich poznámky sú stratené a súbor poznámok je nový";
+    return "the memo file cannot be used (" + std::string(why) +
+           "); the records are kept, their memos are lost and the memo file is new";
+}
+
+std::string MemosLost(std::string_view column, uint64_t records, Language language) {
+    if (Slovak(language))
+        return "poznámky stĺpca " + std::string(column) + " v " + std::to_string(records) +
+               " záznamoch sa nedali prečítať a sú teraz prázdne";
+    return "the " + std::string(column) + " memos of " + std::to_string(records) + " record" +
+           (records == 1 ? "" : "s") + " could not be read and are now empty";
+}
+
+std::string MemoInsideAnother(uint32_t block, uint32_t first, Language language) {
+    if (Slovak(language))
+        return "blok poznámky " + std::to_string(block) + " leží vnútri poznámky z bloku " + std::to_string(first) +
+               ", nie na začiatku poznámky; text tam nepatrí tomuto záznamu a odkaz sa vymazal";
+    return "memo block " + std::to_string(block) + " lies inside the memo that starts at block " +
+           std::to_string(first) + ", not at the start of a memo; that text is not this record's and the pointer "
+           "is cleared";
+}
+
+std::string UndefinedBytesReplaced(std::string_view column, size_t count, Language language) {
+    if (Slovak(language))
+        return "stĺpec " + std::string(column) + ": " + std::to_string(count) +
+               " bajtov, ktoré Windows-1250 nedefinuje, je teraz \"?\"";
+    return "the column " + std::string(column) + ": " + std::to_string(count) + " byte" + (count == 1 ? "" : "s") +
+           " that Windows-1250 leaves undefined " + (count == 1 ? "is" : "are") + " now \"?\"";
+}
+
 std::string DamagedFlag(uint8_t flag, Language language) {
     if (Slovak(language))
         return "príznak vymazania je " + Hex(flag) + " (ani medzera, ani \"*\"; záznam sa číta ako platný)";

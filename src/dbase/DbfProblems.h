@@ -56,6 +56,23 @@ std::string MemoKeptToEnd(uint32_t block, Language language = Language::English)
 std::string MemoDropped(uint32_t block, Language language = Language::English);
 std::string SharedMemoRepaired(std::string_view first, std::string_view second, uint64_t block, Language language = Language::English);
 
+// A repair of a header that the column descriptors still describe: what it
+// took from them in place of the stored value.
+std::string VersionRepaired(uint8_t stored, uint8_t now, Language language = Language::English);
+std::string HeaderLengthRepaired(uint32_t stored, uint32_t now, Language language = Language::English);
+std::string RecordLengthRepaired(uint32_t stored, uint32_t now, Language language = Language::English);
+std::string DescriptorEndRepaired(std::string_view lastColumn, Language language = Language::English);
+// A memo file that could not be used (why: its own failure text): the repair
+// goes on without it, and every memo of the table is lost.
+std::string MemoFileUnusable(std::string_view why, Language language = Language::English);
+// How many records lost the memo of a column in a repair.
+std::string MemosLost(std::string_view column, uint64_t records, Language language = Language::English);
+// A memo pointer that lands inside the memo of an earlier block (first), not
+// at the start of a memo: the text there is not this record's.
+std::string MemoInsideAnother(uint32_t block, uint32_t first, Language language = Language::English);
+// Text bytes the code page leaves undefined, replaced by "?".
+std::string UndefinedBytesReplaced(std::string_view column, size_t count, Language language = Language::English);
+
 // A deletion flag other than blank or "*", as check reports it.
 std::string DamagedFlag(uint8_t flag, Language language = Language::English);
 

@@ -37,12 +37,45 @@ struct MemoExtent {
     std::string label;
 };
 
+// What a repair learns about the old memo file as it goes.
+struct MemoSurvey {
+    // The first blocks of every memo pointer of the table, sorted, for a
+    // dBASE III+ memo file (whose blocks carry no header that marks the
+    // start of a memo); empty otherwise.
+    std::vector<uint32_t> starts;
+    // Where the memo starting at a block ends (one past its last block).
+    std::map<uint32_t, uint64_t> ends;
+    // Records whose memo of a column could not be read, by column.
+    std::map<std::string, uint64_t> lost;
+
+    // The end of the memo that starts at block; 0 when it cannot be read.
+    uint64_t EndOf(const MemoFile& memo, uint32_t block, std::string& scratch) {
+        const auto known = ends.find(block);
+        if (known != ends.end()) return known->second;
+        const bool readable = memo.ReadForRepair(block, scratch) != MemoFile::Found::Unreachable;
+        const uint64_t end = readable ? block + std::max<uint64_t>(1, memo.BlocksUsed(scratch.size())) : 0;
+        ends.emplace(block, end);
+        return end;
+    }
+
+    // The start of another memo whose text runs over block, or 0: then the
+    // text at block is the tail of that memo, not a memo of its own.
+    uint32_t InsideOf(const MemoFile& memo, uint32_t block, std::string& scratch) {
+        auto it = std::lower_bound(starts.begin(), starts.end(), block);
+        if (it == starts.begin()) return 0;
+        const uint32_t before = *--it;
+        return EndOf(memo, before, scratch) > block ? before : 0;
+    }
+};
+
 // One record of a repair: a damaged deletion flag becomes blank, a cell that
-// cannot be read becomes blank, a memo that cannot be reached is dropped and
-// one without its end marker is kept up to the end of the file; then the
-// caller's own rules; then the memos are written anew into newMemo.
+// cannot be read becomes blank, a memo that cannot be reached or that begins
+// inside another memo is dropped and one without its end marker is kept up to
+// the end of the file; then the caller's own rules; then the memos are
+// written anew into newMemo.
 void RepairOne(DbfTable::Impl& impl, DbfRecord& record, const std::vector<int>& memoFields, MemoFile& newMemo,
-               const DbfTable::RepairRecord& more, std::vector<MemoExtent>& extents, std::vector<std::string>& changes) {
+               const DbfTable::RepairRecord& more, std::vector<MemoExtent>& extents, MemoSurvey& survey,
+               std::vector<std::string>& changes) {
     const std::string where = io::DisplayName(impl.dbfPath) + ": " + record.Label() + ": ";
     const std::string memoWhere = io::DisplayName(impl.memoPath) + ": " + record.Label() + ": ";
     std::string bytes = record.Bytes();
@@ -66,6 +99,13 @@ void RepairOne(DbfTable::Impl& impl, DbfRecord& record, const std::vector<int>& 
         const uint32_t block = record.GetMemoBlock(field);
         std::string text;
         if (block != 0 && impl.memo.IsOpen()) {
+            std::string scratch;
+            if (const uint32_t first = survey.InsideOf(impl.memo, block, scratch)) {
+                changes.push_back(memoWhere + problem::MemoInsideAnother(block, first));
+                ++survey.lost[fields[i].name];
+                memos[field].clear();
+                continue;
+            }
             switch (impl.memo.ReadForRepair(block, text)) {
                 case MemoFile::Found::Whole: break;
                 case MemoFile::Found::Unterminated:
@@ -73,12 +113,18 @@ void RepairOne(DbfTable::Impl& impl, DbfRecord& record, const std::vector<int>& 
                     break;
                 case MemoFile::Found::Unreachable:
                     changes.push_back(memoWhere + problem::MemoDropped(block));
+                    ++survey.lost[fields[i].name];
                     text.clear();
                     break;
             }
-            if (!text.empty()) extents.push_back({block, block + impl.memo.BlocksUsed(text.size()), record.Label()});
+            if (!text.empty()) {
+                const uint64_t end = block + impl.memo.BlocksUsed(text.size());
+                extents.push_back({block, end, record.Label()});
+                survey.ends.emplace(block, end);
+            }
         } else if (block != 0) {
-            changes.push_back(memoWhere + problem::MemoDropped(block));
+            // No memo file to read from (Load said why, once): the memo is lost.
+            ++survey.lost[fields[i].name];
         }
         memos[field] = std::move(text);
     }
@@ -174,9 +220,18 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
         header.fields.push_back(std::move(field));
     }
 
+    // A table with a memo column and the version byte of a table without
+    // memos: other readers refuse it (or skip the memo file).
+    if (repair && header.HasMemoColumn() && header.version == kVersionDbase3) {
+        header.version = kVersionDbase3Memo;
+        changes->push_back(io::DisplayName(impl.dbfPath) + ": " +
+                           problem::VersionRepaired(kVersionDbase3, kVersionDbase3Memo));
+    }
+
     const bool hasMemo = impl.memo.IsOpen() || header.HasMemoColumn();
+    // A memo file that could not be used keeps its name (Repair's new one replaces it).
     const std::filesystem::path memoPath =
-        impl.memo.IsOpen() ? impl.memoPath : (hasMemo ? dir / MemoNameFor(impl.dbfPath) : std::filesystem::path());
+        !impl.memoPath.empty() ? impl.memoPath : (hasMemo ? dir / MemoNameFor(impl.dbfPath) : std::filesystem::path());
     impl.SwitchToNewFiles(memoPath, [&](io::FileHandle& newDbf, const std::filesystem::path& newDbfPath,
                                         const std::filesystem::path& newMemoPath) {
         MemoFile newMemo;
@@ -197,10 +252,20 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
         // The records, in stored order, chunk by chunk.
         const uint32_t count = impl.CountNow();
         std::vector<MemoExtent> extents;
+        MemoSurvey survey;
         const size_t newLen = header.recordLength;
         std::vector<int> memoFields;
         for (size_t i = 0; i < impl.fields->size(); ++i)
             if ((*impl.fields)[i].type == FieldType::Memo) memoFields.push_back(int(i));
+        if (repair && impl.memo.IsOpen() && !impl.memo.IsDbase4()) {
+            for (uint32_t first = 0; first < count; first += kRecordsPerChunk)
+                for (const DbfRecord& record : table.ReadRange(first, std::min(kRecordsPerChunk, count - first)))
+                    for (int field : memoFields)
+                        if (record.CellProblem(field).empty())
+                            if (const uint32_t block = record.GetMemoBlock(field)) survey.starts.push_back(block);
+            std::sort(survey.starts.begin(), survey.starts.end());
+            survey.starts.erase(std::unique(survey.starts.begin(), survey.starts.end()), survey.starts.end());
+        }
         uint32_t written = 0;
         std::string out;
         std::string memoText;  // one buffer for every memo copied by a pack
@@ -209,7 +274,7 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
             out.clear();
             for (DbfRecord& record : table.ReadRange(first, n)) {
                 if (repair) {
-                    RepairOne(impl, record, memoFields, newMemo, *repair, extents, *changes);
+                    RepairOne(impl, record, memoFields, newMemo, *repair, extents, survey, *changes);
                 } else if (!added) {
                     if (record.IsDeleted()) continue;
                     for (int field : memoFields) {
@@ -237,6 +302,8 @@ void DbfTable::Rebuild(const std::optional<FieldDef>& added, const RepairRecord*
                 changes->push_back(io::DisplayName(impl.dbfPath) + ": " +
                                    problem::CountRepaired(countBefore.stored, written));
             ReportSharedMemos(impl, extents, *changes);
+            for (const auto& [column, records] : survey.lost)
+                changes->push_back(io::DisplayName(memoPath) + ": " + problem::MemosLost(column, records));
         }
         if (newMemo.IsOpen()) newMemo.FinishCopies();
         const std::string headerBytes = header.Build();

@@ -59,6 +59,22 @@ bool IsNumberText(std::string_view s) {
     return (whole.empty() || AllDigits(whole)) && (fraction.empty() || AllDigits(fraction));
 }
 
+// The number a numeric cell holds, written as this program writes numbers:
+// other dBASE writers may store "0000000007" or "+7", which every reader
+// takes for 7. Text that is not a number stays as stored.
+std::string NumberText(std::string_view text) {
+    if (text.empty() || !IsNumberText(text)) return std::string(text);
+    const bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+') text.remove_prefix(1);
+    // Leading zeros go, but one digit stays before the point ("0", "0.5").
+    while (text.size() > 1 && text[0] == '0' && text[1] != '.') text.remove_prefix(1);
+    std::string number;
+    number.reserve(text.size() + 1);
+    if (negative && text.find_first_not_of("0.") != std::string_view::npos) number += '-';
+    number += text;
+    return number;
+}
+
 }  // namespace
 
 std::string DbfRecord::Label(Language language) const {
@@ -149,7 +165,8 @@ std::string DbfRecord::GetText(int field) const {
     const FieldType type = (*m_fields)[size_t(field)].type;
     // Numbers and memo pointers are right aligned: their leading blanks are
     // padding, not text.
-    if (type == FieldType::Numeric || type == FieldType::Memo) return std::string(Trim(Slice(field)));
+    if (type == FieldType::Numeric) return NumberText(Trim(Slice(field)));
+    if (type == FieldType::Memo) return std::string(Trim(Slice(field)));
     return std::string(TrimRight(Slice(field)));
 }
 

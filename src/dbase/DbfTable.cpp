@@ -14,6 +14,7 @@
 
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfProblems.h"
+#include "dbase/DbfSalvage.h"
 #include "dbase/DbfTableImpl.h"
 #include "dbase/TableSwitch.h"
 #include "shared/WriteTarget.h"
@@ -36,6 +37,23 @@ std::string ReadHeaderBytes(int fd, const std::filesystem::path& path, uint64_t 
         io::ReadAt(fd, path, prefix.data() + kHeaderSize, headerLength - kHeaderSize, kHeaderSize);
     }
     return prefix;
+}
+
+// A dBASE IV memo file: the block size at offset 20 and the first data block
+// opening with FF FF 08 00. A dBASE III+ one has neither.
+bool MemoLooksDbase4(const std::filesystem::path& memo) {
+    try {
+        io::FileHandle file = io::OpenFile(memo, false);
+        unsigned char head[24];
+        if (io::ReadSomeAt(file.Get(), memo, head, sizeof head, 0) < sizeof head) return false;
+        const uint32_t blockSize = GetLe16(head + 20);
+        if (blockSize < 32 || blockSize % 32 != 0) return false;
+        unsigned char first[4];
+        if (io::ReadSomeAt(file.Get(), memo, first, sizeof first, blockSize) < sizeof first) return false;
+        return first[0] == 0xFF && first[1] == 0xFF && first[2] == 0x08 && first[3] == 0x00;
+    } catch (const Failure&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -64,7 +82,18 @@ std::string MemoNameFor(const std::filesystem::path& dbfPath) {
 
 void DbfTable::Impl::Load() {
     const uint64_t size = io::FileSize(dbf.Get(), dbfPath);
-    header = DbfHeader::Parse(ReadHeaderBytes(dbf.Get(), dbfPath, size), size, dbfPath);
+    const std::filesystem::path dir = dbfPath.parent_path();
+    const std::filesystem::path found = io::FindNoCase(dir, MemoNameFor(dbfPath));
+    if (salvaged) {
+        // Every descriptor a header can hold, whatever its stored length says.
+        std::string prefix(std::min<uint64_t>(size, kHeaderSize + 255 * kDescriptorSize + 1), '\0');
+        prefix.resize(io::ReadSomeAt(dbf.Get(), dbfPath, prefix.data(), prefix.size(), 0));
+        std::vector<std::string> taken;
+        header = DbfHeader::Salvage(prefix, size, dbfPath, !found.empty() && MemoLooksDbase4(found), taken);
+        for (const std::string& line : taken) salvaged->push_back(io::DisplayName(dbfPath) + ": " + line);
+    } else {
+        header = DbfHeader::Parse(ReadHeaderBytes(dbf.Get(), dbfPath, size), size, dbfPath);
+    }
     fields = std::make_shared<const std::vector<FieldDef>>(header.fields);
     offsets = std::make_shared<const std::vector<int>>(header.offsets);
     // A column of the same name keeps naming records after a rebuild.
@@ -81,14 +110,32 @@ void DbfTable::Impl::Load() {
 
     memo = MemoFile();
     memoPath.clear();
-    const std::filesystem::path dir = dbfPath.parent_path();
-    const std::filesystem::path found = io::FindNoCase(dir, MemoNameFor(dbfPath));
     if (header.HasMemoColumn()) {
+        if (found.empty() && salvaged) {
+            const std::filesystem::path missing = dir / MemoNameFor(dbfPath);
+            salvaged->push_back(io::DisplayName(missing) + ": " +
+                                problem::MemoFileUnusable(problem::FileMissing()));
+            return;
+        }
         if (found.empty()) io::Fail(dir / MemoNameFor(dbfPath), [](Language l) { return problem::NoMemoFile(l); });
     } else if (found.empty() || !HasMemoFlag(header.version)) {
         return;
     }
-    memo = MemoFile::Open(found, writable, header.version == kVersionDbase4Memo);
+    if (salvaged) {
+        try {
+            memo = MemoFile::Open(found, writable, header.version == kVersionDbase4Memo);
+        } catch (const Failure& failure) {
+            // The failure names the file first; the finding says it once.
+            std::string why = failure.what();
+            const std::string name = io::DisplayName(found) + ": ";
+            if (why.rfind(name, 0) == 0) why.erase(0, name.size());
+            salvaged->push_back(name + problem::MemoFileUnusable(why));
+            memoPath = found;  // Repair writes the new memo file under this name
+            return;
+        }
+    } else {
+        memo = MemoFile::Open(found, writable, header.version == kVersionDbase4Memo);
+    }
     memoPath = found;
     if (writable && !memo.IsWritable()) {
         writable = false;
@@ -222,7 +269,25 @@ DbfTable::~DbfTable() {
     if (m_impl && m_impl->unsyncedWrites) ::fdatasync(m_impl->dbf.Get());
 }
 
+namespace {
+
+// Set by OpenTableForRepair on its thread while it opens the table.
+thread_local std::vector<std::string>* t_salvaging = nullptr;
+
+}  // namespace
+
+std::unique_ptr<DbfTable> OpenTableForRepair(const std::filesystem::path& dbfPath, std::vector<std::string>& salvaged) {
+    struct Salvaging {
+        explicit Salvaging(std::vector<std::string>& lines) { t_salvaging = &lines; }
+        ~Salvaging() { t_salvaging = nullptr; }
+        Salvaging(const Salvaging&) = delete;
+        Salvaging& operator=(const Salvaging&) = delete;
+    } salvaging(salvaged);
+    return DbfTable::Open(dbfPath, OpenMode::Exclusive);
+}
+
 std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, OpenMode mode) {
+    std::vector<std::string>* const salvaged = mode == OpenMode::Exclusive ? t_salvaging : nullptr;
     const std::filesystem::path dir = dbfPath.parent_path();
     const std::string wanted = dbfPath.filename().string();
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -237,6 +302,7 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
         Impl& impl = *table->m_impl;
         impl.dbfPath = actual;
         impl.mode = mode;
+        impl.salvaged = salvaged;
         const int fd = ::open(actual.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
         if (fd >= 0) {
             impl.dbf = io::FileHandle(fd);
@@ -277,6 +343,7 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::filesystem::path& dbfPath, O
             }
         }
         impl.Load();
+        impl.salvaged = nullptr;  // later loads (after a switch) read the new files as they are
         // Writers of other files refuse this pair while it is open.
         RegisterCatalogueFiles(table.get(), {actual, actual.parent_path() / MemoNameFor(actual), impl.memoPath});
         if (impl.writable) {

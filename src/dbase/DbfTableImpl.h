@@ -22,6 +22,8 @@ struct DbfTable::Impl {
     bool writable = true;
     std::string readOnlyMemo;  // the memo file that may only be read, when that makes the table read-only
     bool needsReopen = false;  // a switch failed after its commit point
+    // While OpenForRepair loads the table: what Load took past, else null.
+    std::vector<std::string>* salvaged = nullptr;
     bool unsyncedWrites = false;  // WriteInPlace since the last SyncWrites
     uint32_t inPlaceHeld = 0;     // records known to be in the file, for WriteInPlace
     DbfHeader header;

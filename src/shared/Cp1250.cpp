@@ -1,4 +1,5 @@
 #include "shared/Cp1250.h"
+#include "shared/Cp1250Undefined.h"
 
 #include <array>
 #include <algorithm>
@@ -58,7 +59,13 @@ const CaseTables& Tables() {
 struct Reverse {
     std::array<std::pair<char32_t, unsigned char>, 128> entries{};
     Reverse() {
-        for (int i = 0; i < 128; ++i) entries[i] = {kHigh[i], static_cast<unsigned char>(0x80 + i)};
+        // The bytes the code page leaves undefined decode to the C1 control of
+        // the same value; they are never produced: U+0081 has no character in
+        // Windows-1250, and other readers refuse a table holding that byte.
+        for (int i = 0; i < 128; ++i) {
+            const auto byte = static_cast<unsigned char>(0x80 + i);
+            entries[i] = {Cp1250Undefined(byte) ? char32_t(0xFFFFFFFF) : char32_t(kHigh[i]), byte};
+        }
         std::sort(entries.begin(), entries.end());
     }
     int Find(char32_t cp) const {
@@ -179,6 +186,20 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 }  // namespace
+
+bool Cp1250Undefined(unsigned char byte) {
+    return byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98;
+}
+
+size_t ReplaceUndefinedCp1250(std::string& cp1250) {
+    size_t replaced = 0;
+    for (char& c : cp1250)
+        if (Cp1250Undefined(static_cast<unsigned char>(c))) {
+            c = '?';
+            ++replaced;
+        }
+    return replaced;
+}
 
 char32_t Cp1250ToUnicode(unsigned char byte) { return byte < 0x80 ? byte : kHigh[byte - 0x80]; }
 

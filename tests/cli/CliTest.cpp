@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "../catalogue/CatalogueFixture.h"
+#include "../support/DamagedCatalogue.h"
 #include "CliRun.h"
 
 using namespace mavora;
@@ -129,6 +130,47 @@ TEST_F(CliTest, WherePrintsTheFolderTheProgramWouldUse) {
     r = Run({"where", Dir()});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("usage: mavora-cli where\n"), std::string::npos) << r.err;
+}
+
+// Numbers stored with leading zeros or a sign, as some dBASE writers store
+// them, are the numbers every other reader takes them for: 0000000012 is 12
+// in the list, the search report, the export and the movie list, and a count
+// search for "00" does not find it.
+TEST_F(CliTest, NumbersStoredWithLeadingZerosOrASignAreTheirValue) {
+    std::vector<std::string> twelve;
+    for (int i = 0; i < 12; ++i) twelve.push_back("\\f" + std::to_string(i) + ",A---,1.1.2001,1");
+    MakeCatalogue(m_dir.Path(), {{"ZEROS", "film", twelve}, {"SIGNED", "film", {"\\a,A---,1.1.2001,1"}}});
+    const auto dbf = m_dir.Path() / "main.dbf";
+    PokeCell(dbf, 0, "PORADIE", "00000007");
+    PokeCell(dbf, 0, "SUBOROV_CD", "0000000012");
+    PokeCell(dbf, 1, "PORADIE", "      +8");
+    PokeCell(dbf, 1, "SUBOROV_CD", "        +1");
+    PokeCell(dbf, 1, "MOV_FLAG", "MXHAPPAAKDNTIDrS");
+
+    RunResult r = Run({"list", Dir()});
+    EXPECT_EQ(r.out, std::string(kHeader) + "7,ZEROS,False,12,film,2003-03-05,,,,\r\n"
+                                            "8,SIGNED,False,1,film,2003-03-05,,,MXHAPPAAKDNTIDrS,\r\n");
+    EXPECT_EQ(Run({"check", Dir()}).code, 0);
+
+    r = Run({"search", Dir(), "--count", "00"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("ZEROS"), std::string::npos) << r.out;
+    r = Run({"search", Dir(), "--count", "12"});
+    EXPECT_NE(r.out.find("ZEROS"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("00000007"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("0000000012"), std::string::npos) << r.out;
+
+    const std::string file = (m_scratch / "export.txt").string();
+    r = Run({"export", Dir(), file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string exported = ReadBytes(file);
+    EXPECT_NE(exported.find("\r\n7        ZEROS"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("\r\n8        SIGNED"), std::string::npos) << exported;
+    EXPECT_NE(exported.find(" 12       film"), std::string::npos) << exported;
+
+    r = Run({"movies", Dir(), "--genres", "horor"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\r\n8;SIGNED;"), std::string::npos) << r.out;
 }
 
 TEST_F(CliTest, CreateMakesAnEmptyCatalogueAndRefusesToOverwrite) {

@@ -341,4 +341,48 @@ TEST(Interop, RepairedCataloguesReadExactlyInOtherReaders) {
     ExpectAllReadersAgree(dir / "main.dbf", true);
 }
 
+// Bytes Windows-1250 leaves undefined, stored by another program: python3-
+// dbfread cannot decode them and fails on the whole table. check reports
+// them, repair makes each one "?", and every reader then reads the table.
+TEST(Interop, RepairReplacesUndefinedBytesSoThatDbfreadReadsTheTable) {
+    TempDir dir;
+    CreateCatalogue(dir.Path());
+    {
+        ResultSet query;
+        query.SetDatabaseDir(dir.Path());
+        query.SetSql(kCatalogueSql);
+        query.Open();
+        for (int n = 1; n <= 2; ++n) {
+            query.Insert();
+            query.SetInteger(kPORADIE, n);
+            query.SetText(kNAZOV_CD, "DISC_" + std::to_string(n));
+            query.SetBool(kCONT_MP3, false);
+            query.SetInteger(kSUBOROV_CD, 1);
+            query.SetMemoLines(kSUBORY, {"\\name" + std::to_string(n) + ".txt,A---,2.1.2001,12"});
+            query.Post();
+        }
+    }
+    PokeCell(dir / "main.dbf", 0, "NAZOV_CD", "x\x81y\x98z ");  // over DISC_1
+    std::string memo = ReadBytes(dir / "main.dbt");
+    memo.replace(memo.find("name2"), 1, "\x90");
+    WriteBytes(dir / "main.dbt", memo);
+    const std::vector<std::string> found = CheckCatalogue(dir.Path());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NE(found[0].find("record 1 (PORADIE 1): the column NAZOV_CD holds 2 bytes that Windows-1250 leaves "
+                            "undefined"),
+              std::string::npos)
+        << found[0];
+    EXPECT_NE(found[1].find("record 2 (PORADIE 2): the column SUBORY holds 1 byte that Windows-1250 leaves undefined"),
+              std::string::npos)
+        << found[1];
+
+    RepairCatalogue(dir.Path());
+    EXPECT_EQ(CheckCatalogue(dir.Path()), std::vector<std::string>());
+    auto table = DbfTable::Open(dir / "main.dbf", OpenMode::ReadOnly);
+    EXPECT_EQ(table->Read(0).GetText(table->FieldIndex(kNAZOV_CD)), "x?y?z");
+    EXPECT_EQ(table->ReadMemo(table->Read(1).GetMemoBlock(table->FieldIndex(kSUBORY))),
+              "\\?ame2.txt,A---,2.1.2001,12\r\n");
+    ExpectAllReadersAgree(dir / "main.dbf", true);
+}
+
 }  // namespace

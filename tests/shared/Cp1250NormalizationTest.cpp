@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/Cp1250.h"
+#include "shared/Cp1250Undefined.h"
 
 using namespace mavora;
 
@@ -25,6 +26,8 @@ TEST(Cp1250Normalization, EveryByteOfTheCodePageSurvivesDecomposition) {
     for (int byte = 0x80; byte < 0x100; ++byte) {
         const char32_t cp = Cp1250ToUnicode(static_cast<unsigned char>(byte));
         const std::string nfd = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_D).toStdString();
-        EXPECT_EQ(Utf8ToCp1250(nfd), std::string(1, static_cast<char>(byte))) << std::hex << byte;
+        // The five undefined bytes are never produced (they read as C1 controls).
+        const std::string expected = Cp1250Undefined(static_cast<unsigned char>(byte)) ? "?" : std::string(1, static_cast<char>(byte));
+        EXPECT_EQ(Utf8ToCp1250(nfd), expected) << std::hex << byte;
     }
 }

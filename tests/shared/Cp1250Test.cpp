@@ -1,13 +1,29 @@
 #include "shared/Cp1250.h"
+#include "shared/Cp1250Undefined.h"
 
 #include <gtest/gtest.h>
 
 using namespace mavora;
 
-TEST(Cp1250, EveryByteSurvivesARoundTripThroughUtf8) {
+TEST(Cp1250, EveryDefinedByteSurvivesARoundTripThroughUtf8) {
     std::string all;
-    for (int i = 1; i < 256; ++i) all += static_cast<char>(i);
+    for (int i = 1; i < 256; ++i)
+        if (!Cp1250Undefined(static_cast<unsigned char>(i))) all += static_cast<char>(i);
+    EXPECT_EQ(all.size(), 250u);
     EXPECT_EQ(Utf8ToCp1250(Cp1250ToUtf8(all)), all);
+}
+
+// The five bytes the code page leaves undefined read as the C1 controls of
+// the same value, but those controls never become the bytes again: other
+// readers refuse a table that holds them.
+TEST(Cp1250, TheFiveUndefinedBytesAreNeverProduced) {
+    std::string out;
+    EXPECT_EQ(Utf8ToCp1250("x\xC2\x81y\xC2\x83\xC2\x88\xC2\x90z\xC2\x98", out, false), 5u);
+    EXPECT_EQ(out, "x?y???z?");
+    EXPECT_EQ(Utf8ToCp1250(Cp1250ToUtf8("\x81\x83\x88\x90\x98")), "?????");
+    std::string stored = "a\x81\x8A\x98" "b";  // 0x8A is Š
+    EXPECT_EQ(ReplaceUndefinedCp1250(stored), 2u);
+    EXPECT_EQ(stored, "a?\x8A?b");
 }
 
 TEST(Cp1250, SlovakLettersAndSigns) {
