@@ -16,6 +16,7 @@ packages=(
   ripgrep
   unrtf
   qt6-translations-l10n libblkid-dev
+  libxml2-dev zlib1g-dev
 )
 
 missing=()

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Writes the import fixtures of each foreign format into the given folder.
+
+Every file is built here from the formats' descriptions, so the tests never
+depend on files made by the other programs.
+"""
+import gzip
+import os
+import sys
+
+OUT = sys.argv[1]
+
+
+def write(name, data):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+# --- CdCat: gzip-compressed XML -------------------------------------------
+
+CDCAT_TWO = """<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE HyperCDCatalogFile>
+<catalog name="test" owner="me" time="2020-01-01 10:00:00">
+ <datafile version="2.1">
+  <media name="Fotky 2003" number="1" owner="me" type="CD" time="2003-05-04 12:00:00">
+   <comment>dovolenka, Tatry</comment>
+   <category>photo</category>
+   <borrow>Peter Novák</borrow>
+   <directory name="Leto, 2003" time="2003-05-01 08:00:00">
+    <directory name="Vnútri" time="2003-05-02 08:00:00">
+     <file name="hlboko.txt" size="12.00 byte" time="2003-05-03 09:00:00"/>
+    </directory>
+    <file name="čaj &quot;zelený&quot;.jpg" size="1.50 Kb" time="2003-05-01 09:30:00">
+     <exif>camera</exif>
+     <thumb>AAAA</thumb>
+    </file>
+   </directory>
+   <file name="prázdny.dat" size="0.00 byte" time="2003-05-01 07:00:00"/>
+   <file name="pieseň.mp3" size="3.25 Mb" time="2003-05-01 07:00:00">
+    <mp3tag artist="a" title="b" album="c" year="2003"/>
+   </file>
+   <file name="veľký.iso" size="2.00 Gb" time="2003-05-01 07:00:00"/>
+   <file name="päť.img" size="5.00 Gb" time="2003-05-01 07:00:00"/>
+   <file name="日本.zip" size="1.00 Kb" time="2003-05-01 07:00:00">
+    <archivecontent>a.txt
+b.txt</archivecontent>
+   </file>
+   <file name="README" size="1.00 byte" time="2003-05-01 07:00:00"/>
+  </media>
+  <media name="Staré filmy" number="2" owner="me" type="DVD" time="Aug 23 14:00 2001">
+   <file name="film.avi" size="700.00 Mb" time="Aug 20 10:00 2001"/>
+   <catlnk location="other.hcf"/>
+  </media>
+ </datafile>
+</catalog>
+"""
+write("two.hcf", gzip.compress(CDCAT_TWO.encode("utf-8")))
+
+LATIN2 = """<?xml version="1.0" encoding="ISO-8859-2"?>
+<!DOCTYPE HyperCDCatalogFile>
+<catalog name="old" owner="me" time="2001-01-01 10:00:00">
+ <datafile version="1.0">
+  <media name="Žltý kôň" number="1" owner="me" type="CD" time="2001-02-03 04:05:06">
+   <file name="ďateľ.txt" size="100.00 byte" time="2001-02-03 04:05:06"/>
+  </media>
+ </datafile>
+</catalog>
+"""
+write("latin2.hcf", gzip.compress(LATIN2.encode("iso-8859-2")))
+
+write("encrypted.hcf", gzip.compress(b"__ENCRYTED_HCF__" + bytes(range(256)) * 4))
+whole = gzip.compress(CDCAT_TWO.encode("utf-8"))
+write("truncated.hcf", whole[: len(whole) // 2])
+write("notxml.hcf", gzip.compress(b"<?xml version='1.0'?><report><x/></report>"))
+write("badsize.hcf", gzip.compress(CDCAT_TWO.replace('size="1.50 Kb"', 'size="1.50 parsecs"').encode("utf-8")))
+
+# --- Virtual Volumes View CSV ---------------------------------------------
+
+
+def vvv_field(text, sep):
+    if any(c in text for c in (sep, '"', "\n", "\r")):
+        return '"' + text.replace('"', '""') + '"'
+    return text
+
+
+def vvv(rows, sep, header=None):
+    lines = []
+    if header:
+        lines.append(sep.join(vvv_field(h, sep) for h in header))
+    for row in rows:
+        lines.append(sep.join(vvv_field(str(v), sep) for v in row))
+    return ("\r\n".join(lines) + "\r\n").encode("utf-8")
+
+
+def vvv_rows(date):
+    """Volume, Path, Name, Size, Ext, Last modified, Description."""
+    return [
+        ["Disk A", "\\", "koreň.txt", 10, "txt", date(1, 2, 2001), ""],
+        ["Disk A", "\\Hudba\\Pop, rock", "pieseň \"1\".mp3", 2**31, "mp3", date(23, 8, 2001), "dobrá"],
+        ["Disk A", "\\Hudba", "veľa.wav", 5 * 10**9, "wav", date(24, 8, 2001), ""],
+        ["Disk B", "/", "nula.bin", 0, "bin", date(2, 1, 2002), "riadok 1\nriadok 2"],
+        ["Disk B", "/a/b", "日本.txt", 1, "txt", date(13, 12, 2002), ""],
+    ]
+
+
+def dmy(d, m, y):
+    return "%02d.%02d.%04d 14:00:00" % (d, m, y)
+
+
+def mdy(d, m, y):
+    return "%02d/%02d/%02d 14:00:00" % (m, d, y % 100)
+
+
+HEADER_SK = ["Zväzok", "Cesta", "Názov", "Veľkosť", "Prípona", "Posledná zmena", "Popis"]
+write("comma_dmy_header.csv", b"\xef\xbb\xbf" + vvv(vvv_rows(dmy), ",", HEADER_SK))
+write("tab_mdy.csv", vvv(vvv_rows(mdy), "\t"))
+write("pipe_dmy.csv", vvv(vvv_rows(dmy), "|"))
+# Every date reads both ways: only --dates (or the separator's custom) decides.
+write("ambiguous.csv", vvv([["D", "\\", "x.txt", 1, "txt", "05/04/03 10:00:00", ""]], ","))
+# A virtual folder's export: Name, Size, Ext, Last modified, PhysicalPath, Description.
+write("virtual.csv", vvv([["a.txt", 5, "txt", dmy(1, 1, 2010), "Disk C\\docs\\a.txt", ""],
+                          ["b.txt", 6, "txt", dmy(2, 1, 2010), "Disk C\\b.txt", ""]], ",",
+                         ["Name", "Size", "Ext", "Last modified", "PhysicalPath", "Description"]))
+write("unclosed.csv", vvv(vvv_rows(dmy), ",")[:-40] + b'"open field\r\n')
+write("mixed_dates.csv", vvv([["D", "\\", "x.txt", 1, "txt", "13.01.2003 10:00:00", ""],
+                              ["D", "\\", "y.txt", 1, "txt", "01/13/03 10:00:00", ""]], ","))
+write("wrong_fields.csv", vvv(vvv_rows(dmy), ",") + b"D,\\,z.txt,1\r\n")
