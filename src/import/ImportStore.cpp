@@ -38,8 +38,14 @@ struct Node {
     bool folder = false;
     int64_t size = 0;
     ImportDate date;
+    bool rebuilt = false;  // a folder only the paths below it name
+    size_t parent = 0;
     std::vector<size_t> children;
 };
+
+bool Before(const ImportDate& a, const ImportDate& b) {
+    return a.year != b.year ? a.year < b.year : a.month != b.month ? a.month < b.month : a.day < b.day;
+}
 
 // The stored memo and a new one are equal when their lines are.
 bool SameFileList(std::string_view stored, std::string_view fresh) {
@@ -84,17 +90,19 @@ PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidt
             key += component;
             auto [it, added] = byPath.try_emplace(key, nodes.size());
             if (added) {
-                // A folder the format does not list is rebuilt with the date
-                // the volume has, and a later entry of its own replaces it.
+                // A folder the format does not list is rebuilt; an entry of
+                // its own later in the file makes it a listed one.
                 Node node;
                 node.name = component;
                 node.folder = true;
-                node.date = fallback;
+                node.rebuilt = true;
+                node.parent = parent;
                 nodes[parent].children.push_back(nodes.size());
                 nodes.push_back(std::move(node));
             }
             Node& node = nodes[it->second];
             if (last) {
+                node.rebuilt = false;
                 node.folder = entry.folder;
                 node.size = entry.folder ? 0 : entry.size;
                 if (entry.modified.Known()) node.date = entry.modified;
@@ -105,6 +113,17 @@ PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidt
             parent = it->second;
         }
     }
+
+    // A rebuilt folder has the newest date found below it, so that the
+    // same file imported another day gives the same lines. Children come
+    // after their parent in nodes.
+    for (size_t i = nodes.size(); i-- > 1;) {
+        Node& parentNode = nodes[nodes[i].parent];
+        if (nodes[i].date.Known() && parentNode.rebuilt && Before(parentNode.date, nodes[i].date))
+            parentNode.date = nodes[i].date;
+    }
+    for (Node& node : nodes)
+        if (!node.date.Known()) node.date = fallback;
 
     // Breadth-first, as the scanner walks: the root's entries, then those
     // of each folder in the order the folders were listed.

@@ -121,7 +121,7 @@ write("ambiguous.csv", vvv([["D", "\\", "x.txt", 1, "txt", "05/04/03 10:00:00", 
 write("virtual.csv", vvv([["a.txt", 5, "txt", dmy(1, 1, 2010), "Disk C\\docs\\a.txt", ""],
                           ["b.txt", 6, "txt", dmy(2, 1, 2010), "Disk C\\b.txt", ""]], ",",
                          ["Name", "Size", "Ext", "Last modified", "PhysicalPath", "Description"]))
-write("unclosed.csv", vvv(vvv_rows(dmy), ",")[:-40] + b'"open field\r\n')
+write("unclosed.csv", vvv(vvv_rows(dmy), ",") + b'D,\\,"open field\r\n')
 write("mixed_dates.csv", vvv([["D", "\\", "x.txt", 1, "txt", "13.01.2003 10:00:00", ""],
                               ["D", "\\", "y.txt", 1, "txt", "01/13/03 10:00:00", ""]], ","))
 write("wrong_fields.csv", vvv(vvv_rows(dmy), ",") + b"D,\\,z.txt,1\r\n")
