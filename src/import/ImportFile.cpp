@@ -5,8 +5,8 @@
 namespace mavora::import {
 namespace {
 
-// The format from the first bytes: gzip or an XML catalogue is CdCat, other
-// text a VVV export.
+// The format from the first bytes: gzip or an XML catalogue is CdCat, a
+// <REPORT> WhereIsIt's report, other text a VVV export.
 Format Detect(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw ImportRefusal(file, "", "cannot be opened");
@@ -16,6 +16,7 @@ Format Detect(const std::string& file) {
     if (start.empty()) throw ImportRefusal(file, "", "the file is empty");
     if (start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0x1f && static_cast<unsigned char>(start[1]) == 0x8b)
         return Format::CdCat;
+    if (start.find("<REPORT") != std::string_view::npos) return Format::WhereIsIt;
     if (start.find("HyperCDCatalogFile") != std::string_view::npos || start.find("<catalog") != std::string_view::npos)
         return Format::CdCat;
     if (start.find('\0') != std::string_view::npos || start.find("<?xml") != std::string_view::npos)
@@ -32,6 +33,8 @@ ImportBook ReadImportFile(const std::string& file, const ReadOptions& options) {
             return ReadCdCat(file);
         case Format::Vvv:
             return ReadVvv(file, options);
+        case Format::WhereIsIt:
+            return ReadWhereIsIt(file);
         default:
             break;
     }

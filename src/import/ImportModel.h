@@ -74,5 +74,6 @@ ImportBook ReadImportFile(const std::string& file, const ReadOptions& options);
 // The readers, one per format.
 ImportBook ReadCdCat(const std::string& file);
 ImportBook ReadVvv(const std::string& file, const ReadOptions& options);
+ImportBook ReadWhereIsIt(const std::string& file);
 
 }  // namespace mavora::import

@@ -128,6 +128,8 @@ TEST_F(ImportTest, ARefusedFileNamesThePlaceAndProblemAndChangesNothing) {
         {"unclosed.csv", "unclosed.csv: line 7: a quoted field is not closed"},
         {"mixed_dates.csv", "mixed_dates.csv: the dates are written both day first and month first"},
         {"wrong_fields.csv", "wrong_fields.csv: line 7: 4 fields where the file has 7"},
+        {"report_cut.xml", "report_cut.xml: line 6: damaged or cut short"},
+        {"report_baddate.xml", "report_baddate.xml: line 5: the date \"05-Foo-2004\" of list.doc is not a date"},
     };
     for (const Case& c : cases) {
         for (bool dryRun : {false, true}) {
@@ -222,6 +224,29 @@ TEST_F(ImportTest, GivenMovieFlagsGoToEveryMovieDisc) {
               std::string::npos);
     const RunResult wrong = Import("two.hcf", {"--flags", "MXHXPPAAKDNTIDrs"});
     EXPECT_EQ(wrong.code, 2);
+}
+
+TEST_F(ImportTest, AWhereIsItReportLeavesOutDemoItemsAndReadsEveryDateForm) {
+    const RunResult imported = Import("report.xml");
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(imported.out,
+              "1\tZ\xC3\xA1loha 1\t5 entries\n"
+              "2\tDruh\xC3\xBD\t1 entries\n"
+              "WhereIsIt: 2 volumes added, 0 skipped\n"
+              "left out: 2 DEMO items (an unregistered copy wrote them)\n"
+              "left out: 1 file descriptions\n");
+    // The extension joined to the name; sizes with blank and no-break digit
+    // groups; ISO, German and English month dates; a folder not listed
+    // rebuilt below a listed one.
+    EXPECT_EQ(Files(1),
+              "path,attributes,date,size\r\n"
+              "\\Dokumenty,----,2.3.2004,0\r\n"
+              "\\kore\xC5\x88.txt,----,12.10.2004,0\r\n"
+              "\\Dokumenty\\list.doc,----,5.3.2004,1234567\r\n"
+              "\\Dokumenty\\Hlboko,----,7.12.2004,0\r\n"
+              "\\Dokumenty\\Hlboko\\obr_&_text.jpg,----,7.12.2004,2147483648\r\n");
+    EXPECT_EQ(Files(2), "path,attributes,date,size\r\n\\ve\xC4\xBEk\xC3\xBD.iso,----,7.6.2005,5000000000\r\n");
+    EXPECT_NE(List().find("1,Z\xC3\xA1loha_1,False,5,star\xC3\xA1 z\xC3\xA1loha,"), std::string::npos);
 }
 
 }  // namespace

@@ -125,3 +125,32 @@ write("unclosed.csv", vvv(vvv_rows(dmy), ",") + b'D,\\,"open field\r\n')
 write("mixed_dates.csv", vvv([["D", "\\", "x.txt", 1, "txt", "13.01.2003 10:00:00", ""],
                               ["D", "\\", "y.txt", 1, "txt", "01/13/03 10:00:00", ""]], ","))
 write("wrong_fields.csv", vvv(vvv_rows(dmy), ",") + b"D,\\,z.txt,1\r\n")
+
+# --- WhereIsIt XML report ---------------------------------------------------
+
+
+def wii_item(kind, **fields):
+    body = "".join("<%s>%s</%s>" % (k, v, k) for k, v in fields.items())
+    return '<ITEM ItemType="%s">%s</ITEM>\n' % (kind, body)
+
+
+WII = ('<?xml version="1.0" encoding="UTF-8"?>\n<REPORT Title="List">\n'
+       + wii_item("Disk", NAME="Záloha 1", DISK_NAME="Záloha 1", DISK_NUM="1", DESCRIPTION="stará záloha")
+       + wii_item("Folder", NAME="Dokumenty", PATH="\\", DATE="2004-03-02", TIME="10:00",
+                  DISK_NAME="Záloha 1", DISK_NUM="1")
+       + wii_item("File", NAME="list", EXT="doc", SIZE="1 234 567", DATE="05-Mär-2004", TIME="10:00",
+                  DISK_NAME="Záloha 1", DISK_NUM="1", PATH="\\Dokumenty")
+       + wii_item("File", NAME="obr &amp; text.jpg", EXT="jpg", SIZE="2\u00a0147\u00a0483\u00a0648", DATE="07-Dez-2004",
+                  DISK_NAME="Záloha 1", DISK_NUM="1", PATH="\\Dokumenty\\Hlboko")
+       + wii_item("File", NAME="*** DEMO ***", EXT="txt", SIZE="*** DEMO ***", DATE="2004-01-01",
+                  DISK_NAME="Záloha 1", DISK_NUM="1", PATH="\\")
+       + wii_item("File", NAME="koreň", EXT="txt", SIZE="0", DATE="12-Oct-2004", DISK_NAME="Záloha 1",
+                  DISK_NUM="1", PATH="\\", DESCRIPTION="poznámka")
+       + wii_item("File", NAME="veľký", EXT="iso", SIZE="5 000 000 000", DATE="2005-06-07",
+                  DISK_NAME="Druhý", DISK_NUM="2", PATH="\\")
+       + wii_item("File", NAME="demo", EXT="txt", SIZE="1", DATE="*** DEMO ***", DISK_NAME="Druhý",
+                  DISK_NUM="2", PATH="\\")
+       + "</REPORT>\n")
+write("report.xml", WII.encode("utf-8"))
+write("report_cut.xml", WII.encode("utf-8")[: len(WII) // 2])
+write("report_baddate.xml", WII.replace("05-Mär-2004", "05-Foo-2004").encode("utf-8"))
