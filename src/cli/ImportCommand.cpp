@@ -52,7 +52,8 @@ ImportArgs ParseArgs(const CliArgs& args) {
             else if (v == "cdcat") parsed.read.format = Format::CdCat;
             else if (v == "vvv") parsed.read.format = Format::Vvv;
             else if (v == "wii") parsed.read.format = Format::WhereIsIt;
-            else throw UsageError("--format takes auto, cdcat, vvv or wii, not " + v);
+            else if (v == "cathy") parsed.read.format = Format::Cathy;
+            else throw UsageError("--format takes auto, cdcat, vvv, cathy or wii, not " + v);
         } else if (a == "--encoding") {
             const std::string v = value();
             if (v == "utf-8") parsed.read.encoding = TextEncoding::Utf8;

@@ -75,5 +75,6 @@ ImportBook ReadImportFile(const std::string& file, const ReadOptions& options);
 ImportBook ReadCdCat(const std::string& file);
 ImportBook ReadVvv(const std::string& file, const ReadOptions& options);
 ImportBook ReadWhereIsIt(const std::string& file);
+ImportBook ReadCathy(const std::string& file, const ReadOptions& options);
 
 }  // namespace mavora::import

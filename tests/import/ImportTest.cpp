@@ -128,6 +128,8 @@ TEST_F(ImportTest, ARefusedFileNamesThePlaceAndProblemAndChangesNothing) {
         {"unclosed.csv", "unclosed.csv: line 7: a quoted field is not closed"},
         {"mixed_dates.csv", "mixed_dates.csv: the dates are written both day first and month first"},
         {"wrong_fields.csv", "wrong_fields.csv: line 7: 4 fields where the file has 7"},
+        {"badmagic.caf", "badmagic.caf: not a catalogue of a known format"},
+        {"cut.caf", "cut.caf: byte 131: the file ends inside an entry's name"},
         {"report_cut.xml", "report_cut.xml: line 6: damaged or cut short"},
         {"report_baddate.xml", "report_baddate.xml: line 5: the date \"05-Foo-2004\" of list.doc is not a date"},
     };
@@ -247,6 +249,35 @@ TEST_F(ImportTest, AWhereIsItReportLeavesOutDemoItemsAndReadsEveryDateForm) {
               "\\Dokumenty\\Hlboko\\obr_&_text.jpg,----,7.12.2004,2147483648\r\n");
     EXPECT_EQ(Files(2), "path,attributes,date,size\r\n\\ve\xC4\xBEk\xC3\xBD.iso,----,7.6.2005,5000000000\r\n");
     EXPECT_NE(List().find("1,Z\xC3\xA1loha_1,False,5,star\xC3\xA1 z\xC3\xA1loha,"), std::string::npos);
+}
+
+TEST_F(ImportTest, CathyCataloguesOfBothVersionsAndCodePagesGiveTheSameDisc) {
+    // Version 7 with UTF-8 strings and 16-bit folder ids, version 8 with
+    // Windows-1250 strings and 32-bit ones; entries listed out of order.
+    const std::string files =
+        "path,attributes,date,size\r\n"
+        "\\Hudba_a_zvuky,----,1.1.2006,0\r\n"
+        "\\ve\xC4\xBEk\xC3\xBD.iso,----,4.1.2006,2147483648\r\n"
+        "\\pr\xC3\xA1zdny.txt,----,6.1.2006,0\r\n"
+        "\\Hudba_a_zvuky\\Vnoren\xC3\xBD,----,2.1.2006,0\r\n"
+        "\\Hudba_a_zvuky\\piese\xC5\x88.mp3,----,5.1.2006,5000000000\r\n"
+        "\\Hudba_a_zvuky\\Vnoren\xC3\xBD\\vn\xC3\xBAtri.txt,----,3.1.2006,7\r\n";
+    for (const char* fixture : {"v7_utf8.caf", "v8_cp1250.caf"}) {
+        const RunResult imported = Import(fixture);
+        ASSERT_EQ(imported.code, 0) << imported.err;
+    }
+    EXPECT_EQ(Files(1), files);
+    EXPECT_EQ(Files(2), files);
+    const std::string list = List();
+    for (const char* number : {"1", "2"})
+        EXPECT_NE(list.find(std::string(number) + ",Z\xC3\xA1lohy_\xC4\x8D._" + (number[0] == '1' ? "7" : "8") +
+                            ",True,6,pozn\xC3\xA1mka \xC4\xBE\xC5\xA1\xC4\x8D\xC5\xA5\xC5\xBE,2006-07-08,"),
+                  std::string::npos)
+            << list;
+    const RunResult forced = Import("badmagic.caf", {"--format", "cathy"});
+    EXPECT_EQ(forced.code, 1);
+    EXPECT_NE(forced.err.find("badmagic.caf: byte 0: not a Cathy catalogue (wrong magic number)"), std::string::npos)
+        << forced.err;
 }
 
 }  // namespace

@@ -154,3 +154,48 @@ WII = ('<?xml version="1.0" encoding="UTF-8"?>\n<REPORT Title="List">\n'
 write("report.xml", WII.encode("utf-8"))
 write("report_cut.xml", WII.encode("utf-8")[: len(WII) // 2])
 write("report_baddate.xml", WII.replace("05-Mär-2004", "05-Foo-2004").encode("utf-8"))
+
+# --- Cathy .caf --------------------------------------------------------------
+import calendar
+import struct
+
+
+def caf(version, encoding, magic=500410407 + 3 * 1000000000):
+    def s(text):
+        return text.encode(encoding) + b"\0"
+
+    def t(y, m, d):
+        # Noon UTC: the same day in every zone the tests run in.
+        return calendar.timegm((y, m, d, 12, 0, 0))
+
+    out = struct.pack("<I", magic) + struct.pack("<h", version)
+    out += struct.pack("<I", t(2006, 7, 8))
+    out += s("E:") + s("LABEL_7") + s("Zálohy č. %d" % version) + struct.pack("<I", 0x12345678)
+    out += s("poznámka ľščťž") + struct.pack("<f", 12.5) + struct.pack("<h", 0)
+    folders = [("root", 3, 10.0), (None, 1, 5.0), (None, 2, 5.0)]
+    out += struct.pack("<i", len(folders))
+    for i, (name, files, size) in enumerate(folders):
+        if i == 0:
+            out += s(name)
+        out += struct.pack("<id", files, size)
+    parent = "<i" if version >= 8 else "<h"
+    # Not breadth-first: a file of the inner folder comes before its folders.
+    entries = [
+        (t(2006, 1, 3), 7, 2, "vnútri.txt"),
+        (t(2006, 1, 1), -1, 0, "Hudba a zvuky"),
+        (t(2006, 1, 2), -2, 1, "Vnorený"),
+        (t(2006, 1, 4), 2**31, 0, "veľký.iso"),
+        (t(2006, 1, 5), 5 * 10**9, 1, "pieseň.mp3"),
+        (t(2006, 1, 6), 0, 0, "prázdny.txt"),
+    ]
+    out += struct.pack("<i", len(entries))
+    for when, size, up, name in entries:
+        out += struct.pack("<Iq", when, size) + struct.pack(parent, up) + s(name)
+    return out
+
+
+write("v7_utf8.caf", caf(7, "utf-8"))
+write("v8_cp1250.caf", caf(8, "cp1250"))
+write("badmagic.caf", caf(8, "cp1250", magic=500410408 + 3 * 1000000000))
+whole = caf(8, "utf-8")
+write("cut.caf", whole[: len(whole) // 2])
