@@ -69,7 +69,10 @@ PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidt
     // The tree of the volume, keyed by the CP1250 path below the root
     // ("" is the root, "A\B" a folder).
     std::vector<Node> nodes(1);
+    nodes.reserve(volume.entries.size() + 1);
     nodes[0].folder = true;
+    size_t pathBytes = 0;
+    for (const ImportEntry& entry : volume.entries) pathBytes += entry.path.size();
     std::unordered_map<std::string, size_t> byPath;
     byPath.reserve(volume.entries.size() * 2 + 1);
     byPath.emplace(std::string(), 0);
@@ -128,6 +131,8 @@ PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidt
     // Breadth-first, as the scanner walks: the root's entries, then those
     // of each folder in the order the folders were listed.
     std::string& memo = disc.memo;
+    // Each line is its path, the drive's stand-in and at most 40 more bytes.
+    memo.reserve(pathBytes + volume.entries.size() * 48);
     std::deque<std::pair<size_t, std::string>> queue;  // node, its catalogue path ending in "\"
     queue.emplace_back(0, std::string(kDrive) + "\\");
     while (!queue.empty()) {
