@@ -27,6 +27,15 @@ std::string ToCp1250(std::string_view utf8, PrepareStats& stats) {
     return out;
 }
 
+// A name or comment is one line of its column: line breaks and TABs of a
+// multi-line comment become blanks instead of "?".
+std::string OneLine(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    return out;
+}
+
 // Cuts CP1250 text to width bytes (0: no such column, nothing is cut).
 std::string Cut(std::string text, int width) {
     if (width > 0 && text.size() > size_t(width)) text.resize(size_t(width));
@@ -58,9 +67,9 @@ PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidt
                          PrepareStats& stats) {
     PreparedDisc disc;
     disc.displayName = volume.name;
-    disc.name = Cut(ToCp1250(volume.name, stats), nameWidth);
-    disc.note = Cut(ToCp1250(volume.comment, stats), noteWidth);
-    disc.borrower = ToCp1250(volume.borrower, stats);
+    disc.name = Cut(ToCp1250(OneLine(volume.name), stats), nameWidth);
+    disc.note = Cut(ToCp1250(OneLine(volume.comment), stats), noteWidth);
+    disc.borrower = ToCp1250(OneLine(volume.borrower), stats);
     disc.inserted = volume.catalogued.Known()
                         ? dbase::DbfDate{volume.catalogued.year, volume.catalogued.month, volume.catalogued.day}
                         : today;

@@ -20,6 +20,7 @@
 
 #include "import/ImportModel.h"
 #include "import/ImportText.h"
+#include "shared/Cp1250.h"
 
 namespace mavora::import {
 namespace {
@@ -149,6 +150,8 @@ ImportBook ReadVvv(const std::string& file, const ReadOptions& options) {
     if (!in) throw ImportRefusal(file, "", "cannot be opened");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw ImportRefusal(file, "", "cannot be read");
+    // The export is UTF-8; --encoding cp1250 reads an older Windows-1250 one.
+    if (options.encoding == TextEncoding::Cp1250) text = Cp1250ToUtf8(text);
     std::string_view body = text;
     if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
     if (Trim(body).empty()) throw ImportRefusal(file, "", "the file is empty");

@@ -2,7 +2,10 @@
 // make_fixtures.py for every test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -124,7 +127,7 @@ TEST_F(ImportTest, ARefusedFileNamesThePlaceAndProblemAndChangesNothing) {
         {"encrypted.hcf", "encrypted.hcf: the catalogue is encrypted"},
         {"truncated.hcf", "truncated.hcf: line "},
         {"notxml.hcf", "notxml.hcf: line 1: not a CdCat catalogue: the root element is <report>"},
-        {"badsize.hcf", "badsize.hcf: line 23: the size \"1.50 parsecs\" of"},
+        {"badsize.hcf", "badsize.hcf: line 24: the size \"1.50 parsecs\" of"},
         {"unclosed.csv", "unclosed.csv: line 7: a quoted field is not closed"},
         {"mixed_dates.csv", "mixed_dates.csv: the dates are written both day first and month first"},
         {"wrong_fields.csv", "wrong_fields.csv: line 7: 4 fields where the file has 7"},
@@ -278,6 +281,31 @@ TEST_F(ImportTest, CathyCataloguesOfBothVersionsAndCodePagesGiveTheSameDisc) {
     EXPECT_EQ(forced.code, 1);
     EXPECT_NE(forced.err.find("badmagic.caf: byte 0: not a Cathy catalogue (wrong magic number)"), std::string::npos)
         << forced.err;
+}
+
+// Each tool prints the table in one canonical form (tests/interop/dbf_tool.py).
+std::string DumpWith(const char* command, const std::filesystem::path& dbf) {
+    const std::string line = "/usr/bin/python3 " + Quote(std::string(MAVORA_SOURCE_DIR) + "/tests/interop/dbf_tool.py") +
+                             " " + command + " " + Quote(dbf.string());
+    std::string out;
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << line;
+    return out;
+}
+
+TEST_F(ImportTest, ImportedTablesReadTheSameInOtherDbaseReaders) {
+    for (const char* fixture : {"two.hcf", "comma_dmy_header.csv", "report.xml", "v8_cp1250.caf"})
+        ASSERT_EQ(Import(fixture).code, 0) << fixture;
+    const std::string viaDbf = DumpWith("dump-dbf", m_dir.Path() / "main.dbf");
+    EXPECT_EQ(DumpWith("dump-dbfread", m_dir.Path() / "main.dbf"), viaDbf);
+    EXPECT_EQ(std::count(viaDbf.begin(), viaDbf.end(), '\n'), 7);
+    // "Fotky_2003" and its first file-list line, as the readers see them.
+    EXPECT_NE(viaDbf.find("|NAZOV_CD=466f746b795f32303033|CONT_MP3=T|SUBOROV_CD=9|SUBORY=5c4c65746f405f32303033"),
+              std::string::npos)
+        << viaDbf;
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ CDCAT_TWO = """<?xml version="1.0" encoding="UTF-8"?>
 <catalog name="test" owner="me" time="2020-01-01 10:00:00">
  <datafile version="2.1">
   <media name="Fotky 2003" number="1" owner="me" type="CD" time="2003-05-04 12:00:00">
-   <comment>dovolenka, Tatry</comment>
+   <comment>dovolenka,
+Tatry</comment>
    <category>photo</category>
    <borrow>Peter Novák</borrow>
    <directory name="Leto, 2003" time="2003-05-01 08:00:00">
