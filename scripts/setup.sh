@@ -20,6 +20,7 @@ packages=(
   help2man librsvg2-bin
   desktop-file-utils appstream man-db bash-completion
   debhelper lintian
+  libxml2-dev zlib1g-dev
 )
 
 missing=()

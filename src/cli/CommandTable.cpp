@@ -26,6 +26,7 @@ const std::vector<CliCommand>& Commands() {
         {"sql", "DIR COMMAND", RunSql},
         {"export", "DIR FILE", RunExport},
         {"stats", "DIR [--type TEXT]... [--out FILE]", RunStats},
+        {"import", "DIR FILE [--format auto|cdcat|vvv|cathy|wii] [--encoding utf-8|cp1250] [--dates dmy|mdy] [--dry-run] [--flags FLAGS [--other TEXT]]", RunImport},
         {"where", "", RunWhere},
     };
     return kCommands;

@@ -1,0 +1,149 @@
+#include <ctime>
+#include <iostream>
+#include <optional>
+
+#include "catalogue/Catalogue.h"
+#include "cli/CliCommand.h"
+#include "import/ImportModel.h"
+#include "import/ImportStore.h"
+#include "intake/DiscIntake.h"
+#include "lending/MovieFlags.h"
+#include "shared/Cp1250.h"
+#include "shared/Failure.h"
+
+namespace mavora::cli {
+namespace {
+
+using namespace mavora::import;
+
+struct ImportArgs {
+    std::string dir;
+    std::string file;
+    ReadOptions read;
+    bool dryRun = false;
+    std::optional<std::string> flags;  // CP1250
+    std::optional<std::string> other;  // CP1250
+};
+
+// The movie flags given for every movie disc of the import, as `scan`
+// takes them.
+class GivenFlags : public IntakeChoices {
+public:
+    explicit GivenFlags(std::string flags) : m_flags(std::move(flags)) {}
+    bool ConfirmStore() override { return true; }
+    std::optional<std::string> ConfirmMovieFlags() override { return m_flags; }
+
+private:
+    std::string m_flags;
+};
+
+ImportArgs ParseArgs(const CliArgs& args) {
+    ImportArgs parsed;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--format") {
+            const std::string v = value();
+            if (v == "auto") parsed.read.format = Format::Auto;
+            else if (v == "cdcat") parsed.read.format = Format::CdCat;
+            else if (v == "vvv") parsed.read.format = Format::Vvv;
+            else if (v == "wii") parsed.read.format = Format::WhereIsIt;
+            else if (v == "cathy") parsed.read.format = Format::Cathy;
+            else throw UsageError("--format takes auto, cdcat, vvv, cathy or wii, not " + v);
+        } else if (a == "--encoding") {
+            const std::string v = value();
+            if (v == "utf-8") parsed.read.encoding = TextEncoding::Utf8;
+            else if (v == "cp1250") parsed.read.encoding = TextEncoding::Cp1250;
+            else throw UsageError("--encoding takes utf-8 or cp1250, not " + v);
+        } else if (a == "--dates") {
+            const std::string v = value();
+            if (v == "dmy") parsed.read.dates = DateOrder::DayFirst;
+            else if (v == "mdy") parsed.read.dates = DateOrder::MonthFirst;
+            else throw UsageError("--dates takes dmy or mdy, not " + v);
+        } else if (a == "--dry-run") {
+            parsed.dryRun = true;
+        } else if (a == "--flags") {
+            parsed.flags = Utf8ToCp1250(value());
+        } else if (a == "--other") {
+            parsed.other = Utf8ToCp1250(value());
+        } else if (a.rfind("--", 0) == 0) {
+            throw UsageError("unknown option " + a);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2) throw UsageError("import needs a catalogue folder and a file to import");
+    if (parsed.flags) {
+        // The string must read back as the genres it sets: the fixed prefix
+        // and a set or clear code at every position.
+        const std::string& f = *parsed.flags;
+        MovieGenres genres = ParseFlagString(f);
+        if (f.size() != kFlagStringLength || BuildFlagString(genres, "", false) != f)
+            throw UsageError("--flags takes a movie flag string of " + std::to_string(kFlagStringLength) +
+                             " characters (MXHNPPAAKDNTIDrs with none set)");
+    }
+    if (parsed.other && (!parsed.flags || !ParseFlagString(*parsed.flags)[Genre::Other]))
+        throw UsageError("--other needs Iné set in --flags (IJ at positions 13-14)");
+    parsed.dir = positional[0];
+    parsed.file = positional[1];
+    return parsed;
+}
+
+dbase::DbfDate LocalToday() {
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace
+
+// Imports the volumes of another cataloguer's file into the catalogue of
+// DIR, one disc per volume, as if each had been scanned. The whole file is
+// read and checked before anything is written: a file that cannot be read
+// is refused (exit 1) and the catalogue stays as it was.
+int RunImport(const CliArgs& args, std::ostream& out) {
+    const ImportArgs parsed = ParseArgs(args);
+    const ImportBook book = ReadImportFile(parsed.file, parsed.read);
+
+    ResultSet query;
+    query.SetDatabaseDir(parsed.dir);
+    query.SetSql(kCatalogueSql);
+    query.Open();
+    const SchemaFlags flags = DetectSchemaLevel(query);
+
+    std::string flagString = parsed.flags.value_or(std::string(kNoGenreFlagString));
+    if (parsed.other && flags.HasOtherFlag)
+        flagString = BuildFlagString(ParseFlagString(flagString), *parsed.other, true);
+    GivenFlags choices(flagString);
+
+    const ImportResult result = ImportBookInto(query, flags, book, LocalToday(), choices, parsed.dryRun);
+    for (const VolumeOutcome& volume : result.volumes) {
+        if (volume.skipped.empty())
+            out << (parsed.dryRun ? "would be " : "") << volume.number;
+        else
+            out << "skipped (" << volume.skipped << ")";
+        out << "\t" << volume.name << "\t" << volume.entryCount << " entries\n";
+    }
+    out << book.format << ": " << result.added << (parsed.dryRun ? " volumes would be added, " : " volumes added, ")
+        << result.skipped << " skipped\n";
+    if (result.stats.replacedCharacters > 0)
+        out << result.stats.replacedCharacters
+            << " characters that Windows-1250 cannot store were stored as \"?\"\n";
+    if (result.stats.withoutExtension > 0)
+        out << result.stats.withoutExtension
+            << " files without an extension were left out, as a scan leaves them out\n";
+    for (const auto& [kind, count] : book.leftOut) out << "left out: " << count << " " << kind << "\n";
+    if (book.approximateSizes)
+        out << "sizes are approximate: the file keeps them rounded to two decimals of KiB, MiB, GiB or TiB\n";
+    if (result.lendingDropped)
+        out << "the catalogue has no lending columns (POZIC, D_POZIC); the borrowers were not stored\n";
+    if (parsed.dryRun) out << "dry run: nothing was written\n";
+    return 0;
+}
+
+}  // namespace mavora::cli

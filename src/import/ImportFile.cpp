@@ -1,0 +1,54 @@
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+#include "import/ImportModel.h"
+
+namespace mavora::import {
+namespace {
+
+// The format from the first bytes: gzip or an XML catalogue is CdCat, a
+// <REPORT> WhereIsIt's report, Cathy's magic number a .caf, other text a
+// VVV export.
+Format Detect(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ImportRefusal(file, "", "cannot be opened");
+    char head[512] = {};
+    in.read(head, sizeof head);
+    const std::string_view start(head, size_t(in.gcount()));
+    if (start.empty()) throw ImportRefusal(file, "", "the file is empty");
+    if (start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0x1f && static_cast<unsigned char>(start[1]) == 0x8b)
+        return Format::CdCat;
+    if (start.size() >= 4) {
+        uint32_t magic;
+        std::memcpy(&magic, start.data(), 4);
+        if (magic % 1000000000u == 500410407u) return Format::Cathy;
+    }
+    if (start.find("<REPORT") != std::string_view::npos) return Format::WhereIsIt;
+    if (start.find("HyperCDCatalogFile") != std::string_view::npos || start.find("<catalog") != std::string_view::npos)
+        return Format::CdCat;
+    if (start.find('\0') != std::string_view::npos || start.find("<?xml") != std::string_view::npos)
+        throw ImportRefusal(file, "", "not a catalogue of a known format (give --format)");
+    return Format::Vvv;
+}
+
+}  // namespace
+
+ImportBook ReadImportFile(const std::string& file, const ReadOptions& options) {
+    const Format format = options.format == Format::Auto ? Detect(file) : options.format;
+    switch (format) {
+        case Format::CdCat:
+            return ReadCdCat(file);
+        case Format::Vvv:
+            return ReadVvv(file, options);
+        case Format::WhereIsIt:
+            return ReadWhereIsIt(file);
+        case Format::Cathy:
+            return ReadCathy(file, options);
+        default:
+            break;
+    }
+    throw ImportRefusal(file, "", "this format cannot be imported yet");
+}
+
+}  // namespace mavora::import

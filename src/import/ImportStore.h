@@ -1,0 +1,68 @@
+#pragma once
+// Turning the volumes of another cataloguer into catalogue records, each
+// stored exactly as a scanned disc is stored (intake/DiscIntake.h): the same
+// file-list lines in breadth-first order, the same entry count, music flag,
+// movie recognition, running number and masked name.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/ResultSet.h"
+#include "dbase/DbfTable.h"
+#include "import/ImportModel.h"
+#include "intake/DiscIntake.h"
+
+namespace mavora::import {
+
+// One volume made ready to store: CP1250 text cut to the column widths.
+struct PreparedDisc {
+    std::string name;  // CP1250, cut to NAZOV_CD; masked when stored
+    std::string note;  // CP1250, cut to POZNAMKA
+    std::string borrower;  // CP1250, empty when not lent
+    std::string memo;  // the file list, each line ended by CR LF
+    int64_t entryCount = 0;
+    bool music = false;
+    dbase::DbfDate inserted;
+    std::string displayName;  // UTF-8, for the report line
+};
+
+struct PrepareStats {
+    int64_t replacedCharacters = 0;  // characters stored as "?"
+    int64_t withoutExtension = 0;    // files left out as a scan leaves them out
+};
+
+// The file list of one volume as the scanner writes it: folders first
+// rebuilt from the paths where the format lists files only, then the
+// entries folder by folder in breadth-first order (each folder's entries in
+// the order of the file). Files without a dot in the name and names ending
+// in "." give no line, as in a scan. An entry without a date takes
+// fallback.
+PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidth, const dbase::DbfDate& today,
+                         PrepareStats& stats);
+
+struct VolumeOutcome {
+    std::string name;  // UTF-8
+    int64_t entryCount = 0;
+    int64_t number = 0;  // PORADIE given; 0 when not stored
+    std::string skipped;  // why it was not stored; empty when stored
+};
+
+struct ImportResult {
+    std::vector<VolumeOutcome> volumes;
+    int64_t added = 0;
+    int64_t skipped = 0;
+    PrepareStats stats;
+    bool lendingDropped = false;  // borrowers the table has no columns for
+};
+
+// Prepares every volume of book, then stores them one by one (each record
+// posted and durable on its own, as after a scan). A volume whose masked
+// name and file list equal a record already in the table (or one stored
+// earlier in this run) is skipped. With dryRun nothing is written; the
+// outcome says what would have been done. choices answers the questions of
+// storing a disc (the movie flags).
+ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const ImportBook& book,
+                            const dbase::DbfDate& today, IntakeChoices& choices, bool dryRun);
+
+}  // namespace mavora::import

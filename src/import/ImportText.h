@@ -1,0 +1,27 @@
+#pragma once
+// Small text helpers the readers share.
+#include <string>
+#include <string_view>
+
+#include "import/ImportModel.h"
+
+namespace mavora::import {
+
+std::string_view Trim(std::string_view text);
+std::string AsciiLower(std::string_view text);
+
+// English three-letter month abbreviation (any case) to 1..12; 0 when none.
+int MonthFromName(std::string_view name);
+
+// CdCat's times: "YYYY-MM-DD hh:mm:ss", or in old files "Mon DD hh:mm YYYY"
+// (a weekday in front is allowed). False when it is neither.
+bool ParseCdCatTime(std::string_view text, ImportDate& date);
+
+// A valid calendar day (the Gregorian leap years).
+bool IsValidDate(int year, int month, int day);
+
+// The kind of CdCat element that is no line of a file list (tags, archive
+// listings, thumbnails...), as the summary names it; nullptr for others.
+const char* LeftOutKind(std::string_view element);
+
+}  // namespace mavora::import

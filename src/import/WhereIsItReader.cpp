@@ -1,0 +1,217 @@
+// WhereIsIt's XML report ("List of all cataloged files and folders"):
+//
+//   <REPORT>
+//     <ITEM ItemType="Disk|Folder|File">
+//       <NAME>, <EXT> (without the dot), <SIZE> (digit groups may be
+//       separated by blanks), <DATE>, <TIME>, <DISK_NAME>, <DISK_NUM>,
+//       <PATH> (the containing folder, backslashes), <DESCRIPTION>
+//     </ITEM>
+//
+// The date is YYYY-MM-DD or DD-MON-YYYY with English or German month names,
+// as the report's settings chose. An unregistered copy writes "*** DEMO ***"
+// in place of values: such items are left out and counted.
+#include <libxml/xmlreader.h>
+
+#include <map>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "import/ImportModel.h"
+#include "import/ImportText.h"
+
+namespace mavora::import {
+namespace {
+
+struct ReaderError {
+    std::string message;
+    int line = 0;
+};
+
+void OnReaderError(void* arg, const char* msg, xmlParserSeverities severity, xmlTextReaderLocatorPtr locator) {
+    auto* error = static_cast<ReaderError*>(arg);
+    if (severity != XML_PARSER_SEVERITY_ERROR && severity != XML_PARSER_SEVERITY_VALIDITY_ERROR) return;
+    if (!error->message.empty()) return;
+    error->message = msg ? msg : "unreadable XML";
+    while (!error->message.empty() && (error->message.back() == '\n' || error->message.back() == ' '))
+        error->message.pop_back();
+    error->line = xmlTextReaderLocatorLineNumber(locator);
+}
+
+std::string Text(xmlChar* value) {
+    if (!value) return {};
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+// English and German month abbreviations (the German ones that differ).
+int ReportMonth(std::string_view name) {
+    if (const int month = MonthFromName(name); month != 0 && name.size() == 3) return month;
+    const std::string lower = AsciiLower(name);
+    if (lower == "m\xC3\xA4r" || lower == "m\xC3\x84r" || lower == "mrz") return 3;
+    if (lower == "mai") return 5;
+    if (lower == "okt") return 10;
+    if (lower == "dez") return 12;
+    return 0;
+}
+
+bool ParseReportDate(std::string_view text, ImportDate& date) {
+    text = Trim(text);
+    const size_t first = text.find('-');
+    const size_t second = first == std::string_view::npos ? first : text.find('-', first + 1);
+    if (second == std::string_view::npos) return false;
+    const std::string_view a = text.substr(0, first), b = text.substr(first + 1, second - first - 1),
+                           c = text.substr(second + 1);
+    auto number = [](std::string_view part, int& value) {
+        if (part.empty() || part.size() > 4) return false;
+        value = 0;
+        for (char ch : part) {
+            if (ch < '0' || ch > '9') return false;
+            value = value * 10 + (ch - '0');
+        }
+        return true;
+    };
+    int year, month, day;
+    if (a.size() == 4) {
+        if (!number(a, year) || !number(b, month) || !number(c, day)) return false;
+    } else {
+        month = ReportMonth(b);
+        if (month == 0 || !number(a, day) || !number(c, year)) return false;
+    }
+    if (!IsValidDate(year, month, day)) return false;
+    date = {year, month, day};
+    return true;
+}
+
+// "1 234 567" (also with no-break or narrow blanks) to a number.
+std::optional<int64_t> ParseGroupedSize(std::string_view text) {
+    text = Trim(text);
+    if (text.empty()) return int64_t{0};
+    int64_t value = 0;
+    bool digit = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (value > (INT64_MAX - 9) / 10) return std::nullopt;
+            value = value * 10 + (c - '0');
+            digit = true;
+        } else if (c == ' ') {
+        } else if (text.substr(i, 2) == "\xC2\xA0") {
+            ++i;
+        } else if (text.substr(i, 3) == "\xE2\x80\xAF") {
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit) return std::nullopt;
+    return value;
+}
+
+constexpr std::string_view kDemo = "*** DEMO ***";
+
+}  // namespace
+
+ImportBook ReadWhereIsIt(const std::string& file) {
+    ImportBook book;
+    book.format = "WhereIsIt";
+    std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
+        xmlReaderForFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE), xmlFreeTextReader);
+    if (!reader) throw ImportRefusal(file, "", "cannot be opened");
+    ReaderError error;
+    xmlTextReaderSetErrorHandler(reader.get(), OnReaderError, &error);
+    xmlTextReaderPtr r = reader.get();
+    auto place = [&] { return "line " + std::to_string(xmlTextReaderGetParserLineNumber(r)); };
+
+    std::unordered_map<std::string, size_t> volumeIndex;
+    auto volumeOf = [&](const std::string& name, const std::string& where) -> ImportVolume& {
+        auto [it, added] = volumeIndex.try_emplace(name, book.volumes.size());
+        if (added) {
+            book.volumes.emplace_back();
+            book.volumes.back().name = name;
+            book.volumes.back().place = where;
+        }
+        return book.volumes[it->second];
+    };
+
+    bool sawRoot = false;
+    int status;
+    while ((status = xmlTextReaderRead(r)) == 1) {
+        if (xmlTextReaderNodeType(r) != XML_READER_TYPE_ELEMENT) continue;
+        const std::string_view element(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r)));
+        if (xmlTextReaderDepth(r) == 0) {
+            if (element != "REPORT")
+                throw ImportRefusal(file, place(), "not a WhereIsIt report: the root element is <" + std::string(element) + ">");
+            sawRoot = true;
+            continue;
+        }
+        if (element != "ITEM") continue;
+        const std::string where = place();
+        const std::string type = Text(xmlTextReaderGetAttribute(r, BAD_CAST "ItemType"));
+        std::map<std::string, std::string, std::less<>> fields;
+        if (!xmlTextReaderIsEmptyElement(r)) {
+            const int depth = xmlTextReaderDepth(r);
+            while ((status = xmlTextReaderRead(r)) == 1) {
+                const int node = xmlTextReaderNodeType(r);
+                if (node == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(r) == depth) break;
+                if (node == XML_READER_TYPE_ELEMENT && xmlTextReaderDepth(r) == depth + 1)
+                    fields[reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r))] =
+                        Text(xmlTextReaderReadString(r));
+            }
+            if (status != 1) break;
+        }
+        bool demo = type.find(kDemo) != std::string::npos;
+        for (const auto& [key, value] : fields) demo = demo || value.find(kDemo) != std::string::npos;
+        if (demo) {
+            ++book.leftOut["DEMO items (an unregistered copy wrote them)"];
+            continue;
+        }
+        auto field = [&](std::string_view key) -> std::string {
+            const auto it = fields.find(key);
+            return it == fields.end() ? std::string() : std::string(Trim(it->second));
+        };
+        std::string disk = field("DISK_NAME");
+        if (disk.empty()) disk = field("DISK_NUM");
+        if (type == "Disk") {
+            if (disk.empty()) disk = field("NAME");
+            if (disk.empty()) throw ImportRefusal(file, where, "a disk item without a name");
+            ImportVolume& volume = volumeOf(disk, where);
+            volume.comment = field("DESCRIPTION");
+            continue;
+        }
+        if (type != "Folder" && type != "File")
+            throw ImportRefusal(file, where, "an item of the unknown type \"" + type + "\"");
+        if (disk.empty()) throw ImportRefusal(file, where, "an item without a disk name");
+        std::string name = field("NAME");
+        if (name.empty()) throw ImportRefusal(file, where, "an item without a name");
+        const std::string ext = field("EXT");
+        if (type == "File" && !ext.empty() &&
+            !(name.size() > ext.size() && AsciiLower(name.substr(name.size() - ext.size() - 1)) == "." + AsciiLower(ext)))
+            name += "." + ext;
+        ImportEntry entry;
+        entry.folder = type == "Folder";
+        entry.path = field("PATH") + "\\" + name;
+        if (!entry.folder) {
+            const std::string size = field("SIZE");
+            const std::optional<int64_t> bytes = ParseGroupedSize(size);
+            if (!bytes) throw ImportRefusal(file, where, "the size \"" + size + "\" of " + name + " is not a size");
+            entry.size = *bytes;
+        }
+        const std::string date = field("DATE");
+        if (!date.empty() && !ParseReportDate(date, entry.modified))
+            throw ImportRefusal(file, where, "the date \"" + date + "\" of " + name + " is not a date");
+        if (!field("DESCRIPTION").empty()) ++book.leftOut["file descriptions"];
+        volumeOf(disk, where).entries.push_back(std::move(entry));
+    }
+    if (status != 0 || !error.message.empty())
+        throw ImportRefusal(file, error.line > 0 ? "line " + std::to_string(error.line) : "",
+                            error.message.empty() ? "the XML cannot be read to its end (damaged or cut short)"
+                                                  : "damaged or cut short: " + error.message);
+    if (!sawRoot) throw ImportRefusal(file, "", "not a WhereIsIt report: no <REPORT> element");
+    return book;
+}
+
+}  // namespace mavora::import
