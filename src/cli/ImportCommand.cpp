@@ -4,6 +4,8 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscArgs.h"
+#include "cli/FieldArgs.h"
 #include "import/ImportModel.h"
 #include "import/ImportStore.h"
 #include "intake/DiscIntake.h"
@@ -77,19 +79,9 @@ ImportArgs ParseArgs(const CliArgs& args) {
         }
     }
     if (positional.size() != 2) throw UsageError("import needs a catalogue folder and a file to import");
-    if (parsed.flags) {
-        // The string must read back as the genres it sets: the fixed prefix
-        // and a set or clear code at every position.
-        const std::string& f = *parsed.flags;
-        MovieGenres genres = ParseFlagString(f);
-        if (f.size() != kFlagStringLength || BuildFlagString(genres, "", false) != f)
-            throw UsageError("--flags takes a movie flag string of " + std::to_string(kFlagStringLength) +
-                             " characters (MXHNPPAAKDNTIDrs with none set)");
-    }
-    if (parsed.other && (!parsed.flags || !ParseFlagString(*parsed.flags)[Genre::Other]))
-        throw UsageError("--other needs Iné set in --flags (IJ at positions 13-14)");
-    parsed.dir = positional[0];
-    parsed.file = positional[1];
+    CheckFlagArgs(parsed.flags, parsed.other.has_value());
+    parsed.dir = RequireGiven(positional[0], "DIR");
+    parsed.file = RequireGiven(positional[1], "FILE");
     return parsed;
 }
 
