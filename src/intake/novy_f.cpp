@@ -1,5 +1,6 @@
 #include "intake/novy_f.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +90,12 @@ TNovyF::TNovyF(QWidget* parent) : QDialog(parent) {
     // Styles that open the list around the chosen entry show every row;
     // the chooser drops down eight.
     ShellComboBox1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    // The list would otherwise size its icons by the style's list-view metric
+    // (24 px under Fusion), and a theme icon that has no picture that large
+    // (the hard disk's) keeps its own 16 px and leaves its row shorter than the
+    // rest, so the entry looks cut off. The chooser's own icon size gives
+    // every row the same height.
+    ShellComboBox1->view()->setIconSize(ShellComboBox1->iconSize());
     ShellComboBox1->setGeometry(8, 24, 250, 22);
     ShellComboBox1->installEventFilter(this);
 

@@ -16,6 +16,7 @@
 #include "catalogue/FileListLine.h"
 #include "intake/PieGauge.h"
 #include "intake/SearchAnimation.h"
+#include "intake/Volumes.h"
 #include "lending/MovFlag.h"
 #include "shared/Cp1250.h"
 #include "shared/ProgramInfo.h"
@@ -397,4 +398,35 @@ TEST_F(NovyFFixture, TheChooserDropsDownEightRows) {
     ASSERT_GT(row, 0);
     EXPECT_EQ(list->viewport()->height() / row, 8) << list->viewport()->height() << " / " << row;
     dialog->ShellComboBox1->hidePopup();
+}
+
+// The areas get three kinds of icon (home folder, the root's hard disk, other
+// mounts) and the theme does not have all of them in the same sizes; whatever
+// the order, every row of the dropped list is as tall as the others and lies
+// whole inside the list.
+TEST_F(NovyFFixture, TheChooserShowsEveryAreaInARowOfTheSameHeight) {
+    const std::string home = DefaultHomeFolder();
+    const Volume homeArea{"home", home, "home (" + home + ")"};
+    const Volume disc{"engine_x", "/mnt/engine_x", "engine_x (/mnt/engine_x)"};
+    const Volume root{"/", "/", "/ (/)"};
+    const std::vector<std::vector<Volume>> orders{{disc, homeArea, root}, {root, disc, homeArea}};
+    for (const auto& areas : orders) {
+        SCOPED_TRACE(areas.front().shownText);
+        auto dialog = std::make_unique<TNovyF>();
+        dialog->SetAreaSource([areas] { return areas; });
+        dialog->show();
+        dialog->ShellComboBox1->showPopup();
+        QAbstractItemView* list = dialog->ShellComboBox1->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        ASSERT_EQ(dialog->ShellComboBox1->count(), 3);
+        const int height = list->visualRect(list->model()->index(0, 0)).height();
+        for (int row = 0; row < 3; ++row) {
+            const QRect place = list->visualRect(list->model()->index(row, 0));
+            EXPECT_EQ(place.height(), height) << "row " << row;
+            EXPECT_TRUE(list->viewport()->rect().contains(place))
+                << "row " << row << " at " << place.y() << "+" << place.height() << " in "
+                << list->viewport()->height();
+        }
+        dialog->ShellComboBox1->hidePopup();
+    }
 }
