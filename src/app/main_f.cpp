@@ -315,7 +315,11 @@ void TMavoraForm::FormShow()
                            QStringLiteral("Autor programu neberie žiadnu zodpovednosť za chyby, alebo škody\r") +
                            QStringLiteral("spôsobené týmto programom!");
     Prompts::Current().Message(this, QStringLiteral("POZOR!"), notice, Prompts::Icon::Warning);
-    // Closing the notice makes the main window the active one.
+    // Closing the notice makes the main window the active one. It is asked
+    // for here, before the lent list comes up over it without taking the
+    // keyboard: activated after the list, the window manager would raise the
+    // main window over it.
+    activateWindow();
     FormActivate();
     // The window takes its saved place before the lent list is shown, which
     // places itself below the menu bar.
