@@ -108,7 +108,10 @@ TEST_F(LentListWindowTest, LentDiscsShowTheListAtStartInCatalogueOrder) {
     EXPECT_FALSE(pozicListF->frameGeometry().intersects(menuOnScreen));
     EXPECT_EQ(pozicListF->frameGeometry().top(), menuOnScreen.bottom() + 1 + 3);
     EXPECT_EQ(pozicListF->windowType(), Qt::Window);
-    EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+    // The list comes up without taking the keyboard from the main window.
+    // Whether it is activated is the window manager's to do (the offscreen
+    // platform activates every window it shows), so the request is checked.
+    EXPECT_TRUE(pozicListF->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(pozicListF->windowTitle(), QStringLiteral("Požičané..."));
     EXPECT_EQ(pozicListF->Label1->text(), QStringLiteral("Zoznam požičaných médií (3):"));
     EXPECT_EQ(Rows(), kLentRows);
