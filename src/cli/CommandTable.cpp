@@ -23,7 +23,7 @@ const std::vector<CliCommand>& Commands() {
         {"movies", "DIR --genres LIST [--out FILE]", RunMovies},
         {"check", "DIR", RunCheck},
         {"repair", "DIR", RunRepair},
-        {"sql", "DIR COMMAND", RunSql},
+        {"sql", "DIR COMMAND [--timeout SECONDS]", RunSql},
         {"export", "DIR FILE", RunExport},
         {"stats", "DIR [--type TEXT]... [--out FILE]", RunStats},
         {"import", "DIR FILE [--format auto|cdcat|vvv|cathy|wii] [--encoding utf-8|cp1250] [--dates dmy|mdy] [--dry-run] [--flags FLAGS [--other TEXT]]", RunImport},
