@@ -423,7 +423,8 @@ TEST_F(NovyFFixture, TheChooserShowsEveryAreaInARowOfTheSameHeight) {
         for (int row = 0; row < 3; ++row) {
             const QRect place = list->visualRect(list->model()->index(row, 0));
             EXPECT_EQ(place.height(), height) << "row " << row;
-            EXPECT_TRUE(list->viewport()->rect().contains(place))
+            // Whole from top to bottom; a long path may be wider than the list.
+            EXPECT_TRUE(place.top() >= 0 && place.bottom() <= list->viewport()->rect().bottom())
                 << "row " << row << " at " << place.y() << "+" << place.height() << " in "
                 << list->viewport()->height();
         }
