@@ -85,13 +85,6 @@ ImportArgs ParseArgs(const CliArgs& args) {
     return parsed;
 }
 
-dbase::DbfDate LocalToday() {
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
 }  // namespace
 
 // Imports the volumes of another cataloguer's file into the catalogue of

@@ -45,13 +45,6 @@ MovieGenres ParseGenres(const std::string& listUtf8) {
     return genres;
 }
 
-dbase::DbfDate LocalToday() {
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
 }  // namespace
 
 // The movie search of the catalogue in DIR for the chosen genres: the same

@@ -77,13 +77,6 @@ ScanArgs ParseArgs(const CliArgs& args) {
     return parsed;
 }
 
-dbase::DbfDate LocalToday() {
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
 }  // namespace
 
 // Scans PATH and stores one record in the catalogue of DIR exactly as the
