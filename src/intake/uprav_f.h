@@ -72,7 +72,7 @@ private:
     TMovFlagF* m_ownMovFlag = nullptr;
 };
 
-// The delete command (Vyma1Click of the main window): asks, deletes the
+// The delete command of "&Vymaž" (Vyma1): asks, deletes the
 // selected disc with the table held exclusively, packs the table and offers
 // the renumbering. A failure of the delete reports error 9 and changes
 // nothing; the catalogue is open again afterwards in every case.

@@ -9,9 +9,10 @@ namespace mavora {
 
 class MainWindowHost;
 
-// Packs the catalogue through the main window's Table1 (its TableComponent part) and reopens query on
-// the whole table; sets up the grid and renews the menus' enabling. A failure
-// reports error 8, and the catalogue is opened again so the grid shows it.
+// Packs the catalogue through Table1, the main window's TableComponent part,
+// and reopens query on the whole table; sets up the grid and renews the
+// menus' enabling. A failure reports error 8, and the catalogue is opened
+// again so the grid shows it.
 void PackTable(MainWindowHost& form, ResultSet& query);
 
 // "Prajete si reindexovať databázu?"; on Yes renumbers the main window's
