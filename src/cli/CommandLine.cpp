@@ -99,13 +99,15 @@ CliRun CommandLine::Parse(const std::vector<std::string>& args, std::ostream& ou
     } catch (const CLI::ParseError& error) {
         throw UsageError(UsageText(error, m_root, command));
     }
-    // CLI11 ends a command at a bare "++" and drops it when nothing follows;
-    // here it is an argument like any other, and one too many unless an
-    // option took it as its value.
+    // CLI11 ends a command's arguments at a bare "++" (the root refuses what
+    // follows it) and drops a last one unseen: that one is one argument too
+    // many here, unless an option took it as its value.
     if (args.size() > 1 && args.back() == "++") {
         bool taken = false;
-        for (const CLI::Option* option : command.get_options())
-            taken = taken || (!option->get_positional() && !option->results().empty() && option->results().back() == "++");
+        for (const CLI::Option* option : command.get_options()) {
+            const CLI::results_t& values = option->results();
+            taken = taken || (option->nonpositional() && !values.empty() && values.back() == "++");
+        }
         if (!taken) throw UsageError(WhatItNeeds(command) + "; \"++\" is one argument too many");
     }
     return m_runs[size_t(found - Commands().data())];

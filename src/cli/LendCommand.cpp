@@ -46,7 +46,7 @@ CliRun AddLend(CLI::App& command) {
     auto args = std::make_shared<LendArgs>();
     AddCatalogueDir(command, args->dir);
     AddDiscNumber(command, args->number);
-    command.add_option("--date", args->date, "the day it was lent, D.M.YYYY")->required();
+    command.add_option("--date", args->date, "the day it was lent")->required()->type_name("D.M.YYYY");
     command.add_option("--note", args->note, "to whom, why");
     return [args](std::ostream& out) { return RunLend(*args, out); };
 }

@@ -180,18 +180,19 @@ CliRun AddSearch(CLI::App& command) {
     command.add_option("--name", given->name, "discs whose name holds TEXT");
     command.add_option("--note", given->note, "discs whose note holds TEXT");
     command.add_flag("--case", given->caseSensitive, "with --name or --note: letter case matters");
-    command.add_flag("--whole", given->whole, "with --name or --note: whole words only");
-    command.add_flag("--music", given->music, "music files");
+    command.add_flag("--whole", given->whole, "with --name or --note: the whole name or note is TEXT");
+    command.add_flag("--music", given->music, "music files (MP3, WMA, MP4)");
     command.add_flag("--no-mp3", given->noMp3, "with --music: not MP3");
     command.add_flag("--no-wma", given->noWma, "with --music: not WMA");
     command.add_flag("--no-mp4", given->noMp4, "with --music: not MP4");
-    command.add_option("--ext", given->ext, "with --music: one more extension, EXT");
+    command.add_option("--ext", given->ext, "with --music: also files with the extension EXT (.WAV)")
+        ->type_name("EXT");
     command.add_option("--text", given->text, "with --music: only files whose name holds TEXT");
-    command.add_option("--inserted", given->inserted, "discs inserted on the day D.M.YYYY");
-    command.add_option("--count", given->count, "discs by their count of files, TEXT");
+    command.add_option("--inserted", given->inserted, "discs inserted on that day")->type_name("D.M.YYYY");
+    command.add_option("--count", given->count, "discs holding that many files");
     command.add_option("--file", given->file, "files whose name holds TEXT");
-    command.add_flag("--variations", given->variations, "also the variations of the text");
-    command.add_flag("--fulltext", given->fulltext, "search the file lists in full text");
+    command.add_flag("--variations", given->variations, "also the text with its letters' diacritics varied");
+    command.add_flag("--fulltext", given->fulltext, "the full-text search");
     command.add_flag("--progress", given->progress, "show the counters on stderr while searching");
     return [given](std::ostream& out) { return RunSearch(*given, out); };
 }

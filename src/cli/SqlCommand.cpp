@@ -111,7 +111,8 @@ CliRun AddSql(CLI::App& command) {
     auto args = std::make_shared<SqlArgs>();
     AddCatalogueDir(command, args->dir);
     command.add_option("COMMAND", args->command, "one SQL command")->required();
-    command.add_option("--timeout", args->timeout, "ends the command after SECONDS (fractions allowed)");
+    command.add_option("--timeout", args->timeout, "ends the command after SECONDS (fractions allowed)")
+        ->type_name("SECONDS");
     return [args](std::ostream& out) { return RunSql(*args, out); };
 }
 
