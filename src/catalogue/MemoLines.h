@@ -1,13 +1,18 @@
 #pragma once
-// The reports read every line of every file-list memo; a large catalogue
-// holds ten million of them. This walks a memo's lines in one pass without
-// copying and tells, for each line, whether SplitCommaText would split it
-// simply at its commas: a line without blanks, control characters and double
-// quotes (every line the scanner writes) gives exactly the texts between its
-// commas as tokens. Other lines go to SplitCommaText itself.
+// The one reader of file-list memos (SUBORY): every walk over the lines of a
+// file list (the search, the export, the statistics, SplitMemoLines) goes
+// through ForEachMemoLine, and a line around a found offset through
+// MemoLineFinder, so that all of them agree on where a line ends.
 //
-// Lines end at CR LF, a lone CR or a lone LF, and a memo that ends with a line
-// break gives no extra empty line: the lines of SplitMemoLines.
+// Lines end at CR LF, a lone CR or a lone LF; a memo that ends with a line
+// break gives no extra empty line, an empty line in between is a line (an
+// empty text). Every other byte, 0x1A and TAB included, belongs to its line.
+//
+// A large catalogue holds ten million lines, so the walk does not copy: for
+// each line it tells whether SplitCommaText would split it simply at its
+// commas. A line without blanks, control characters and double quotes (every
+// line the scanner writes) gives exactly the texts between its commas as
+// tokens; other lines go to SplitCommaText itself.
 //
 // The memo is looked at 64 bytes at a time: one mask of the bytes that matter
 // (commas, line breaks, blanks, controls, quotes) and one of the name
@@ -53,7 +58,7 @@ struct BlockMarks {
 };
 
 // The marks of memo[block, block + 64); bytes past the end are ordinary.
-// Out of line: see MemoLineScan.cpp.
+// Out of line: see MemoLines.cpp.
 BlockMarks MarksAt(const unsigned char* memo, size_t size, size_t block);
 
 }  // namespace memo_scan
@@ -113,5 +118,31 @@ bool ForEachMemoLine(std::string_view memo, OnLine&& onLine) {
     }
     return true;
 }
+
+// The bounds of the line that holds a given offset, for a search that finds
+// its texts in the whole memo and then needs their lines. The offsets asked
+// for one memo mostly grow, so the last line found is kept.
+class MemoLineFinder {
+public:
+    struct Span {
+        size_t start;  // the line is memo[start, end), without its line break
+        size_t end;
+    };
+    explicit MemoLineFinder(std::string_view memo) : m_memo(memo) {}
+    // offset < memo.size() and not on a line break.
+    Span At(size_t offset) {
+        if (offset >= m_last.start && offset < m_last.end) return m_last;
+        size_t start = offset;
+        while (start > 0 && m_memo[start - 1] != '\r' && m_memo[start - 1] != '\n') --start;
+        size_t end = offset;
+        while (end < m_memo.size() && m_memo[end] != '\r' && m_memo[end] != '\n') ++end;
+        m_last = {start, end};
+        return m_last;
+    }
+
+private:
+    std::string_view m_memo;
+    Span m_last{1, 0};
+};
 
 }  // namespace mavora
