@@ -14,13 +14,17 @@
 // line the scanner writes) gives exactly the texts between its commas as
 // tokens; other lines go to SplitCommaText itself.
 //
-// The memo is looked at 64 bytes at a time: one mask of the bytes that matter
-// (commas, line breaks, blanks, controls, quotes) and one of the name
-// separators ("\" and ":"), so that only those bytes are visited one by one.
+// The memo is first looked at whole, 32 or 16 bytes at a time, for four bit
+// rows (one bit per byte): line breaks, commas, the bytes that make a line
+// other than plain, and the name separators ("\" and ":"). A line of up to
+// 64 bytes (nearly every line) is then described from one 64-bit window of
+// each row, without visiting its bytes.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace mavora {
 
@@ -41,82 +45,97 @@ struct MemoLine {
     std::string_view PlainToken(int i) const {
         const size_t begin = i == 0 ? 0 : comma[size_t(i) - 1] + 1;
         const size_t end = i < commas ? comma[size_t(i)] : text.size();
-        return text.substr(begin, end - begin);
+        return std::string_view(text.data() + begin, end - begin);
     }
     // The file name of the first token of a plain line.
     std::string_view PlainName() const {
         const size_t end = commas > 0 ? comma[0] : text.size();
-        return text.substr(nameStart, end - nameStart);
+        return std::string_view(text.data() + nameStart, end - nameStart);
     }
 };
 
-namespace memo_scan {
+// Keeps the bit rows of the memo being read, so that a caller that reads
+// many memos allocates them once.
+class MemoLineReader {
+public:
+    // Calls onLine(const MemoLine&) for each line of memo in order; onLine
+    // returns false to stop the walk. Returns false when it was stopped.
+    template <typename OnLine>
+    bool ForEach(std::string_view memo, OnLine&& onLine);
 
-struct BlockMarks {
-    uint64_t marks = 0;       // commas, line breaks, blanks, controls, quotes
-    uint64_t separators = 0;  // "\" and ":"
+private:
+    // The rows of memo, two zero words after the last one.
+    void Build(std::string_view memo);
+    // Describes the line memo[start, end), longer than 64 bytes.
+    void DescribeLong(size_t start, size_t end, MemoLine& line) const;
+    // The 64 bits of row from pos on (pos inside the memo).
+    static uint64_t Window(const uint64_t* row, size_t pos) {
+        const size_t word = pos >> 6;
+        const unsigned shift = unsigned(pos & 63);
+        return (row[word] >> shift) | ((row[word + 1] << 1) << (63 - shift));
+    }
+    // The first set bit of row at or after from; SIZE_MAX when there is none.
+    size_t Next(const uint64_t* row, size_t from) const;
+
+    size_t m_words = 0;
+    std::vector<uint64_t> m_breaks, m_commas, m_special, m_separators;
 };
 
-// The marks of memo[block, block + 64); bytes past the end are ordinary.
-// Out of line: see MemoLines.cpp.
-BlockMarks MarksAt(const unsigned char* memo, size_t size, size_t block);
-
-}  // namespace memo_scan
-
-// Calls onLine(const MemoLine&) for each line in order; onLine returns false
-// to stop the walk. Returns false when it was stopped.
 template <typename OnLine>
-bool ForEachMemoLine(std::string_view memo, OnLine&& onLine) {
-    const auto* p = reinterpret_cast<const unsigned char*>(memo.data());
+bool MemoLineReader::ForEach(std::string_view memo, OnLine&& onLine) {
+    Build(memo);
     const size_t n = memo.size();
-    size_t start = 0;
-    size_t lineFeedOfCrLf = SIZE_MAX;  // where the LF of the last CR LF would be
-    size_t lastSeparator = SIZE_MAX;   // the last name separator of the blocks before
     MemoLine line;
-    // The first comma ends the path: its name starts after the last separator
-    // before it, when that lies in this line.
-    const auto endPath = [&](size_t block, uint64_t separators, size_t comma) {
-        const size_t bits = comma - block;  // 64 for a path that ends with the memo's last block
-        const uint64_t before = separators & (bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1);
-        const size_t last = before != 0 ? block + 63 - size_t(__builtin_clzll(before)) : lastSeparator;
-        line.nameStart = last != SIZE_MAX && last >= start ? uint32_t(last + 1 - start) : 0;
-    };
-    for (size_t block = 0; block < n; block += 64) {
-        const memo_scan::BlockMarks found = memo_scan::MarksAt(p, n, block);
-        for (uint64_t marks = found.marks; marks != 0; marks &= marks - 1) {
-            const size_t i = block + size_t(__builtin_ctzll(marks));
-            const unsigned char c = p[i];
-            if (c == ',') {
-                if (line.commas == 0) endPath(block, found.separators, i);
-                if (line.commas < 6) line.comma[size_t(line.commas)] = uint32_t(i - start);
-                ++line.commas;
-            } else if (c == '\r' || c == '\n') {
-                if (c == '\n' && i == lineFeedOfCrLf) {
-                    start = i + 1;
-                    continue;
-                }
-                if (line.commas == 0) endPath(block, found.separators, i);
-                line.text = memo.substr(start, i - start);
-                start = i + 1;
-                if (c == '\r') lineFeedOfCrLf = i + 1;
-                if (!onLine(static_cast<const MemoLine&>(line))) return false;
-                line.plain = true;
-                line.commas = 0;
-            } else {
-                line.plain = false;
-            }
+    size_t start = 0;
+    while (start < n) {
+        const uint64_t breaks = Window(m_breaks.data(), start);
+        const size_t end = breaks != 0 ? start + size_t(__builtin_ctzll(breaks))
+                                       : std::min(Next(m_breaks.data(), start), n);
+        const size_t length = end - start;
+        line.text = std::string_view(memo.data() + start, length);
+        if (length <= 64) {
+            const uint64_t inLine = length == 64 ? ~uint64_t(0) : (uint64_t(1) << length) - 1;
+            line.plain = (Window(m_special.data(), start) & inLine) == 0;
+            uint64_t commas = Window(m_commas.data(), start) & inLine;
+            const size_t firstComma = commas != 0 ? size_t(__builtin_ctzll(commas)) : length;
+            // Counted bit by bit: a line has few commas, and a popcount
+            // instruction cannot be taken for granted.
+            int count = 0;
+            for (; commas != 0 && count < int(line.comma.size()); commas &= commas - 1)
+                line.comma[size_t(count++)] = uint32_t(__builtin_ctzll(commas));
+            for (; commas != 0; commas &= commas - 1) ++count;
+            line.commas = count;
+            // The path ends at the first comma; its name after the last separator before it.
+            const uint64_t inPath = firstComma >= 64 ? ~uint64_t(0) : (uint64_t(1) << firstComma) - 1;
+            const uint64_t separators = Window(m_separators.data(), start) & inPath;
+            line.nameStart = separators != 0 ? uint32_t(64 - __builtin_clzll(separators)) : 0;
+        } else {
+            DescribeLong(start, end, line);
         }
-        if (found.separators != 0) lastSeparator = block + 63 - size_t(__builtin_clzll(found.separators));
-    }
-    if (start < n) {
-        if (line.commas == 0) {
-            const size_t block = (n - 1) & ~size_t(63);
-            endPath(block, memo_scan::MarksAt(p, n, block).separators, n);
-        }
-        line.text = memo.substr(start);
-        return onLine(static_cast<const MemoLine&>(line));
+        if (!onLine(static_cast<const MemoLine&>(line))) return false;
+        if (end >= n) break;
+        start = end + 1;
+        if (memo[end] == '\r' && start < n && memo[start] == '\n') ++start;
     }
     return true;
+}
+
+// The lines of memo through a reader of this thread's own.
+template <typename OnLine>
+bool ForEachMemoLine(std::string_view memo, OnLine&& onLine) {
+    thread_local MemoLineReader reader;
+    thread_local bool busy = false;
+    if (busy) {
+        // Called again from inside onLine: the rows in use must stay.
+        MemoLineReader own;
+        return own.ForEach(memo, onLine);
+    }
+    busy = true;
+    struct Release {
+        bool& busy;
+        ~Release() { busy = false; }
+    } release{busy};
+    return reader.ForEach(memo, onLine);
 }
 
 // The bounds of the line that holds a given offset, for a search that finds

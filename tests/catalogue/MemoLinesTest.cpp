@@ -26,7 +26,7 @@ std::vector<std::string> LinesByteByByte(std::string_view memo) {
     return lines;
 }
 
-// Random memos of every length around the 64-byte blocks of the scanner,
+// Random memos of every length around the 64-byte blocks of the reader,
 // made of the bytes that matter to it: the lines must be those of the rule
 // byte by byte (and of SplitMemoLines), the tokens those of SplitCommaText,
 // and MemoLineFinder must find the same line around each of its bytes.
@@ -36,6 +36,10 @@ TEST(MemoLinesTest, AgreesWithSplitMemoLinesAndSplitCommaText) {
     for (int round = 0; round < 3000; ++round) {
         std::string memo(random() % 300, ' ');
         for (char& c : memo) c = alphabet[random() % alphabet.size()];
+        // Every other round few line breaks: lines longer than 64 bytes.
+        if (round % 2 == 1)
+            for (char& c : memo)
+                if ((c == '\r' || c == '\n') && random() % 16 != 0) c = 'a';
         const std::vector<std::string> expected = LinesByteByByte(memo);
         std::vector<std::string> seen;
         MemoLineFinder finder(memo);

@@ -109,6 +109,7 @@ TEST(OrderedWorkTest, DropEndsTheRoundAndTheTicketsGoOn) {
             ++started;
             volatile uint64_t sum = 0;
             for (uint64_t k = 0; k < 20000; ++k) sum = sum + k;
+            (void)sum;
             ++finished;
         };
         for (int i = 0; i < 40; ++i) work.Add(task);
@@ -117,7 +118,9 @@ TEST(OrderedWorkTest, DropEndsTheRoundAndTheTicketsGoOn) {
         work.Drop();
         const int afterDrop = started.load();
         EXPECT_EQ(finished.load(), afterDrop);  // nothing still running
-        if (threads == 0) EXPECT_EQ(afterDrop, 2);  // the calling thread ran the first two only
+        if (threads == 0) {
+            EXPECT_EQ(afterDrop, 2);  // the calling thread ran the first two only
+        }
 
         const size_t next = work.Add(task);
         EXPECT_EQ(next, 40u);
