@@ -98,12 +98,17 @@ bool MemoLineReader::ForEach(std::string_view memo, OnLine&& onLine) {
             line.plain = (Window(m_special.data(), start) & inLine) == 0;
             uint64_t commas = Window(m_commas.data(), start) & inLine;
             const size_t firstComma = commas != 0 ? size_t(__builtin_ctzll(commas)) : length;
-            // Counted bit by bit: a line has few commas, and a popcount
-            // instruction cannot be taken for granted.
+            // Taken one by one (a line has few commas, and a popcount
+            // instruction cannot be taken for granted), unrolled for the
+            // six whose offsets are kept.
             int count = 0;
-            for (; commas != 0 && count < int(line.comma.size()); commas &= commas - 1)
+            const auto take = [&] {
                 line.comma[size_t(count++)] = uint32_t(__builtin_ctzll(commas));
-            for (; commas != 0; commas &= commas - 1) ++count;
+                commas &= commas - 1;
+                return commas != 0;
+            };
+            if (commas != 0 && take() && take() && take() && take() && take() && take())
+                for (; commas != 0; commas &= commas - 1) ++count;
             line.commas = count;
             // The path ends at the first comma; its name after the last separator before it.
             const uint64_t inPath = firstComma >= 64 ? ~uint64_t(0) : (uint64_t(1) << firstComma) - 1;
