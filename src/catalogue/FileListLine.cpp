@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "catalogue/MemoLines.h"
+
 namespace mavora {
 namespace {
 
@@ -62,6 +64,35 @@ void AppendFileListLine(std::string& out, std::string_view folderPath, std::stri
     out.resize(size_t(p - out.data()));
 }
 
+namespace {
+
+// The token that starts at line[i], which is no blank or control character,
+// into token (replacing what it held); returns where the token ends.
+size_t ReadToken(std::string_view line, size_t i, std::string& token) {
+    const size_t n = line.size();
+    token.clear();
+    if (line[i] != '"') {
+        const size_t start = i;
+        while (i < n && line[i] != ',' && !IsBlankOrControl(static_cast<unsigned char>(line[i]))) ++i;
+        token.assign(line.substr(start, i - start));
+        return i;
+    }
+    for (++i; i < n; ++i) {
+        if (line[i] == '"') {
+            if (i + 1 < n && line[i + 1] == '"') {
+                token += '"';
+                ++i;
+                continue;
+            }
+            return i + 1;
+        }
+        token += line[i];
+    }
+    return i;
+}
+
+}  // namespace
+
 std::vector<std::string> SplitCommaText(std::string_view line) {
     std::vector<std::string> tokens;
     size_t i = 0;
@@ -73,24 +104,7 @@ std::vector<std::string> SplitCommaText(std::string_view line) {
     if (i >= n) return tokens;
     while (true) {
         std::string token;
-        if (line[i] == '"') {
-            ++i;
-            while (i < n) {
-                if (line[i] == '"') {
-                    if (i + 1 < n && line[i + 1] == '"') {
-                        token += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                token += line[i++];
-            }
-        } else {
-            while (i < n && line[i] != ',' && !IsBlankOrControl(static_cast<unsigned char>(line[i])))
-                token += line[i++];
-        }
+        i = ReadToken(line, i, token);
         tokens.push_back(std::move(token));
         skipBlanks();
         if (i >= n) break;
@@ -104,6 +118,17 @@ std::vector<std::string> SplitCommaText(std::string_view line) {
         }
     }
     return tokens;
+}
+
+bool FirstCommaItem(std::string_view line, std::string& item) {
+    size_t i = 0;
+    while (i < line.size() && IsBlankOrControl(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size()) {
+        item.clear();
+        return false;
+    }
+    ReadToken(line, i, item);
+    return true;
 }
 
 ParseResult ParseFileListLine(std::string_view line, FileListEntry& entry) {
@@ -126,19 +151,10 @@ ParseResult ParseFileListLine(std::string_view line, FileListEntry& entry) {
 
 std::vector<std::string> SplitMemoLines(std::string_view memo) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    size_t i = 0;
-    while (i < memo.size()) {
-        char c = memo[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(memo.substr(start, i - start));
-            if (c == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < memo.size()) lines.emplace_back(memo.substr(start));
+    ForEachMemoLine(memo, [&](const MemoLine& line) {
+        lines.emplace_back(line.text);
+        return true;
+    });
     return lines;
 }
 

@@ -52,6 +52,9 @@ void AppendFileListLine(std::string& out, std::string_view folderPath, std::stri
 // comma (with the blanks after it) is consumed; ",," gives an empty token and
 // a comma at the very end a final empty token.
 std::vector<std::string> SplitCommaText(std::string_view line);
+// The first token SplitCommaText gives for line, without splitting the rest;
+// false when the line has none (only blanks and control characters).
+bool FirstCommaItem(std::string_view line, std::string& item);
 
 struct FileListEntry {
     std::string path;
@@ -72,7 +75,8 @@ enum class ParseResult {
 ParseResult ParseFileListLine(std::string_view line, FileListEntry& entry);
 
 // Splits a memo into its lines at CR LF (a lone LF or CR also ends a line);
-// a memo ending in a line break gives no extra empty line.
+// a memo ending in a line break gives no extra empty line. The lines of
+// ForEachMemoLine (catalogue/MemoLines.h), copied.
 std::vector<std::string> SplitMemoLines(std::string_view memo);
 // Joins lines into a memo, each line (the last one included) ended by CR LF.
 std::string JoinMemoLines(const std::vector<std::string>& lines);

@@ -9,21 +9,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "catalogue/FileListLine.h"
 #include "intake/MountTable.h"
 #include "shared/Cp1250.h"
+#include "shared/OrderedWork.h"
 
 namespace mavora {
 namespace {
@@ -94,12 +90,12 @@ std::string CatalogPathOf(std::string_view resolved, std::string_view mountPoint
 
 }  // namespace
 
-// Fetches the metadata of one folder's entries on a helper thread, in chunks
-// that the helper and the walking thread both take in turn: the walking
-// thread waits for an entry only when the helper has not reached it, and
-// then fetches the next chunk nobody has taken itself, so the walk is never
-// slower than doing it alone. The helper thread starts with the first
-// folder large enough to share and ends with the fetcher.
+// Fetches the metadata of one folder's entries on other threads (OrderedWork),
+// in chunks that those threads and the walking thread take in turn: the
+// walking thread waits for an entry only when no other thread has reached
+// it, and then fetches the next chunk nobody has taken itself, so the walk
+// is never slower than doing it alone. The threads start with the first
+// folder large enough to share and end with the fetcher.
 class MetadataFetcher {
 public:
     // The metadata of one entry, as the walk needs it.
@@ -110,94 +106,65 @@ public:
         uint32_t dosAttributes;
     };
 
-    MetadataFetcher() = default;
+    // threads: as for WorkerThreads (-1: the machine's budget).
+    explicit MetadataFetcher(int threads) : m_threadsAsked(threads) {}
     MetadataFetcher(const MetadataFetcher&) = delete;
     MetadataFetcher& operator=(const MetadataFetcher&) = delete;
-    ~MetadataFetcher() {
-        End();
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_all();
-        if (m_helper.joinable()) m_helper.join();
-    }
+    ~MetadataFetcher() { End(); }
 
     // Starts on the entries named at arena + nameOffsets[k] (NUL-ended,
     // relative to fd), whose metadata Get(k) gives. What is given must stay
     // as it is until End.
     void Begin(int fd, const char* arena, const uint32_t* nameOffsets, size_t count, bool isFat) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        // The helper may still be on the folder before (or about to look
-        // at it): nothing more is taken there, and the new folder is set up
-        // only once it has left, under the lock it needs to start again.
-        m_nextChunk.store(m_chunks, std::memory_order_relaxed);
-        m_idle.wait(lock, [this] { return !m_helperBusy; });
+        End();
         m_fd = fd;
         m_arena = arena;
         m_nameOffsets = nameOffsets;
         m_count = count;
         m_isFat = isFat;
         if (m_results.size() < count) m_results.resize(count);
-        m_chunks = (count + kChunk - 1) / kChunk;
-        if (m_done.size() < m_chunks) m_done = std::vector<std::atomic<uint8_t>>(m_chunks);
-        for (size_t c = 0; c < m_chunks; ++c) m_done[c].store(0, std::memory_order_relaxed);
-        m_nextChunk.store(0, std::memory_order_relaxed);
+        const size_t chunks = (count + kChunk - 1) / kChunk;
+        m_tickets.assign(chunks, kNotGiven);
         m_active = true;
-        if (m_chunks < 2 || !m_helperWanted) return;  // alone: not worth a hand-over, or one core
-        if (!m_helper.joinable()) {
-            try {
-                m_helper = std::thread([this] { HelperLoop(); });
-            } catch (const std::system_error&) {
-                m_helperWanted = false;  // no thread to be had: the walk fetches alone
-                return;
+        if (chunks < 2) return;  // alone: not worth a hand-over
+        if (!m_work && m_threadsAsked != 0) {
+            const int threads = WorkerThreads(m_threadsAsked, 1);
+            if (threads > 0) {
+                m_work = std::make_unique<OrderedWork>(threads);
+                if (m_work->Threads() == 0) m_work.reset();  // no thread to be had: the walk fetches alone
             }
+            if (!m_work) m_threadsAsked = 0;
         }
-        ++m_generation;
-        m_wake.notify_one();
+        if (!m_work) return;
+        for (size_t c = 0; c < chunks; ++c) m_tickets[c] = m_work->Add([this, c](size_t) { RunChunk(c); });
     }
 
     // The metadata of entry k, once fetched.
     const Fetched& Get(size_t k) {
         const size_t chunk = k / kChunk;
-        while (m_done[chunk].load(std::memory_order_acquire) == 0) {
-            const size_t c = m_nextChunk.fetch_add(1, std::memory_order_relaxed);
-            if (c < m_chunks)
-                RunChunk(c);
+        size_t& ticket = m_tickets[chunk];
+        if (ticket != kFetched) {
+            if (ticket == kNotGiven)
+                RunChunk(chunk);
             else
-                m_done[chunk].wait(0, std::memory_order_acquire);
+                m_work->Await(ticket);
+            ticket = kFetched;
         }
         return m_results[k];
     }
 
-    // Ends the folder: no chunk is taken any more, and the helper has left
-    // the entries (it may be inside a chunk when the walk stops early).
+    // Ends the folder: no chunk is taken any more, and the other threads have
+    // left the entries (they may be inside a chunk when the walk stops early).
     void End() {
         if (!m_active) return;
-        m_nextChunk.store(m_chunks, std::memory_order_relaxed);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_idle.wait(lock, [this] { return !m_helperBusy; });
+        if (m_work) m_work->Drop();
         m_active = false;
     }
 
 private:
     static constexpr size_t kChunk = 32;
-
-    void HelperLoop() {
-        uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (true) {
-            m_wake.wait(lock, [&] { return m_quit || m_generation != seen; });
-            if (m_quit) return;
-            seen = m_generation;
-            m_helperBusy = true;
-            lock.unlock();
-            for (size_t c; (c = m_nextChunk.fetch_add(1, std::memory_order_relaxed)) < m_chunks;) RunChunk(c);
-            lock.lock();
-            m_helperBusy = false;
-            m_idle.notify_all();
-        }
-    }
+    static constexpr size_t kNotGiven = SIZE_MAX;      // fetched by the walk when wanted
+    static constexpr size_t kFetched = SIZE_MAX - 1;
 
     void RunChunk(size_t chunk) {
         const size_t end = std::min(m_count, (chunk + 1) * kChunk);
@@ -222,17 +189,10 @@ private:
             }
             close(entryFd);
         }
-        m_done[chunk].store(1, std::memory_order_release);
-        m_done[chunk].notify_all();
     }
 
-    bool m_helperWanted = std::thread::hardware_concurrency() > 1;
-    std::thread m_helper;
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_idle;
-    uint64_t m_generation = 0;
-    bool m_quit = false;
-    bool m_helperBusy = false;
+    int m_threadsAsked;
+    std::unique_ptr<OrderedWork> m_work;
     bool m_active = false;
 
     int m_fd = -1;
@@ -241,9 +201,7 @@ private:
     size_t m_count = 0;
     bool m_isFat = false;
     std::vector<Fetched> m_results;
-    size_t m_chunks = 0;
-    std::vector<std::atomic<uint8_t>> m_done;
-    std::atomic<size_t> m_nextChunk{0};
+    std::vector<size_t> m_tickets;  // per chunk: its ticket, kNotGiven or kFetched
 };
 
 const struct statx_timestamp& CreationTimestamp(const struct statx& sx) {
@@ -398,7 +356,7 @@ bool Scanner::ListFolder(const Folder& folder, bool isVolumeRoot, ScanEvents& ev
         m_toFetch.push_back(index);
         m_fetchNames.push_back(entry.offset);
     }
-    if (!m_fetcher) m_fetcher = std::make_unique<MetadataFetcher>();
+    if (!m_fetcher) m_fetcher = std::make_unique<MetadataFetcher>(m_workerThreads);
     m_fetcher->Begin(fd, arena, m_fetchNames.data(), m_fetchNames.size(), isFat);
     // Before the folder is closed, also when an event throws.
     struct EndFetch {

@@ -22,7 +22,7 @@
 //   when an event threw (the exception then goes on to the caller). Nothing
 //   of a walk, stopped however, is left over for the next one.
 // - The metadata of a folder's entries (statx, and the DOS attributes on FAT)
-//   is fetched by a second thread while the walking thread reports the
+//   is fetched by other threads while the walking thread reports the
 //   entries before, in the same order as ever; every event is raised on the
 //   thread that called Execute, and an event that throws stops the walk.
 //
@@ -106,6 +106,10 @@ public:
     const std::string& RootPath() const { return m_rootPath; }
     // Where mount points are looked up; tests point it elsewhere.
     void SetMountInfoPath(std::string path) { m_mountInfoPath = std::move(path); }
+    // How many threads fetch metadata besides the walking one (see
+    // WorkerThreads): -1, the default, as the machine allows; tests force it.
+    // Set before Execute.
+    void SetWorkerThreads(int threads) { m_workerThreads = threads; }
 
     // Walks synchronously; true when the whole tree was walked, false when a
     // folder could not be listed (LastError then says which and why).
@@ -130,6 +134,7 @@ private:
 
     std::string m_rootPath;
     std::string m_mountInfoPath = "/proc/self/mountinfo";
+    int m_workerThreads = -1;
     std::string m_lastError;
     bool m_rootUnreadable = false;
     int64_t m_replacedNames = 0;

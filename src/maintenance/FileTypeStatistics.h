@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/ResultSet.h"
+#include "maintenance/SizeToken.h"
 #include "maintenance/WalkOutcome.h"
 #include "shared/IniFile.h"
 #include "shared/Progress.h"
@@ -21,10 +22,6 @@ namespace mavora {
 
 // text followed by blanks up to n characters; a longer text stays as it is.
 std::string PadRight(std::string_view text, size_t n);
-
-// A size token as a signed 64-bit decimal number (an optional sign and
-// digits, nothing else); any other text, or a number out of range, gives 0.
-int64_t SizeTokenValue(std::string_view token);
 
 // One row of the type list: the type and its count as shown (decimal text,
 // or empty when the row never counted anything since the last start).
@@ -85,9 +82,8 @@ struct FileTypeCountResult {
 //
 // The memos are read on the calling thread, which alone touches query,
 // progress and afterRecord. threads says how many other threads count them
-// meanwhile: 0 none (the calling thread counts), -1 one per processor core
-// that the machine's load leaves free (up to 4; none on a single core). The
-// figures are the same either way.
+// meanwhile: 0 none (the calling thread counts), -1 as many as WorkerThreads
+// gives (up to 4). The figures are the same either way.
 FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::string>& types, Progress& progress,
                                    const std::function<void(const FileTypeCounts&)>& afterRecord = {},
                                    int threads = -1);

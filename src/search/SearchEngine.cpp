@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/FileListLine.h"
+#include "catalogue/MemoLines.h"
 #include "catalogue/ResultSet.h"
 #include "search/SearchRequest.h"
 #include "search/SearchText.h"
@@ -55,46 +57,7 @@ std::string Upper(std::string_view text) { return Cp1250UpperText(text); }
 
 bool Contains(std::string_view v, std::string_view x) { return !x.empty() && v.find(x) != std::string_view::npos; }
 
-// One line of a memo: [start, end) without its line break.
-struct LineSpan {
-    size_t start;
-    size_t end;
-};
-
-// Line bounds around an offset, remembering the last line found: the
-// occurrences of one needle come in increasing order.
-class LineFinder {
-public:
-    explicit LineFinder(std::string_view memo) : m_memo(memo) {}
-    LineSpan At(size_t offset) {
-        if (offset >= m_last.start && offset < m_last.end) return m_last;
-        size_t start = offset;
-        while (start > 0 && m_memo[start - 1] != '\r' && m_memo[start - 1] != '\n') --start;
-        size_t end = offset;
-        while (end < m_memo.size() && m_memo[end] != '\r' && m_memo[end] != '\n') ++end;
-        m_last = {start, end};
-        return m_last;
-    }
-
-private:
-    std::string_view m_memo;
-    LineSpan m_last{1, 0};
-};
-
-// The lines of a memo as SplitMemoLines gives them: CR LF, CR or LF ends a
-// line, a final line break gives no empty line.
-template <typename OnLine>
-void ForEachLine(std::string_view memo, OnLine&& onLine) {
-    size_t start = 0;
-    for (size_t i = 0; i < memo.size(); ++i) {
-        const char c = memo[i];
-        if (c != '\r' && c != '\n') continue;
-        onLine(LineSpan{start, i});
-        if (c == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < memo.size()) onLine(LineSpan{start, memo.size()});
-}
+using LineSpan = MemoLineFinder::Span;
 
 class SearchRun {
 public:
@@ -328,7 +291,7 @@ private:
 
         // Events per line: an extension, a spelling, a term number.
         m_events.clear();
-        LineFinder lines(memo);
+        MemoLineFinder lines(memo);
         if (page1) {
             for (size_t x = 0; x < m_extensions.size(); ++x) {
                 const std::string& ext = m_extensions[x];
@@ -342,7 +305,11 @@ private:
             }
             if (m_events.empty()) return;
         } else if (everyLine) {
-            ForEachLine(memo, [&](LineSpan line) { m_events.push_back({line, Event::kExtension, 0}); });
+            ForEachMemoLine(memo, [&](const MemoLine& line) {
+                const size_t start = size_t(line.text.data() - memo.data());
+                m_events.push_back({LineSpan{start, start + line.text.size()}, Event::kExtension, 0});
+                return true;
+            });
         }
         if (needText && !everyLine) {
             if (!s.WholeNeedle().CrossesLines())

@@ -131,32 +131,6 @@ std::vector<std::string> SplitTerms(std::string_view text) {
     return terms;
 }
 
-bool FirstCommaItem(std::string_view line, std::string& item) {
-    item.clear();
-    size_t i = 0;
-    const size_t n = line.size();
-    while (i < n && IsBlankOrControl(line[i])) ++i;
-    if (i >= n) return false;
-    if (line[i] != '"') {
-        const size_t start = i;
-        while (i < n && line[i] != ',' && !IsBlankOrControl(line[i])) ++i;
-        item.assign(line.substr(start, i - start));
-        return true;
-    }
-    for (++i; i < n; ++i) {
-        if (line[i] == '"') {
-            if (i + 1 < n && line[i + 1] == '"') {
-                item += '"';
-                ++i;
-                continue;
-            }
-            break;
-        }
-        item += line[i];
-    }
-    return true;
-}
-
 std::optional<dbase::DbfDate> ParseShortDate(std::string_view text, int currentYear) {
     DateScanner scan(text);
     int day = 0, month = 0, year = 0, digits = 0, yearDigits = 0;

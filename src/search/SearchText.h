@@ -1,6 +1,7 @@
 #pragma once
 // Text routines of the search: preparing the typed text, the Fulltext terms,
-// the first item of a file-list line and dates typed in the dialog. CP1250.
+// and dates typed in the dialog. CP1250. (The first item of a file-list line
+// is FirstCommaItem of catalogue/FileListLine.h.)
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,9 +26,6 @@ std::vector<std::string> SplitTerms(std::string_view text);
 // (its diacritics variations) has the terms at the same positions.
 std::vector<std::vector<uint32_t>> SplitTermPositions(std::string_view text);
 
-// The first item SplitCommaText gives for line, without splitting the rest;
-// false when the line has no item (only blanks and control characters).
-bool FirstCommaItem(std::string_view line, std::string& item);
 
 // A date typed as the Slovak short date: day.month.year with optional
 // blanks, a year of one or two digits taken within fifty years of

@@ -60,8 +60,10 @@ public:
     }
 };
 
-inline ScanRun Scan(const std::string& rootPath, const std::string& mountInfo) {
+// workerThreads: as Scanner::SetWorkerThreads.
+inline ScanRun Scan(const std::string& rootPath, const std::string& mountInfo, int workerThreads = -1) {
     Scanner scanner;
+    scanner.SetWorkerThreads(workerThreads);
     scanner.SetRootPath(rootPath);
     scanner.SetMountInfoPath(mountInfo);
     RecordingCollector collector;

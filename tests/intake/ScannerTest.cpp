@@ -347,7 +347,8 @@ struct StopAfter : ScanCollector {
 // Folders of hundreds of entries, whose metadata is fetched beside the walk:
 // the lines come in name order with each entry's own size, files without a
 // dot cost nothing and give nothing, and a walk stopped by an event in the
-// middle of such a folder leaves a scanner that walks the tree whole again.
+// middle of such a folder leaves a scanner that walks the tree whole again,
+// on any number of fetching threads.
 TEST(Scanner, LargeFoldersKeepTheirOrderAndSizesAndAStopInsideOneEndsCleanly) {
     ScanTree tree;
     std::vector<std::string> expected;
@@ -364,26 +365,32 @@ TEST(Scanner, LargeFoldersKeepTheirOrderAndSizesAndAStopInsideOneEndsCleanly) {
             expected.push_back("\\" + std::string(folder == "a" ? "a" : "b_b") + "\\" + name + ",----,D," +
                                std::to_string(i % 7));
         }
-    const ScanRun run = Scan(tree.Root().string(), tree.MountInfo());
-    ASSERT_TRUE(run.complete) << run.error;
-    std::vector<std::string> lines;
-    for (const auto& l : run.lines) lines.push_back(WithoutDate(l));
-    EXPECT_EQ(lines, expected);
-    EXPECT_EQ(run.statistics.files, 600);
-    EXPECT_EQ(run.statistics.folders, 2);
+    // The metadata is fetched by the walking thread alone and with one, two
+    // and four others, whatever the machine has.
+    for (const int threads : {-1, 0, 1, 2, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " fetching threads");
+        const ScanRun run = Scan(tree.Root().string(), tree.MountInfo(), threads);
+        ASSERT_TRUE(run.complete) << run.error;
+        std::vector<std::string> lines;
+        for (const auto& l : run.lines) lines.push_back(WithoutDate(l));
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(run.statistics.files, 600);
+        EXPECT_EQ(run.statistics.folders, 2);
 
-    Scanner scanner;
-    scanner.SetRootPath(tree.Root().string());
-    scanner.SetMountInfoPath(tree.MountInfo());
-    for (const int64_t stopAt : {2, 150, 302, 450}) {
-        StopAfter stopping(stopAt);
-        stopping.BeginScan();
-        EXPECT_THROW(scanner.Execute(stopping), StopAfter::Stop) << stopAt;
-        EXPECT_EQ(stopping.LineCount(), stopAt);
-        RecordingCollector again;
-        again.BeginScan();
-        EXPECT_TRUE(scanner.Execute(again)) << stopAt;
-        EXPECT_EQ(again.Lines(), run.lines) << stopAt;
+        Scanner scanner;
+        scanner.SetWorkerThreads(threads);
+        scanner.SetRootPath(tree.Root().string());
+        scanner.SetMountInfoPath(tree.MountInfo());
+        for (const int64_t stopAt : {2, 150, 302, 450}) {
+            StopAfter stopping(stopAt);
+            stopping.BeginScan();
+            EXPECT_THROW(scanner.Execute(stopping), StopAfter::Stop) << stopAt;
+            EXPECT_EQ(stopping.LineCount(), stopAt);
+            RecordingCollector again;
+            again.BeginScan();
+            EXPECT_TRUE(scanner.Execute(again)) << stopAt;
+            EXPECT_EQ(again.Lines(), run.lines) << stopAt;
+        }
     }
 }
 

@@ -313,7 +313,7 @@ ReferenceFigures ReferenceCount(const Strings& memos, const Strings& types) {
 // long paths across the 64-byte blocks, CR, LF and CR LF, a memo without a
 // final break), counted with lists of types of every kind (Slovak letters,
 // an empty type, more than 64 types, more than 64 letters), on the calling
-// thread and with one and three counting threads: all agree with the rules.
+// thread and with one to four counting threads: all agree with the rules.
 TEST_F(CountFileTypesTest, AgreesWithTheRulesOnRandomFileListsOnAnyNumberOfThreads) {
     std::mt19937 random(11);
     const std::string letters = Utf8ToCp1250("abcdeABCDE.._xyzčČšŠžŽôÔ0123");
@@ -393,7 +393,7 @@ TEST_F(CountFileTypesTest, AgreesWithTheRulesOnRandomFileListsOnAnyNumberOfThrea
         for (const Strings& types : typeLists) {
             const ReferenceFigures expected = ReferenceCount(counted, types);
             ASSERT_EQ(expected.outcome, end == End::BadLine ? WalkOutcome::Failed : WalkOutcome::Done);
-            for (const int threads : {0, 1, 3}) {
+            for (const int threads : {0, 1, 2, 3, 4}) {
                 SCOPED_TRACE("end " + std::to_string(int(end)) + ", " + std::to_string(types.size()) + " types, " +
                              std::to_string(threads) + " threads");
                 ScriptedProgress progress(query);

@@ -1,4 +1,4 @@
-#include "maintenance/MemoLineScan.h"
+#include "catalogue/MemoLines.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,47 @@ using namespace mavora;
 
 namespace {
 
-// Random memos of every length around the 64-byte blocks of the scanner,
-// made of the bytes that matter to it: the lines and tokens must be those
-// of SplitMemoLines and SplitCommaText.
-TEST(MemoLineScanTest, AgreesWithSplitMemoLinesAndSplitCommaText) {
+// The line rule byte by byte: CR LF, a lone CR or a lone LF ends a line; a
+// final line break gives no extra line. SplitMemoLines now reads through the
+// walk under test, so it cannot be the reference here.
+std::vector<std::string> LinesByteByByte(std::string_view memo) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < memo.size(); ++i) {
+        if (memo[i] != '\r' && memo[i] != '\n') continue;
+        lines.emplace_back(memo.substr(start, i - start));
+        if (memo[i] == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < memo.size()) lines.emplace_back(memo.substr(start));
+    return lines;
+}
+
+// Random memos of every length around the 64-byte blocks of the reader,
+// made of the bytes that matter to it: the lines must be those of the rule
+// byte by byte (and of SplitMemoLines), the tokens those of SplitCommaText,
+// and MemoLineFinder must find the same line around each of its bytes.
+TEST(MemoLinesTest, AgreesWithSplitMemoLinesAndSplitCommaText) {
     const std::string alphabet = std::string("ab\xE8\x9E.,,,\\\\:\" \t\r\n\r\n", 18) + std::string(1, '\0');
     std::mt19937 random(11);
     for (int round = 0; round < 3000; ++round) {
         std::string memo(random() % 300, ' ');
         for (char& c : memo) c = alphabet[random() % alphabet.size()];
-        const std::vector<std::string> expected = SplitMemoLines(memo);
+        // Every other round few line breaks: lines longer than 64 bytes.
+        if (round % 2 == 1)
+            for (char& c : memo)
+                if ((c == '\r' || c == '\n') && random() % 16 != 0) c = 'a';
+        const std::vector<std::string> expected = LinesByteByByte(memo);
         std::vector<std::string> seen;
+        MemoLineFinder finder(memo);
         ForEachMemoLine(memo, [&](const MemoLine& line) {
             seen.emplace_back(line.text);
+            const size_t start = size_t(line.text.data() - memo.data());
+            for (size_t at = start; at < start + line.text.size(); ++at) {
+                const MemoLineFinder::Span span = finder.At(at);
+                EXPECT_EQ(span.start, start) << line.text;
+                EXPECT_EQ(span.end, start + line.text.size()) << line.text;
+            }
             const bool plain = line.text.find_first_of(std::string("\" \t\r\n\0", 6)) == std::string_view::npos;
             EXPECT_EQ(line.plain, plain) << line.text;
             if (line.plain) {
@@ -40,12 +68,13 @@ TEST(MemoLineScanTest, AgreesWithSplitMemoLinesAndSplitCommaText) {
             return true;
         });
         ASSERT_EQ(seen, expected) << "round " << round;
+        ASSERT_EQ(SplitMemoLines(memo), expected) << "round " << round;
     }
 }
 
 // A last line without a line break that ends exactly at the end of a block,
 // with or without its name separator in an earlier block.
-TEST(MemoLineScanTest, PathsEndingWithTheMemo) {
+TEST(MemoLinesTest, PathsEndingWithTheMemo) {
     for (const size_t length : {63, 64, 65, 127, 128, 129}) {
         for (const std::string& head : {std::string("\\dir\\"), std::string("x:")}) {
             const std::string memo = head + std::string(length - head.size(), 'n');
@@ -60,7 +89,7 @@ TEST(MemoLineScanTest, PathsEndingWithTheMemo) {
     }
 }
 
-TEST(MemoLineScanTest, StopsWhenAskedAndGivesNoLineForAnEmptyMemo) {
+TEST(MemoLinesTest, StopsWhenAskedAndGivesNoLineForAnEmptyMemo) {
     int lines = 0;
     EXPECT_TRUE(ForEachMemoLine("", [&](const MemoLine&) { return ++lines > 0; }));
     EXPECT_EQ(lines, 0);

@@ -1,0 +1,69 @@
+#include "maintenance/FileListCounter.h"
+
+#include <climits>
+
+#include "catalogue/FileListLine.h"
+#include "catalogue/MemoLines.h"
+#include "maintenance/SizeToken.h"
+
+namespace mavora {
+namespace {
+
+// The file-name part of a path: after its last "\" or ":".
+std::string_view FileNameOf(std::string_view path) {
+    const size_t separator = path.find_last_of("\\:");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+// The line that ends a record's count (fewer than four tokens): false, to
+// stop the walk.
+bool Failed(std::string_view line, RecordTally& tally) {
+    tally.failedLine.assign(line);
+    return false;
+}
+
+}  // namespace
+
+void FileListCounter::Count(std::string_view memo, RecordTally& tally) {
+    tally.files = 0;
+    tally.bytes = 0;
+    tally.counts.assign(m_matcher.TypeCount(), 0);
+    tally.failed = false;
+    tally.failedLine.clear();
+    m_names.clear();
+    int64_t files = 0;
+    int64_t bytes = 0;
+    const bool whole = ForEachMemoLine(memo, [&](const MemoLine& line) {
+        if (line.plain) {
+            // Its tokens lie between its commas.
+            const int tokens = line.PlainTokenCount();
+            if (tokens < 4) return Failed(line.text, tally);
+            const std::string_view size = line.PlainToken(tokens >= 6 ? 5 : 3);
+            const size_t begin = size_t(size.data() - memo.data());
+            bytes = SaturatingAdd(bytes, SizeTokenAt(memo, begin, begin + size.size()));
+            m_names.push_back(line.PlainName());
+        } else {
+            m_tokens = SplitCommaText(line.text);
+            if (m_tokens.size() < 4) return Failed(line.text, tally);
+            bytes = SaturatingAdd(bytes, SizeTokenValue(m_tokens[m_tokens.size() >= 6 ? 5 : 3]));
+            // The name lies in m_tokens, which the next such line replaces.
+            m_matcher.CountIn(FileNameOf(m_tokens[0]), tally.counts);
+        }
+        ++files;
+        return true;
+    });
+    tally.files = files;
+    tally.bytes = bytes;
+    // The lines before a failed one count.
+    m_matcher.CountInEach(m_names, tally.counts);
+    m_names.clear();
+    tally.failed = !whole;
+}
+
+}  // namespace mavora
