@@ -1,7 +1,7 @@
 #include <ctime>
 
 #include "cli/LendingCli.h"
-#include "lending/QuietProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "search/MovieSearch.h"
 #include "shared/Cp1250.h"
 

@@ -4,7 +4,7 @@
 #include "cli/CliCommand.h"
 #include "cli/DiscArgs.h"
 #include "maintenance/FileTypeStatistics.h"
-#include "maintenance/QuietWalkProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
 
@@ -41,7 +41,7 @@ int RunStats(const CliArgs& args, std::ostream& out) {
     query.SetDatabaseDir(RequireGiven(positional[0], "DIR"));
     query.SetSql(kCatalogueSql);
     query.Open();
-    QuietWalkProgress progress(query);
+    QuietProgress progress(query);
     const FileTypeCountResult result = CountFileTypes(query, list.Types(), progress);
     if (result.walk.outcome != WalkOutcome::Done) throw Failure(result.walk.failure);
     list.SetCounts(result.figures.counts);

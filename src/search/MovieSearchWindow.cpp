@@ -7,7 +7,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "lending/MovFlag.h"
-#include "lending/QuietProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "search/MovieSearch.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
