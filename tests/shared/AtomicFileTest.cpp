@@ -27,7 +27,7 @@ std::set<std::string> Listing(const fs::path& dir) {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         const bool link = entry.is_symlink();
-        names.insert(fs::relative(entry.path(), dir).string() + (link ? " (link)" : ""));
+        names.insert(entry.path().lexically_relative(dir).string() + (link ? " (link)" : ""));
     }
     return names;
 }
@@ -87,8 +87,9 @@ std::string RunCase(const Case& c, const fs::path& dir, const std::string& bytes
     std::set<std::string> after = Listing(dir);
     if (!c.failure && !existed) after.erase(c.destination);
     if (after != listed) report += name + ": the folder holds other files than before\n";
+    std::error_code ec;
     if (c.failure) {
-        if (existed && fs::is_regular_file(destination) && ReadBytes(destination) != before)
+        if (existed && fs::is_regular_file(destination, ec) && ReadBytes(destination) != before)
             report += name + ": the old file changed\n";
     } else {
         if (ReadBytes(destination) != bytes) report += name + ": the destination lacks the new content\n";
@@ -173,6 +174,10 @@ TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFileAndNothingBeside) {
             fs::create_directory(dir);
             out += RunCase(c, dir, bytes);
         }
+        // Folders made read-only are given back, so that the test's folder
+        // can be removed by whoever runs it.
+        for (const auto& entry : fs::recursive_directory_iterator(top.Path()))
+            if (!entry.is_symlink() && entry.is_directory()) ::chmod(entry.path().c_str(), 0755);
         return out;
     });
     if (!report) GTEST_SKIP() << "cannot switch to user nobody";
