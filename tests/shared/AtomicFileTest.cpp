@@ -60,8 +60,10 @@ std::string RunCase(const Case& c, const fs::path& dir, const std::string& bytes
     const std::string name = c.name;
     const fs::path written = c.make(dir);
     const fs::path destination = dir / c.destination;
+    std::error_code ec;
     const bool existed = fs::exists(fs::symlink_status(destination));
-    const std::string before = existed ? ReadBytes(destination) : std::string();
+    const bool regular = fs::is_regular_file(destination, ec);
+    const std::string before = regular ? ReadBytes(destination) : std::string();
     const mode_t modeBefore = ModeOf(destination);
     const std::set<std::string> listed = Listing(dir);
 
@@ -71,25 +73,24 @@ std::string RunCase(const Case& c, const fs::path& dir, const std::string& bytes
     rlimit limited = saved;
     limited.rlim_cur = c.sizeLimit;
     ::setrlimit(RLIMIT_FSIZE, &limited);
+    std::string report;
     try {
         ReplaceAtomically(written, bytes);
     } catch (const AtomicFileFailure& failure) {
         outcome = "step " + std::to_string(int(failure.Step())) + " errno " + std::to_string(failure.Errno());
         if (failure.Target() != written && failure.Target() != fs::canonical(dir) / c.destination)
-            return name + ": the failure names " + failure.Target().string() + "\n";
+            report += name + ": the failure names " + failure.Target().string() + "\n";
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
 
     const std::string expected = c.failure ? "step " + std::to_string(int(*c.failure)) + " errno " + std::to_string(c.err)
                                            : "replaced";
-    std::string report;
     if (outcome != expected) report += name + ": " + outcome + " instead of " + expected + "\n";
     std::set<std::string> after = Listing(dir);
     if (!c.failure && !existed) after.erase(c.destination);
     if (after != listed) report += name + ": the folder holds other files than before\n";
-    std::error_code ec;
     if (c.failure) {
-        if (existed && fs::is_regular_file(destination, ec) && ReadBytes(destination) != before)
+        if (regular && ReadBytes(destination) != before)
             report += name + ": the old file changed\n";
     } else {
         if (ReadBytes(destination) != bytes) report += name + ": the destination lacks the new content\n";
