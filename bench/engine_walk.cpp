@@ -7,10 +7,10 @@
 //    of main.dbf and main.dbt from start to end in 1 MiB steps. The page
 //    cache is warmed by one reference read first; then reference and walk
 //    alternate three times and the best of each is compared.
-// 2. The open alone and "select * from main" (open plus the list of live
-//    rows), for three catalogue sizes: time and peak memory growth (VmHWM
-//    after minus VmRSS before, measured in a forked child whose peak was
-//    reset), to show that opening reads no memo and that memory follows the
+// 2. The open alone and "select * from main" through the program's SQL
+//    (open plus the list of live rows), for three catalogue sizes: time and
+//    peak memory growth (VmHWM after minus VmRSS before, measured in a forked
+//    child whose peak was reset), to show that opening reads no memo and that memory follows the
 //    records, not the file-list lines.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -24,6 +24,7 @@
 
 #include "CatalogueGenerator.h"
 #include "dbase/DbfTable.h"
+#include "dbase/SqlQuery.h"
 #include "bench_timing.h"
 
 using namespace mavora;
@@ -84,10 +85,10 @@ OpenFigures MeasureOpen(const std::filesystem::path& dbf, bool select) {
         const long before = StatusKb("VmRSS:");
         const auto start = Clock::now();
         uint32_t count = 0;
-        dbase::SelectResult result;
+        dbase::SqlResult result;
         std::unique_ptr<dbase::DbfTable> table;
         if (select) {
-            result = dbase::RunSelect(dbf.parent_path(), "select * from main");
+            result = dbase::RunSqlCommand(dbf.parent_path(), "select * from main");
             count = uint32_t(result.rows.size());
         } else {
             table = dbase::DbfTable::Open(dbf, dbase::OpenMode::Shared);

@@ -20,7 +20,7 @@
 #include "CatalogueGenerator.h"
 #include "export_stats_timing.h"
 #include "catalogue/Catalogue.h"
-#include "maintenance/QuietWalkProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "maintenance/TextExport.h"
 
 using namespace mavora;
@@ -37,7 +37,7 @@ Times Export(const std::filesystem::path& dir, const std::filesystem::path& file
     query.SetDatabaseDir(dir);
     query.SetSql(kCatalogueSql);
     query.Open();
-    QuietWalkProgress progress(query);
+    QuietProgress progress(query);
     const WalkResult result = ExportCatalogueToText(query, file, progress, LocalReportStamp);
     if (result.outcome != WalkOutcome::Done) throw std::runtime_error("the export failed: " + result.failure);
     return timer.Elapsed();

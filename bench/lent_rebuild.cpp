@@ -27,7 +27,7 @@
 
 #include "lent_catalogue.h"
 #include "lending/LentList.h"
-#include "lending/QuietProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "bench_timing.h"
 
 using namespace mavora;

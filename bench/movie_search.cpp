@@ -16,7 +16,7 @@
 #include <fstream>
 
 #include "lent_catalogue.h"
-#include "lending/QuietProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "search/MovieSearch.h"
 #include "bench_timing.h"
 

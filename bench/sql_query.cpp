@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CatalogueGenerator.h"
 #include "dbase/DbfTable.h"
@@ -37,6 +38,23 @@ using namespace mavora;
 using namespace mavora::bench;
 
 namespace {
+
+// The record numbers of the live records of dbf, in stored order, read by
+// the engine alone.
+std::vector<uint32_t> LiveRecords(const std::filesystem::path& dbf) {
+    const auto table = dbase::DbfTable::Open(dbf, dbase::OpenMode::Shared);
+    const uint32_t count = table->RecordCount();
+    constexpr uint32_t kChunk = 512;
+    std::vector<dbase::DbfRecord> records;
+    std::vector<uint32_t> rows;
+    for (uint32_t first = 0; first < count; first += kChunk) {
+        const uint32_t n = std::min(kChunk, count - first);
+        table->ReadRange(first, n, records);
+        for (uint32_t i = 0; i < n; ++i)
+            if (!records[i].IsDeleted()) rows.push_back(first + i);
+    }
+    return rows;
+}
 
 std::string Quote(const std::string& arg) {
     std::string quoted = "'";
@@ -123,8 +141,9 @@ int main(int argc, char** argv) {
         Report("select * from main.dbf order by NAZOV_CD, in process", sorted, list, "mavora-cli list", 2);
         const double whole = Best([&] { dbase::RunSqlCommand(manyDir, "select * from main.dbf"); });
         Report("select * from main.dbf (the catalogue's open)", whole, list, "mavora-cli list", 2);
-        // The open as the engine's own plain selection did it, without SQLite.
-        const double plain = Best([&] { dbase::RunSelect(manyDir, "select * from main.dbf"); });
+        // The reference: the engine alone opens the table and lists its live
+        // records, without SQLite.
+        const double plain = Best([&] { LiveRecords(manyDbf); });
         std::printf("  the same open on SQLite / the engine's plain selection: %.3f s / %.3f s = %.2f\n", whole,
                     plain, whole / plain);
 

@@ -32,7 +32,7 @@
 #include "export_stats_timing.h"
 #include "catalogue/Catalogue.h"
 #include "maintenance/FileTypeStatistics.h"
-#include "maintenance/QuietWalkProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "search/SearchRequest.h"
 #include "shared/Cp1250.h"
 
@@ -54,7 +54,7 @@ FileTypeCountResult Count(const std::filesystem::path& dir, Times& times, int th
     query.SetDatabaseDir(dir);
     query.SetSql(kCatalogueSql);
     query.Open();
-    QuietWalkProgress progress(query);
+    QuietProgress progress(query);
     FileTypeCountResult result = CountFileTypes(query, kTypes, progress, {}, threads);
     times = timer.Elapsed();
     if (result.walk.outcome != WalkOutcome::Done) throw std::runtime_error("the count failed: " + result.walk.failure);
@@ -94,7 +94,7 @@ Times PlainSearch(const std::filesystem::path& dir, int& found) {
     request.TabbedNotebook1 = 2;
     request.RadioButton5 = true;
     request.Edit4 = "2050.avi";
-    QuietWalkProgress progress(query);
+    QuietProgress progress(query);
     SearchReport report;
     const SearchOutcome outcome =
         RunSearch(query, request, progress, [] { return ReportTime{"1.1.2026", "0:00:00"}; }, report);

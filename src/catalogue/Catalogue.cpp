@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "shared/Clock.h"
 #include "shared/WriteTarget.h"
 
 namespace mavora {
@@ -55,6 +56,11 @@ bool CountAgreesWithLength(const std::filesystem::path& dbf) {
 }
 
 }  // namespace
+
+dbase::DbfDate LocalToday() {
+    const LocalTime now = LocalNow();
+    return {now.year, now.month, now.day};
+}
 
 // Widths: a name is typed with up to 32 characters, but a scanned folder's
 // path can become the name, so NAZOV_CD takes the widest character column.

@@ -27,6 +27,10 @@ inline constexpr const char* kINE_F = "INE_F";
 inline constexpr const char* kCatalogueTable = "main.dbf";
 inline constexpr const char* kCatalogueSql = "select * from main.dbf";
 
+// Today by the user's clock (shared/Clock.h), as the catalogue stores a
+// date. The windows and mavora-cli's commands read it and hand it down.
+dbase::DbfDate LocalToday();
+
 // The eleven columns with the widths a new catalogue is created with.
 std::vector<dbase::FieldDef> CatalogueColumns();
 

@@ -1,7 +1,6 @@
 #include "cli/DiscArgs.h"
 
 #include <charconv>
-#include <ctime>
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
@@ -42,13 +41,6 @@ std::string Quoted(const std::string& cp1250) {
     quoted += Cp1250ToUtf8(cp1250);
     quoted += '"';
     return quoted;
-}
-
-dbase::DbfDate LocalToday() {
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 }  // namespace mavora::cli

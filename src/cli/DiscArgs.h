@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "catalogue/Catalogue.h"
 #include "catalogue/ResultSet.h"
 #include "dbase/DbfTable.h"
 
@@ -23,9 +24,6 @@ void OpenWholeCatalogue(ResultSet& query, const std::filesystem::path& dir);
 // Makes the first record whose PORADIE is number the current one; a Failure
 // naming the table when no record has it.
 void GoToDisc(ResultSet& query, int64_t number);
-
-// Today in the local time zone: the clock the commands hand to the core.
-dbase::DbfDate LocalToday();
 
 // Text for a one-line report: CP1250 to UTF-8, in double quotes.
 std::string Quoted(const std::string& cp1250);

@@ -5,7 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "cli/CtrlC.h"
-#include "maintenance/QuietWalkProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "maintenance/TextExport.h"
 #include "shared/Failure.h"
 
@@ -13,9 +13,9 @@ namespace mavora::cli {
 namespace {
 
 // The export's Stop! is Ctrl+C.
-class CtrlCProgress : public QuietWalkProgress {
+class CtrlCProgress : public QuietProgress {
 public:
-    using QuietWalkProgress::QuietWalkProgress;
+    using QuietProgress::QuietProgress;
     bool StopRequested() const override { return CtrlC::Pressed(); }
 };
 

@@ -6,27 +6,10 @@
 #include "cli/CliCommand.h"
 #include "lending/MovieFlags.h"
 #include "shared/Cp1250.h"
+#include "shared/Utf8.h"
 
 namespace mavora::cli {
 namespace {
-
-// The length of the UTF-8 sequence at p (before end), as Utf8ToCp1250 reads
-// it; 0 for a byte that starts no well-formed sequence.
-size_t SequenceLength(const unsigned char* p, const unsigned char* end, char32_t& cp) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    const int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
-    if (extra < 0 || end - p <= extra) return 0;
-    cp = c & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    return size_t(extra) + 1;
-}
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
@@ -54,8 +37,9 @@ FieldText ParseFieldText(std::string option, std::string_view utf8) {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = p + utf8.size();
     for (size_t character = 1; p < end; ++character) {
-        char32_t cp = 0;
-        const size_t length = SequenceLength(p, end, cp);
+        const Utf8Char decoded = DecodeUtf8(p, end);
+        const char32_t cp = decoded.cp;
+        const auto length = size_t(decoded.length);
         if (length == 0) {
             ++field.notUtf8;
             ++p;

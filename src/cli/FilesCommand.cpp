@@ -5,7 +5,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
-#include "cli/CsvWriter.h"
+#include "shared/Csv.h"
 #include "dbase/DbfIo.h"
 #include "shared/Cp1250.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "cli/CsvWriter.h"
+#include "shared/Csv.h"
 #include "lending/Lending.h"
 #include "shared/Cp1250.h"
 

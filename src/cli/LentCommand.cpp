@@ -2,7 +2,7 @@
 
 #include "cli/LendingCli.h"
 #include "lending/Lending.h"
-#include "lending/QuietProgress.h"
+#include "catalogue/QuietProgress.h"
 
 namespace mavora::cli {
 namespace {

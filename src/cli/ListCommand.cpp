@@ -1,4 +1,3 @@
-#include <array>
 #include <cstdio>
 #include <iostream>
 
@@ -10,6 +9,7 @@
 #include "dbase/DbfIo.h"
 #include "dbase/DbfProblems.h"
 #include "shared/Cp1250.h"
+#include "shared/Csv.h"
 
 namespace mavora::cli {
 namespace {
@@ -58,57 +58,9 @@ std::string ListCell(const ResultSet& query, const dbase::FieldDef& column, std:
     }
 }
 
-// Appends a CP1250 field to out as UTF-8 CSV, quoted as CsvWriter quotes,
-// straight into out: a file list of megabytes is converted and quoted without
-// a copy in between.
-void AppendCsvField(std::string& out, std::string_view cp1250) {
-    // The UTF-8 bytes of each CP1250 byte: length, then up to three bytes.
-    static const auto kUtf8 = [] {
-        std::array<std::array<char, 4>, 256> table{};
-        for (int b = 0; b < 256; ++b) {
-            const std::string utf8 = Cp1250ToUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1));
-            table[size_t(b)][0] = char(utf8.size());
-            for (size_t i = 0; i < utf8.size(); ++i) table[size_t(b)][i + 1] = utf8[i];
-        }
-        return table;
-    }();
-    // The exact length first, so that the buffer grows once and is not
-    // filled beyond what is written.
-    bool quoted = false;
-    size_t length = 0;
-    for (unsigned char c : cp1250) {
-        length += size_t(kUtf8[c][0]);
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
-            quoted = true;
-            if (c == '"') ++length;
-        }
-    }
-    if (quoted) length += 2;
-    const size_t start = out.size();
-    // Three bytes of slack: each character is written as three bytes, of
-    // which only its own count.
-    out.resize(start + length + 3);
-    char* w = out.data() + start;
-    if (quoted) *w++ = '"';
-    for (unsigned char c : cp1250) {
-        if (c < 0x80) {
-            if (c == '"') *w++ = '"';
-            *w++ = char(c);
-            continue;
-        }
-        const auto& utf8 = kUtf8[c];
-        w[0] = utf8[1];
-        w[1] = utf8[2];
-        w[2] = utf8[3];
-        w += utf8[0];
-    }
-    if (quoted) *w++ = '"';
-    out.resize(start + length);
-}
-
 }  // namespace
 
-void AppendCsvText(std::string& out, std::string_view cp1250) { AppendCsvField(out, cp1250); }
+void AppendCsvText(std::string& out, std::string_view cp1250) { AppendCsvFieldFromCp1250(out, cp1250); }
 
 void WriteListRowCsv(const ResultSet& query, std::ostream& out, std::string_view filesCsv) {
     std::string line;
@@ -117,7 +69,7 @@ void WriteListRowCsv(const ResultSet& query, std::ostream& out, std::string_view
         if (!first) line += ',';
         first = false;
         if (Listed(column, false)) {
-            AppendCsvField(line, ListCell(query, column, nullptr));
+            AppendCsvFieldFromCp1250(line, ListCell(query, column, nullptr));
             continue;
         }
         out.write(line.data(), std::streamsize(line.size()));
@@ -134,7 +86,7 @@ void AppendListHeaderCsv(const ResultSet& query, std::string& out, bool withFile
         if (!Listed(column, withFiles)) continue;
         if (!first) out += ',';
         first = false;
-        AppendCsvField(out, column.name);
+        AppendCsvFieldFromCp1250(out, column.name);
     }
     out += "\r\n";
 }
@@ -145,7 +97,7 @@ void AppendListRowCsv(const ResultSet& query, std::string& out, std::vector<std:
         if (!Listed(column, withFiles)) continue;
         if (!first) out += ',';
         first = false;
-        AppendCsvField(out, ListCell(query, column, problems));
+        AppendCsvFieldFromCp1250(out, ListCell(query, column, problems));
     }
     out += "\r\n";
 }

@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "cli/LendingCli.h"
-#include "lending/QuietProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "search/MovieSearch.h"
 #include "shared/Cp1250.h"
 

@@ -150,7 +150,7 @@ int RunSearch(const SearchOptions& given, std::ostream& out) {
 
     TerminalProgress progress(parsed.progress);
     SearchReport report;
-    const SearchOutcome outcome = mavora::RunSearch(query, parsed.request, progress, LocalReportTime, report);
+    const SearchOutcome outcome = mavora::RunSearch(query, parsed.request, progress, LocalReportStamp, report);
     if (outcome.errorNumber != 0) {
         std::string text = Utf8(u8"Chyba č. ") + std::to_string(outcome.errorNumber) + ": " +
                            ErrorText(static_cast<uint32_t>(outcome.errorNumber)).value_or("");

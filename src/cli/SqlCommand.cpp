@@ -6,7 +6,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
-#include "cli/CsvWriter.h"
+#include "shared/Csv.h"
 #include "cli/CtrlC.h"
 #include "dbase/SqlQuery.h"
 #include "shared/Cp1250.h"
@@ -88,7 +88,7 @@ int RunSql(const SqlArgs& args, std::ostream& out) {
             const std::vector<std::string> values = ValueRow(query);
             for (size_t i = 0; i < values.size(); ++i) {
                 if (i > 0) text += ',';
-                text += CsvWriter::QuoteField(values[i]);
+                AppendCsvField(text, values[i]);
             }
             text += "\r\n";
         }

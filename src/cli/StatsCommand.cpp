@@ -5,7 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "maintenance/FileTypeStatistics.h"
-#include "maintenance/QuietWalkProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
 
@@ -33,7 +33,7 @@ int RunStats(const StatsArgs& args, std::ostream& out) {
     query.SetDatabaseDir(RequireGiven(args.dir, "DIR"));
     query.SetSql(kCatalogueSql);
     query.Open();
-    QuietWalkProgress progress(query);
+    QuietProgress progress(query);
     const FileTypeCountResult result = CountFileTypes(query, list.Types(), progress);
     if (result.walk.outcome != WalkOutcome::Done) throw Failure(result.walk.failure);
     list.SetCounts(result.figures.counts);

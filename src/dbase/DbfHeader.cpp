@@ -1,12 +1,12 @@
 #include "dbase/DbfHeader.h"
 
 #include <algorithm>
-#include <ctime>
 #include <set>
 
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfIo.h"
 #include "dbase/DbfProblems.h"
+#include "shared/Clock.h"
 
 namespace mavora::dbase {
 
@@ -71,12 +71,10 @@ const char* FieldTypeWord(FieldType type) {
 }
 
 void StampUpdateDate(unsigned char* threeBytes) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    threeBytes[0] = uint8_t(local.tm_year % 256);
-    threeBytes[1] = uint8_t(local.tm_mon + 1);
-    threeBytes[2] = uint8_t(local.tm_mday);
+    const LocalTime now = LocalNow();
+    threeBytes[0] = uint8_t((now.year - 1900) % 256);
+    threeBytes[1] = uint8_t(now.month);
+    threeBytes[2] = uint8_t(now.day);
 }
 
 DbfHeader DbfHeader::Parse(const std::string& prefix, uint64_t fileSize, const std::filesystem::path& file) {

@@ -659,16 +659,6 @@ std::string WrongColumnUse(std::string_view column, std::string_view typeWord, s
     return "the column " + Str(column) + " is a " + Str(typeWord) + " column and cannot be " + Str(use);
 }
 
-std::string OnlySelectAll(std::string_view sql, Language language) {
-    if (Slovak(language)) return "SQL: rozumiem len príkazu \"select * from <tabuľka>\", nie \"" + Str(sql) + "\"";
-    return "SQL: only \"select * from <table>\" is understood, not \"" + Str(sql) + "\"";
-}
-
-std::string NotATableName(std::string_view name, Language language) {
-    if (Slovak(language)) return "SQL: \"" + Str(name) + "\" nie je názov tabuľky v priečinku databázy";
-    return "SQL: \"" + Str(name) + "\" is not a table name of the database folder";
-}
-
 std::string NewRecordLabel(std::string_view labelColumn, std::string_view labelText, Language language) {
     std::string label = Slovak(language) ? "nový záznam" : "the new record";
     if (!labelText.empty()) label += " (" + Str(labelColumn) + " " + Str(labelText) + ")";

@@ -174,10 +174,6 @@ std::string NoColumnNumber(int field, size_t columns, Language language = Langua
 // use: "read as a number", "written as text", ... as the caller says it.
 std::string WrongColumnUse(std::string_view column, std::string_view typeWord, std::string_view use,
                            Language language = Language::English);
-// The one statement the plain table reader understands, and a table name
-// that leads out of the folder.
-std::string OnlySelectAll(std::string_view sql, Language language = Language::English);
-std::string NotATableName(std::string_view name, Language language = Language::English);
 
 // The record not yet in the table, as failure texts name it.
 std::string NewRecordLabel(std::string_view labelColumn, std::string_view labelText, Language language = Language::English);

@@ -320,14 +320,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The engine's SQL. For now it understands "select * from <table>" (letter
-// case and blanks free, an optional trailing ";"): the table in dir, its
-// records in stored order, deleted ones left out. Anything else throws
-// Failure with a clear text.
-struct SelectResult {
-    std::shared_ptr<DbfTable> table;
-    std::vector<uint32_t> rows;  // record numbers, stored order
-};
-SelectResult RunSelect(const std::filesystem::path& dir, std::string_view sql);
-
 }  // namespace mavora::dbase

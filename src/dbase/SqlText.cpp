@@ -9,6 +9,7 @@
 
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
+#include "shared/Utf8.h"
 
 namespace mavora::dbase {
 namespace {
@@ -41,59 +42,14 @@ const CaseMaps& Maps() {
 // case map touches (the low surrogates, which UTF-8 never holds), so nothing
 // is skipped and nothing malformed becomes a letter.
 char32_t NextChar(std::string_view text, size_t& pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const char32_t malformed = 0xDC00 + lead;
-    if (lead < 0x80) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+    const Utf8Char decoded = DecodeUtf8(p, p + (text.size() - pos));
+    if (decoded.length == 0) {
         ++pos;
-        return lead;
+        return 0xDC00 + *p;
     }
-    size_t extra = 0;
-    char32_t cp = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = lead & 0x07;
-    } else {
-        ++pos;
-        return malformed;
-    }
-    if (pos + extra >= text.size()) {
-        ++pos;
-        return malformed;
-    }
-    for (size_t i = 1; i <= extra; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return malformed;
-        }
-        cp = cp << 6 | (next & 0x3F);
-    }
-    pos += extra + 1;
-    return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    pos += size_t(decoded.length);
+    return decoded.cp;
 }
 
 template <typename Map>

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <ctime>
 
+#include "catalogue/Catalogue.h"
 #include "intake/MountTable.h"
 #include "intake/PieGauge.h"
 #include "intake/Scanner.h"
@@ -49,13 +49,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QSt
     button->setFont(SansSerifFont(16, true));
     button->setGeometry(place);
     return button;
-}
-
-dbase::DbfDate LocalToday() {
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 // Keeps the wait cursor balanced whatever leaves the scope.

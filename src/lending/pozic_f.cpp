@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "catalogue/Catalogue.h"
 #include "lending/Lending.h"
 #include "shared/IniFile.h"
 #include "shared/ProgramInfo.h"
@@ -22,8 +23,6 @@ QDate ToQDate(const dbase::DbfDate& date) { return QDate(date.year, date.month, 
 
 dbase::DbfDate FromQDate(const QDate& date) { return {date.year(), date.month(), date.day()}; }
 
-dbase::DbfDate SystemToday() { return FromQDate(QDate::currentDate()); }
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -34,7 +33,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, in
 
 }  // namespace
 
-TPozicF::TPozicF(QWidget* parent) : QDialog(parent), m_today(SystemToday) {
+TPozicF::TPozicF(QWidget* parent) : QDialog(parent), m_today(LocalToday) {
     setObjectName(QStringLiteral("PozicF"));
     setWindowTitle(QStringLiteral("Požičanie"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "lending/QuietProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/QtText.h"

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "shared/Clock.h"
+
 namespace mavora {
 
 struct ReportStamp {
@@ -15,7 +17,9 @@ struct ReportStamp {
 
 using ReportClock = std::function<ReportStamp()>;
 
-// Now, in local time.
+ReportStamp StampOf(const LocalTime& moment);
+
+// Now, by the user's clock: the clock the windows and mavora-cli give.
 ReportStamp LocalReportStamp();
 
 }  // namespace mavora

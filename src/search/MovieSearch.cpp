@@ -4,6 +4,7 @@
 
 #include "lending/ReplaceFile.h"
 #include "shared/Cp1250.h"
+#include "shared/Csv.h"
 
 namespace mavora {
 namespace {
@@ -64,16 +65,7 @@ std::string MovieCsvBanner(const dbase::DbfDate& exportDate) {
 
 std::string MovieCsvHeader() { return Utf8ToCp1250("Poradie;Názov;Dubbing CZ/SK;Poznámka;Žáner"); }
 
-std::string MovieCsvColumn(std::string_view text) {
-    if (text.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
+std::string MovieCsvColumn(std::string_view text) { return CsvField(text, ';'); }
 
 bool MovieDiscWanted(const MovieGenres& wanted, std::string_view movFlag) {
     const MovieGenres held = ParseFlagString(movFlag);

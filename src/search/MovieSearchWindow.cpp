@@ -1,13 +1,13 @@
 #include "search/MovieSearchWindow.h"
 
-#include <QDate>
 #include <QFile>
 #include <QStringList>
 #include <string>
 #include <vector>
 
+#include "catalogue/Catalogue.h"
 #include "lending/MovFlag.h"
-#include "lending/QuietProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "search/MovieSearch.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -18,11 +18,6 @@ namespace {
 
 constexpr uint32_t kErrorNoProgress = 1;
 constexpr uint32_t kErrorMovieCsv = 27;
-
-dbase::DbfDate SystemToday() {
-    const QDate today = QDate::currentDate();
-    return {today.year(), today.month(), today.day()};
-}
 
 // SaveDialog2 of the main window.
 QString AskCsvFile(QWidget* owner) {
@@ -41,7 +36,7 @@ void Hadapecilne1Click(const MovieSearchContext& context) {
         return;
     const MovieGenres wanted = dialog.Genres();
 
-    std::vector<std::string> lines{MovieCsvBanner(context.today ? context.today() : SystemToday()),
+    std::vector<std::string> lines{MovieCsvBanner(context.today ? context.today() : LocalToday()),
                                    MovieCsvHeader()};
     QuietProgress quiet;
     Progress& progress = context.progress ? *context.progress : quiet;

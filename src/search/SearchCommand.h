@@ -15,6 +15,6 @@ class TVysledkyHladaniaF;
 // Failures are reported by number: 1 when the progress window could not be
 // opened, 10 or 25 when the run failed (the report is not shown then).
 void Hada1Click(THladajF& dialog, TVysledkyHladaniaF& results, ResultSet& query, Progress& progress,
-                const ReportClock& clock = LocalReportTime);
+                const ReportClock& clock = LocalReportStamp);
 
 }  // namespace mavora

@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <ctime>
 
 #include "search/SearchRequest.h"
 
@@ -27,17 +25,6 @@ std::vector<std::string> SearchReport::Lines() const {
     lines.reserve(LineCount());
     for (size_t i = 0; i < LineCount(); ++i) lines.emplace_back(Line(i));
     return lines;
-}
-
-ReportTime LocalReportTime() {
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    char date[32];
-    char clock[32];
-    std::snprintf(date, sizeof date, "%d.%d.%d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-    std::snprintf(clock, sizeof clock, "%d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-    return {date, clock};
 }
 
 }  // namespace mavora

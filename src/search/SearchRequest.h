@@ -85,9 +85,8 @@ private:
 // ("5.3.2004"), time H:MM:SS ("9:05:07"); the same stamp as the export's and
 // the statistics' reports, and the same ReportClock, asked twice per run:
 // for the heading and for the footing.
+// The local date and time now: LocalReportStamp.
 using ReportTime = ReportStamp;
-// The local date and time now, in the forms above.
-ReportTime LocalReportTime();
 
 struct SearchOutcome {
     // 0: the report is complete (also after Stop!) and is to be shown;

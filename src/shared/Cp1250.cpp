@@ -1,5 +1,6 @@
 #include "shared/Cp1250.h"
 #include "shared/Cp1250Undefined.h"
+#include "shared/Utf8.h"
 
 #include <array>
 #include <algorithm>
@@ -147,44 +148,6 @@ char32_t Compose(char32_t letter, char32_t mark) {
     return 0;
 }
 
-// One code point decoded from p (before end): the code point and its length
-// in bytes; length 0 for a malformed sequence.
-struct Decoded {
-    char32_t cp;
-    int length;
-};
-
-Decoded DecodeUtf8(const unsigned char* p, const unsigned char* end) {
-    const unsigned char c = *p;
-    if (c < 0x80) return {c, 1};
-    int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
-    if (extra < 0 || end - p <= extra) return {0, 0};
-    char32_t cp = c & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return {0, 0};
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    return {cp, extra + 1};
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 bool Cp1250Undefined(unsigned char byte) {
@@ -241,7 +204,7 @@ size_t ConvertUtf8(std::string_view utf8, std::string& out, bool controlsToQuest
             letter = (last | 0x20) >= 'a' && (last | 0x20) <= 'z' ? last : 0;
             if (p == end) break;
         }
-        const Decoded d = DecodeUtf8(p, end);
+        const Utf8Char d = DecodeUtf8(p, end);
         if (d.length == 0) {
             // A malformed sequence: one "?" for its first byte.
             out += '?';

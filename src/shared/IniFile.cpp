@@ -1,7 +1,6 @@
 #include "shared/IniFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +13,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "shared/AtomicFile.h"
 #include "shared/Cp1250.h"
 #include "shared/ProgramInfo.h"
 #include "shared/WordedFailure.h"
-#include "shared/WriteTarget.h"
 
 namespace mavora {
 namespace {
@@ -299,52 +298,10 @@ void CheckName(std::string_view name, const std::filesystem::path& path) {
 // Replaces the file by a new one written beside it, so that a crash leaves
 // either the old or the new contents, never a mixture.
 void Save(const std::filesystem::path& path, const std::string& bytes) {
-    RefuseCatalogueTarget(path);
-    const WordedFailure failure = WriteFailure(path);
-    std::error_code ec;
-    std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(path, ec)) {
-        auto resolved = std::filesystem::canonical(path, ec);
-        if (!ec) target = resolved;
-    }
-    // A new file gets what the user's umask allows, an existing one keeps its
-    // own permissions; a file we may not write stays as it is.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_t mode = 0666 & ~mask;
-    struct stat st{};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) throw failure;
-        mode = st.st_mode & 07777;
-    }
-    std::string temp = target.string() + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw failure;
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        throw failure;
-    }
-    // The rename itself must reach the disc too.
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    try {
+        ReplaceAtomically(path, bytes);
+    } catch (const AtomicFileFailure&) {
+        throw WriteFailure(path);
     }
 }
 

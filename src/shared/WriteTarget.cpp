@@ -95,6 +95,10 @@ bool IsCatalogueTarget(const std::filesystem::path& target) {
     return false;
 }
 
+std::filesystem::path ResolveWriteTarget(const std::filesystem::path& target) {
+    return Resolve(target).value_or(std::filesystem::path());
+}
+
 void RefuseCatalogueTarget(const std::filesystem::path& target) {
     if (!IsCatalogueTarget(target)) return;
     const std::string shown = target.string();

@@ -27,6 +27,12 @@ namespace mavora {
 void RefuseCatalogueTarget(const std::filesystem::path& target);
 bool IsCatalogueTarget(const std::filesystem::path& target);
 
+// The file that opening target for writing would write, as the refusal above
+// sees it: the folders with their links resolved, and a last component that
+// is a link followed to where it points, existing or not. After a loop of
+// links the result is still a link. Empty when it cannot be resolved.
+std::filesystem::path ResolveWriteTarget(const std::filesystem::path& target);
+
 // The files of an open table, under owner (any address unique while the
 // table is open). Registering the same owner again replaces its files.
 void RegisterCatalogueFiles(const void* owner, const std::vector<std::filesystem::path>& files);

@@ -14,6 +14,7 @@
 #include "DbfFixtures.h"
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfIo.h"
+#include "dbase/SqlQuery.h"
 
 using namespace mavora;
 using namespace mavora::dbase;
@@ -221,7 +222,7 @@ TEST(DbfConcurrency, FilesThatMayOnlyBeReadStillList) {
         const int code = AsNobody([&] {
             auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
             if (ReadAllDiscs(*table) != std::vector<Disc>{SampleDisc(1), SampleDisc(2), SampleDisc(3)}) return 2;
-            if (RunSelect(dir.Path(), "select * from main").rows.size() != 3) return 3;
+            if (RunSqlCommand(dir.Path(), "select * from main").rows.size() != 3) return 3;
             try {
                 AppendDisc(*table, SampleDisc(4));
                 return 4;

@@ -7,6 +7,7 @@
 #include "DbfFixtures.h"
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfIo.h"
+#include "dbase/SqlQuery.h"
 
 using namespace mavora;
 using namespace mavora::dbase;
@@ -154,7 +155,7 @@ TEST(DbfDamage, RecordsAndMemosNameTheRecordAndTheProblem) {
              EXPECT_FALSE(r.IsDeleted()) << "read as present, as other dBASE readers do";
              EXPECT_EQ(r.FlagByte(), '\0');
              EXPECT_EQ(ReadDisc(t, 1), SampleDisc(2));
-             EXPECT_EQ(RunSelect(t.DbfPath().parent_path(), "select * from main").rows,
+             EXPECT_EQ(RunSqlCommand(t.DbfPath().parent_path(), "select * from main").rows,
                        (std::vector<uint32_t>{0, 1, 2, 3}));
          },
          nullptr},

@@ -354,40 +354,6 @@ TEST(DbfTable, WritesAndReadsDbase4Memos) {
     }
 }
 
-TEST(DbfSelect, SelectsTheLiveRecordsInStoredOrder) {
-    TempDir dir;
-    MakeCatalogue(dir, 4, "Main.DBF");
-    {
-        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
-        DbfRecord r = table->Read(1);
-        r.SetDeleted(true);
-        table->Write(1, r);
-    }
-    for (const char* sql : {"select * from main.dbf", "SELECT * FROM MAIN.DBF;", "  select\n*\tfrom  main  ;  ",
-                            "Select*From \"main.dbf\""}) {
-        const SelectResult result = RunSelect(dir.Path(), sql);
-        EXPECT_EQ(result.rows, (std::vector<uint32_t>{0, 2, 3})) << sql;
-        EXPECT_EQ(result.table->DbfPath().filename(), "Main.DBF");
-    }
-}
-
-TEST(DbfSelect, RefusesOtherStatementsAndPaths) {
-    TempDir dir;
-    MakeCatalogue(dir, 1);
-    const struct {
-        const char* sql;
-        const char* failure;
-    } cases[] = {
-        {"select nazov_cd from main.dbf",
-         "SQL: only \"select * from <table>\" is understood, not \"select nazov_cd from main.dbf\""},
-        {"delete from main.dbf", "SQL: only \"select * from <table>\" is understood, not \"delete from main.dbf\""},
-        {"select * from main.dbf where 1", "SQL: only \"select * from <table>\" is understood, not \"select * from main.dbf where 1\""},
-        {"select * from ../main.dbf", "SQL: \"../main.dbf\" is not a table name of the database folder"},
-        {"select * from other.dbf", "other.dbf in DIR: the table does not exist"},
-    };
-    for (const auto& c : cases) EXPECT_FAILURE(RunSelect(dir.Path(), c.sql), c.failure);
-}
-
 }  // namespace
 
 // The bytes new memos take on disk, several in one append (the empty one

@@ -7,6 +7,7 @@
 
 #include "FuzzTargets.h"
 #include "dbase/DbfTable.h"
+#include "dbase/SqlQuery.h"
 #include "shared/Failure.h"
 
 namespace mavora::fuzz {
@@ -80,7 +81,7 @@ void FuzzDbfTable(const uint8_t* data, size_t size) {
     try {
         auto table = dbase::DbfTable::Open(dir / "main.dbf", dbase::OpenMode::Shared);
         ReadEverything(*table);
-        (void)dbase::RunSelect(dir, "select * from main");
+        (void)dbase::RunSqlCommand(dir, "select * from main");
         // Writing into whatever the file holds must not crash either.
         dbase::DbfRecord r = table->NewRecord();
         for (size_t i = 0; i < table->Fields().size(); ++i)

@@ -534,6 +534,30 @@ TEST(SqlText, LikeFoldsTheLettersOfTheCodePage) {
     EXPECT_EQ(dbase::SqlUpperText(std::string("a\xC4", 2)), std::string("A\xC4", 2));  // malformed stays
 }
 
+// Overlong forms (0xC0 and 0xC1 leads) are malformed, as everywhere else in
+// the program: they stay as they are and never stand for the ASCII letter
+// they spell.
+TEST(SqlText, OverlongSequencesAreNoLetters) {
+    const std::string overlongA("\xC1\x81", 2);  // "A" in two bytes
+    const std::string overlongNul("\xC0\x80", 2);
+    const struct {
+        std::string text;
+        std::string upper, lower;
+    } cases[] = {
+        {overlongA, overlongA, overlongA},
+        {"x" + overlongNul + "y", "X" + overlongNul + "Y", "x" + overlongNul + "y"},
+        {overlongA + "\xC3\x81", overlongA + "\xC3\x81", overlongA + "\xC3\xA1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dbase::SqlUpperText(c.text), c.upper);
+        EXPECT_EQ(dbase::SqlLowerText(c.text), c.lower);
+    }
+    EXPECT_FALSE(dbase::SqlLike("a", overlongA));
+    EXPECT_FALSE(dbase::SqlLike("_", overlongA)) << "two malformed bytes are two characters";
+    EXPECT_TRUE(dbase::SqlLike("__", overlongA));
+    EXPECT_NE(dbase::SqlCompareNoCase(overlongA, "a"), 0);
+}
+
 // NOCASE equals where LIKE without wildcards matches, and orders both ways.
 TEST(SqlText, NoCaseFoldsTheLettersOfTheCodePage) {
     const struct {
