@@ -1,17 +1,20 @@
 // CdCat's .hcf: gzip-compressed XML, read through libxml2's streaming reader
 // (it inflates gzip itself and decodes the encoding the declaration names).
 //
-//   <catalog name owner time>
-//     <datafile version>
-//       <media name number owner type time>
-//         <comment>, <category>, <borrow>
-//         <directory name time> ... nested <directory> and <file> ...
-//         <file name size time> (may hold <comment>, <mp3tag>, <exif>,
-//               <archivecontent>, <fileinfo>, <content>, <thumb>)
-//         <catlnk>
+//   <catalog name owner time sortedBy>
+//     <datafile version/>   (CdCat writes it empty, the media after it)
+//     <comment>, <category>
+//     <media name number owner type time>
+//       <comment>, <category>, <borrow>
+//       <directory name time> ... nested <directory> and <file> ...
+//       <file name size time> (may hold <comment>, <category>, <mp3tag>,
+//             <exif>, <archivecontent>, <fileinfo>, <content>, <thumb>)
+//       <catlnk name location>
 //
-// Sizes are "%.2f unit" with the unit byte, Kb, Mb, Gb or Tb in steps of
-// 1024; times "YYYY-MM-DD hh:mm:ss", in old files "Mon DD hh:mm YYYY".
+// A <media> is read wherever it lies below <catalog>, so a file whose media
+// sit inside <datafile> reads the same. Sizes are "%.2f unit" with the unit
+// byte, Kb, Mb, Gb or Tb in steps of 1024; times "YYYY-MM-DD hh:mm:ss", in
+// old files "Mon DD hh:mm YYYY" or "Mon.DD hh:mm YYYY".
 #include <libxml/xmlreader.h>
 #include <zlib.h>
 
@@ -46,12 +49,15 @@ void OnReaderError(void* arg, const char* msg, xmlParserSeverities severity, xml
     error->line = xmlTextReaderLocatorLineNumber(locator);
 }
 
-std::string Attribute(xmlTextReaderPtr reader, const char* name) {
-    xmlChar* value = xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name));
-    if (!value) return {};
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
+// The attribute's value into out, empty when the element has none. Read
+// where libxml2 keeps it (the reader moves to the attribute and back) into
+// a string the caller reuses: a catalogue of a million entries costs no
+// allocation per attribute.
+void ReadAttribute(xmlTextReaderPtr reader, const char* name, std::string& out) {
+    out.clear();
+    if (xmlTextReaderMoveToAttribute(reader, reinterpret_cast<const xmlChar*>(name)) != 1) return;
+    if (const xmlChar* value = xmlTextReaderConstValue(reader)) out.assign(reinterpret_cast<const char*>(value));
+    xmlTextReaderMoveToElement(reader);
 }
 
 std::string InnerText(xmlTextReaderPtr reader) {
@@ -117,6 +123,7 @@ ImportBook ReadCdCat(const std::string& file) {
     std::vector<Open> open;         // the open elements that matter, innermost last
     std::vector<std::string> dirs;  // the folder path of the open <directory> elements
     std::string path;
+    std::string entryName, time, size;  // attribute values, reused
     bool sawRoot = false;
     ImportVolume* volume = nullptr;
 
@@ -155,9 +162,12 @@ ImportBook ReadCdCat(const std::string& file) {
             if (volume) throw refuse("a <media> inside another <media>");
             book.volumes.emplace_back();
             volume = &book.volumes.back();
-            volume->name = Attribute(r, "name");
+            // As many entries as the volume before, to start with.
+            const size_t expected = book.volumes.size() > 1 ? book.volumes[book.volumes.size() - 2].entries.size() : 0;
+            volume->entries.reserve(expected);
+            ReadAttribute(r, "name", volume->name);
             volume->place = "line " + std::to_string(xmlTextReaderGetParserLineNumber(r));
-            const std::string time = Attribute(r, "time");
+            ReadAttribute(r, "time", time);
             if (!time.empty() && !ParseCdCatTime(time, volume->catalogued))
                 throw refuse("the media time \"" + time + "\" is not a time");
             if (!empty) open.push_back(Open::Media);
@@ -166,15 +176,15 @@ ImportBook ReadCdCat(const std::string& file) {
             if (!volume) throw refuse("<" + std::string(name) + "> outside a <media>");
             if (context == Open::File) throw refuse("<" + std::string(name) + "> inside a <file>");
             ImportEntry entry;
-            const std::string entryName = Attribute(r, "name");
+            ReadAttribute(r, "name", entryName);
             if (entryName.empty()) throw refuse("<" + std::string(name) + "> without a name");
             entry.path = joined(entryName);
             entry.folder = name == "directory";
-            const std::string time = Attribute(r, "time");
+            ReadAttribute(r, "time", time);
             if (!time.empty() && !ParseCdCatTime(time, entry.modified))
                 throw refuse("the time \"" + time + "\" of " + entryName + " is not a time");
             if (!entry.folder) {
-                const std::string size = Attribute(r, "size");
+                ReadAttribute(r, "size", size);
                 const std::optional<int64_t> bytes = ParseSize(size);
                 if (!bytes) throw refuse("the size \"" + size + "\" of " + entryName + " is not a size");
                 entry.size = *bytes;

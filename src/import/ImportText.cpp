@@ -67,6 +67,10 @@ bool ParseCdCatTime(std::string_view text, ImportDate& date) {
         if (!ReadInt(words[0].substr(0, 4), year) || !ReadInt(words[0].substr(5, 2), month) ||
             !ReadInt(words[0].substr(8, 2), day))
             return false;
+    } else if (words.size() == 3 && words[0].size() > 4 && words[0][3] == '.') {
+        // "Apr.12 15:43 2001", the oldest form CdCat still reads.
+        month = words[0].size() <= 6 ? MonthFromName(words[0].substr(0, 3)) : 0;
+        if (month == 0 || !ReadInt(words[0].substr(4), day) || !ReadInt(words[2], year)) return false;
     } else {
         // "Aug 23 14:00 2001", also "Thu Aug 23 14:00:00 2001".
         size_t at = 0;
