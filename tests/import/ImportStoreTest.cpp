@@ -51,9 +51,9 @@ public:
 class StopAfter : public Progress {
 public:
     explicit StopAfter(int after) : m_after(after) {}
-    bool BeginProgress(int maximum, bool, bool) override {
+    bool BeginProgress(int volumes, bool, bool) override {
         ++begun;
-        this->maximum = maximum;
+        maximum = volumes;
         return true;
     }
     bool ShowVariationProgress(int, int, int, bool) override { return true; }
