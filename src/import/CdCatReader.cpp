@@ -60,14 +60,6 @@ void ReadAttribute(xmlTextReaderPtr reader, const char* name, std::string& out) 
     xmlTextReaderMoveToElement(reader);
 }
 
-std::string InnerText(xmlTextReaderPtr reader) {
-    xmlChar* value = xmlTextReaderReadString(reader);
-    if (!value) return {};
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
-
 // "12.50 Kb" to the nearest byte count; nullopt when it is no such size.
 std::optional<int64_t> ParseSize(std::string_view text) {
     text = Trim(text);
@@ -96,7 +88,9 @@ bool IsEncrypted(const std::string& file) {
     return got == int(sizeof head) && std::string_view(head, sizeof head) == kEncryptedMark;
 }
 
-enum class Open { Other, Media, Directory, File };
+// The open elements that matter; MediaText is a <comment> or <borrow> of a
+// media, whose text nodes are gathered as they come (no buffer per element).
+enum class Open { Other, Media, Directory, File, MediaText };
 
 }  // namespace
 
@@ -126,6 +120,7 @@ ImportBook ReadCdCat(const std::string& file) {
     std::string entryName, time, size;  // attribute values, reused
     bool sawRoot = false;
     ImportVolume* volume = nullptr;
+    std::string* mediaText = nullptr;  // where the text of an open MediaText goes
 
     // Returns true when the node's subtree is to be skipped.
     auto visit = [&]() -> bool {
@@ -136,6 +131,16 @@ ImportBook ReadCdCat(const std::string& file) {
             open.pop_back();
             if (closed == Open::Directory) dirs.pop_back();
             if (closed == Open::Media) volume = nullptr;
+            if (closed == Open::MediaText) {
+                if (volume && mediaText == &volume->borrower) volume->borrower = Trim(volume->borrower);
+                mediaText = nullptr;
+            }
+            return false;
+        }
+        if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+            type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
+            if (mediaText && !open.empty() && open.back() == Open::MediaText)
+                if (const xmlChar* text = xmlTextReaderConstValue(r)) mediaText->append(reinterpret_cast<const char*>(text));
             return false;
         }
         if (type != XML_READER_TYPE_ELEMENT) return false;
@@ -195,12 +200,10 @@ ImportBook ReadCdCat(const std::string& file) {
                 open.push_back(folder ? Open::Directory : Open::File);
                 if (folder) dirs.push_back(entryName);
             }
-        } else if (name == "comment" && context == Open::Media) {
-            volume->comment = InnerText(r);
-            if (!empty) open.push_back(Open::Other);
-        } else if (name == "borrow" && context == Open::Media) {
-            volume->borrower = Trim(InnerText(r));
-            if (!empty) open.push_back(Open::Other);
+        } else if ((name == "comment" || name == "borrow") && context == Open::Media) {
+            mediaText = name == "comment" ? &volume->comment : &volume->borrower;
+            mediaText->clear();
+            if (!empty) open.push_back(Open::MediaText);
         } else if (const char* kind = LeftOutKind(name)) {
             ++book.leftOut[kind];
             // Its content is no entry: skipped whole.
