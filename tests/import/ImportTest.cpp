@@ -317,8 +317,9 @@ TEST_F(ImportTest, EachFormatAsItsProgramWritesItGivesTheDisc) {
         ASSERT_EQ(Run({"create", dir.Path().string()}).code, 0);
         ASSERT_EQ(Run({"upgrade", dir.Path().string(), "4"}).code, 0);
         const RunResult imported = Run({"import", dir.Path().string(), Fixture(c.fixture)});
-        ASSERT_EQ(imported.code, 0) << imported.err;
+        EXPECT_EQ(imported.code, 0) << imported.err;
         EXPECT_NE(imported.out.find(": 1 volumes added, 0 skipped\n"), std::string::npos) << imported.out;
+        if (imported.code != 0) continue;
         const RunResult files = Run({"files", dir.Path().string(), "1"});
         EXPECT_EQ(files.out, c.files);
         const RunResult list = Run({"list", dir.Path().string()});
