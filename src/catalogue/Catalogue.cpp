@@ -130,6 +130,14 @@ void NumberNewRecord(ResultSet& query) {
     });
 }
 
+dbase::DbfTable::BeforeAppendBatch NumberNewRecords() {
+    return [](dbase::DbfTable& table, std::vector<dbase::DbfRecord>& records) {
+        const int column = table.FieldIndex(kPORADIE);
+        const int64_t live = static_cast<int64_t>(table.CountLive());
+        for (size_t i = 0; i < records.size(); ++i) records[i].SetInteger(column, live + 1 + static_cast<int64_t>(i));
+    };
+}
+
 bool MakeStartupBackups(const std::filesystem::path& programDir) {
     // The backups are the user's way back from damage, so a catalogue that
     // does not open cleanly is never copied over them. The table stays open

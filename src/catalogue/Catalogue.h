@@ -60,6 +60,10 @@ int64_t NextRunningNumber(const ResultSet& query);
 // live records in the table at that moment, under the append's write lock.
 // So two programs adding discs at once never give the same number twice.
 void NumberNewRecord(ResultSet& query);
+// The same for a batch of new records (ResultSet::AppendRecords): numbered
+// one after another from the live records in the table when the batch is
+// appended, under its write lock.
+dbase::DbfTable::BeforeAppendBatch NumberNewRecords();
 
 // Copies main.dbf and main.dbt of programDir to BACKUP_main.dbf and
 // BACKUP_main.dbt in the same folder, overwriting earlier copies, but only

@@ -672,6 +672,32 @@ void ResultSet::Post() {
     d.Notify(Change::Current);
 }
 
+void ResultSet::AppendRecords(std::vector<DbfRecord>& records, const dbase::DbfTable::BeforeAppendBatch& fill) {
+    Impl& d = *m_impl;
+    d.CheckBrowseMode(*this);
+    d.RequireRecords();
+    const auto takeRows = [&] {
+        const size_t before = d.rows.size();
+        for (const DbfRecord& record : records) {
+            if (record.RecordNumber() == DbfRecord::kNotRead) break;
+            d.cache->Forget(record.RecordNumber());
+            d.rows.push_back(record.RecordNumber());
+        }
+        if (d.rows.size() == before) return;
+        d.current = RecordCount() - 1;
+        d.eof = false;
+        d.Notify(Change::Rows);
+        d.Notify(Change::Current);
+    };
+    try {
+        d.table->AppendBatch(records, fill);
+    } catch (...) {
+        takeRows();
+        throw;
+    }
+    takeRows();
+}
+
 void ResultSet::Cancel() {
     Impl& d = *m_impl;
     d.RequireOpen();

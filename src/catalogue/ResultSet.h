@@ -142,6 +142,12 @@ public:
     // then (the running number, which another writer may have taken since).
     // Forgotten when the insert ends.
     void FillOnPost(dbase::DbfTable::BeforeAppend fill);
+    // Appends records made from Table()->NewRecord() (their memo texts
+    // pending) in one batch (DbfTable::AppendBatch), fill numbering them
+    // under the write lock; each becomes a row, the last one current. A
+    // failure leaves the records stored before it as rows (RecordNumber()
+    // tells which) and propagates. A pending edit is posted first.
+    void AppendRecords(std::vector<dbase::DbfRecord>& records, const dbase::DbfTable::BeforeAppendBatch& fill);
     void Edit();    // throws when there is no record
     // Writes the record (an Edit without changes writes nothing). An Edit
     // writes only the columns it changed, over the record as the file holds

@@ -710,4 +710,116 @@ uint32_t DbfTable::Append(DbfRecord& record, const BeforeAppend& beforeWrite) {
     return recno;
 }
 
+
+uint32_t DbfTable::AppendBatch(std::vector<DbfRecord>& records, const BeforeAppendBatch& beforeWrite) {
+    Impl& impl = *m_impl;
+    impl.RequireWritable();
+    for (const DbfRecord& record : records) impl.CheckLayout(record);
+    WriteLockGuard lock(impl);
+    uint32_t first = impl.CountNow();
+    if (impl.CountWholeUncountedRecord()) first = impl.count.Visible();
+    impl.RequireConsistentCount();
+    if (records.empty()) return first;
+    if (uint64_t(first) + records.size() > 0xFFFFFFFFull)
+        io::Fail(impl.dbfPath, [](Language l) { return problem::TableFull(l); });
+    if (beforeWrite) {
+        beforeWrite(*this, records);
+        for (const DbfRecord& record : records) impl.CheckLayout(record);
+    }
+
+    // As in Append, what lies from the first new record's place to the end
+    // of the file is kept, so that a failure before the first count leaves
+    // both files as they were.
+    const uint64_t recordLength = impl.header.recordLength;
+    const uint64_t at = impl.header.headerLength + uint64_t(first) * recordLength;
+    const uint64_t dbfSize = io::FileSize(impl.dbf.Get(), impl.dbfPath);
+    std::string tail(dbfSize > at ? size_t(dbfSize - at) : 0, '\0');
+    io::ReadAt(impl.dbf.Get(), impl.dbfPath, tail.data(), tail.size(), at);
+    const uint64_t memoSize = impl.memo.IsOpen() ? impl.memo.Size() : 0;
+
+    // The memos of every record in one write and one fsync; memoStart[i] is
+    // where the memos of record i begin, for cutting back after a failure.
+    std::vector<uint64_t> memoStart(records.size(), memoSize);
+    bool anyMemo = false;
+    for (const DbfRecord& record : records) anyMemo = anyMemo || !record.m_pendingMemos.empty();
+    if (anyMemo) {
+        if (!impl.memo.IsOpen()) io::Fail(impl.dbfPath, [](Language l) { return problem::NoMemoColumnFile(l); });
+        std::vector<std::string_view> texts;
+        for (const DbfRecord& record : records)
+            for (const auto& pending : record.m_pendingMemos) texts.push_back(pending.second);
+        std::vector<uint32_t> blocks;
+        try {
+            blocks = impl.memo.Append(texts, true);
+        } catch (...) {
+            impl.CutMemoBack(memoSize);
+            throw;
+        }
+        // The memos lie one after another in the order of the records.
+        size_t next = 0;
+        uint64_t end = memoSize;
+        for (size_t r = 0; r < records.size(); ++r) {
+            memoStart[r] = end;
+            DbfRecord& record = records[r];
+            for (const auto& pending : record.m_pendingMemos) {
+                const uint32_t block = blocks[next++];
+                if (block != 0)
+                    end = (uint64_t(block) + impl.memo.BlocksUsed(pending.second.size())) * impl.memo.BlockSize();
+                record.m_bytes.replace(size_t((*impl.offsets)[size_t(pending.first)]), size_t(kMemoPointerWidth),
+                                       MemoPointerText(block));
+            }
+        }
+    }
+
+    // Record by record: the record and the end-of-file byte, then the count
+    // that takes it in. No fsync between: a kill keeps every write done so
+    // far, in order, so at most the record in hand lies beyond the count.
+    uint32_t counted = 0;
+    std::string bytes;
+    try {
+        for (DbfRecord& record : records) {
+            bytes.assign(record.m_bytes);
+            bytes.push_back(char(kEndOfFile));
+            io::WriteAt(impl.dbf.Get(), impl.dbfPath, bytes.data(), bytes.size(), at + uint64_t(counted) * recordLength);
+            unsigned char head[7];
+            StampUpdateDate(head);
+            PutLe32(head + 3, first + counted + 1);
+            io::WriteAt(impl.dbf.Get(), impl.dbfPath, head, sizeof head, kOffUpdate);
+            record.m_recno = first + counted;
+            ++counted;
+        }
+    } catch (...) {
+        // The record in hand is not counted: it goes, and so do the memos of
+        // it and of the records after it. The counted ones stay and are
+        // made durable as far as the disk lets us.
+        if (counted == 0) {
+            impl.CutDbfBack(dbfSize, at, tail);
+            impl.CutMemoBack(memoSize);
+        } else {
+            const uint64_t end = at + uint64_t(counted) * recordLength;
+            const std::string endMark(1, char(kEndOfFile));
+            impl.CutDbfBack(end + 1, end, endMark);
+            impl.CutMemoBack(memoStart[counted]);
+            try {
+                io::SyncData(impl.dbf.Get(), impl.dbfPath);
+            } catch (...) {
+                // The failure that led here is the one to report.
+            }
+        }
+        impl.header.recordCount = first + counted;
+        for (size_t r = 0; r < counted; ++r) records[r].m_pendingMemos.clear();
+        // Those not stored point at no memo block; their texts stay pending.
+        for (size_t r = counted; r < records.size(); ++r)
+            for (const auto& pending : records[r].m_pendingMemos)
+                records[r].m_bytes.replace(size_t((*impl.offsets)[size_t(pending.first)]),
+                                           size_t(kMemoPointerWidth), MemoPointerText(0));
+        throw;
+    }
+    // Past this point every record is counted: a failure of the last flush
+    // is reported, and the records stay.
+    impl.header.recordCount = first + counted;
+    for (DbfRecord& record : records) record.m_pendingMemos.clear();
+    io::SyncData(impl.dbf.Get(), impl.dbfPath);
+    return first;
+}
+
 }  // namespace mavora::dbase

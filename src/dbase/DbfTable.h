@@ -27,6 +27,11 @@
 //
 // Durability: memo blocks are written before the record that points at them,
 // the record before the header count, and a write returns only after fsync.
+// A batch append (AppendBatch) keeps that order for every record but syncs
+// once for the memos and once for the records: a kill at any instant leaves
+// each record whole or absent; a power failure in the middle of a batch may
+// leave its last records uncounted or a count the file does not hold yet
+// (which Repair mends), never a change to the records stored before it.
 // A memo is never rewritten in place: a changed memo gets new blocks. Pack and
 // AddColumn build a new pair of files beside the old one and switch over with
 // a recoverable commit, so a crash at any instant leaves either the old or the
@@ -252,6 +257,22 @@ public:
     // back to what they held before.
     using BeforeAppend = std::function<void(DbfTable& table, DbfRecord& record)>;
     uint32_t Append(DbfRecord& record, const BeforeAppend& beforeWrite = {});
+    // Appends records at the end in one pass under one write lock, for many
+    // records at once (an import): the pending memos of all of them first
+    // (one write, one fsync), then record by record the record with the
+    // end-of-file byte after it and the header count that takes it in, then
+    // one fsync. At every instant of the pass at most one whole record lies
+    // beyond the count, as an interrupted Append leaves it, so a kill at any
+    // instant leaves each record either counted and whole or absent; the
+    // next open counts that one whole record. beforeWrite runs once under the
+    // write lock before anything is written (the place to number the
+    // records). Each record stored gets its record number (RecordNumber());
+    // a failure leaves the records counted before it stored and made durable
+    // as far as the disk allows, and both files cut back after them; those
+    // not stored keep kNotRead and their memo texts. Returns the number of
+    // the first record.
+    using BeforeAppendBatch = std::function<void(DbfTable& table, std::vector<DbfRecord>& records)>;
+    uint32_t AppendBatch(std::vector<DbfRecord>& records, const BeforeAppendBatch& beforeWrite = {});
 
     // The memo text starting at block, as stored (no conversion). Block 0
     // gives empty text. Throws for a block beyond the end of the memo file or

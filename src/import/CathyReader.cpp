@@ -11,7 +11,7 @@
 //   i32     folder count; per folder: a name (the first one only, all of them
 //           up to version 3), then (version >= 3) i32 file count, f64 size
 //   i32     entry count; per entry: u32 time, i64 size (a folder has the
-//           negated folder id there), the parent folder id (i16 below
+//           negated folder id there), the parent folder id (u16 below
 //           version 8, i32 from 8; 0 is the root) and the name
 //
 // Strings end with a zero byte; their code page is not recorded.
@@ -140,7 +140,9 @@ ImportBook ReadCathy(const std::string& file, const ReadOptions& options) {
         entry.time = bytes.Read<uint32_t>("an entry's time");
         if (version >= 7) entry.size = bytes.Read<int64_t>("an entry's size");
         else entry.size = bytes.Read<int32_t>("an entry's size");
-        entry.parent = version >= 8 ? bytes.Read<int32_t>("an entry's folder") : bytes.Read<int16_t>("an entry's folder");
+        // Folder ids are positive: the 16 bits of the older versions are
+        // read unsigned, so ids from 32768 up still find their folder.
+        entry.parent = version >= 8 ? bytes.Read<int32_t>("an entry's folder") : bytes.Read<uint16_t>("an entry's folder");
         entry.name = bytes.String("an entry's name");
         if (entry.name.empty()) bytes.Fail("an entry without a name");
     }

@@ -1,17 +1,20 @@
 // CdCat's .hcf: gzip-compressed XML, read through libxml2's streaming reader
 // (it inflates gzip itself and decodes the encoding the declaration names).
 //
-//   <catalog name owner time>
-//     <datafile version>
-//       <media name number owner type time>
-//         <comment>, <category>, <borrow>
-//         <directory name time> ... nested <directory> and <file> ...
-//         <file name size time> (may hold <comment>, <mp3tag>, <exif>,
-//               <archivecontent>, <fileinfo>, <content>, <thumb>)
-//         <catlnk>
+//   <catalog name owner time sortedBy>
+//     <datafile version/>   (CdCat writes it empty, the media after it)
+//     <comment>, <category>
+//     <media name number owner type time>
+//       <comment>, <category>, <borrow>
+//       <directory name time> ... nested <directory> and <file> ...
+//       <file name size time> (may hold <comment>, <category>, <mp3tag>,
+//             <exif>, <archivecontent>, <fileinfo>, <content>, <thumb>)
+//       <catlnk name location>
 //
-// Sizes are "%.2f unit" with the unit byte, Kb, Mb, Gb or Tb in steps of
-// 1024; times "YYYY-MM-DD hh:mm:ss", in old files "Mon DD hh:mm YYYY".
+// A <media> is read wherever it lies below <catalog>, so a file whose media
+// sit inside <datafile> reads the same. Sizes are "%.2f unit" with the unit
+// byte, Kb, Mb, Gb or Tb in steps of 1024; times "YYYY-MM-DD hh:mm:ss", in
+// old files "Mon DD hh:mm YYYY" or "Mon.DD hh:mm YYYY".
 #include <libxml/xmlreader.h>
 #include <zlib.h>
 
@@ -46,20 +49,15 @@ void OnReaderError(void* arg, const char* msg, xmlParserSeverities severity, xml
     error->line = xmlTextReaderLocatorLineNumber(locator);
 }
 
-std::string Attribute(xmlTextReaderPtr reader, const char* name) {
-    xmlChar* value = xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name));
-    if (!value) return {};
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
-
-std::string InnerText(xmlTextReaderPtr reader) {
-    xmlChar* value = xmlTextReaderReadString(reader);
-    if (!value) return {};
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
+// The attribute's value into out, empty when the element has none. Read
+// where libxml2 keeps it (the reader moves to the attribute and back) into
+// a string the caller reuses: a catalogue of a million entries costs no
+// allocation per attribute.
+void ReadAttribute(xmlTextReaderPtr reader, const char* name, std::string& out) {
+    out.clear();
+    if (xmlTextReaderMoveToAttribute(reader, reinterpret_cast<const xmlChar*>(name)) != 1) return;
+    if (const xmlChar* value = xmlTextReaderConstValue(reader)) out.assign(reinterpret_cast<const char*>(value));
+    xmlTextReaderMoveToElement(reader);
 }
 
 // "12.50 Kb" to the nearest byte count; nullopt when it is no such size.
@@ -90,7 +88,9 @@ bool IsEncrypted(const std::string& file) {
     return got == int(sizeof head) && std::string_view(head, sizeof head) == kEncryptedMark;
 }
 
-enum class Open { Other, Media, Directory, File };
+// The open elements that matter; MediaText is a <comment> or <borrow> of a
+// media, whose text nodes are gathered as they come (no buffer per element).
+enum class Open { Other, Media, Directory, File, MediaText };
 
 }  // namespace
 
@@ -117,8 +117,10 @@ ImportBook ReadCdCat(const std::string& file) {
     std::vector<Open> open;         // the open elements that matter, innermost last
     std::vector<std::string> dirs;  // the folder path of the open <directory> elements
     std::string path;
+    std::string entryName, time, size;  // attribute values, reused
     bool sawRoot = false;
     ImportVolume* volume = nullptr;
+    std::string* mediaText = nullptr;  // where the text of an open MediaText goes
 
     // Returns true when the node's subtree is to be skipped.
     auto visit = [&]() -> bool {
@@ -129,6 +131,16 @@ ImportBook ReadCdCat(const std::string& file) {
             open.pop_back();
             if (closed == Open::Directory) dirs.pop_back();
             if (closed == Open::Media) volume = nullptr;
+            if (closed == Open::MediaText) {
+                if (volume && mediaText == &volume->borrower) volume->borrower = Trim(volume->borrower);
+                mediaText = nullptr;
+            }
+            return false;
+        }
+        if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+            type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
+            if (mediaText && !open.empty() && open.back() == Open::MediaText)
+                if (const xmlChar* text = xmlTextReaderConstValue(r)) mediaText->append(reinterpret_cast<const char*>(text));
             return false;
         }
         if (type != XML_READER_TYPE_ELEMENT) return false;
@@ -155,9 +167,12 @@ ImportBook ReadCdCat(const std::string& file) {
             if (volume) throw refuse("a <media> inside another <media>");
             book.volumes.emplace_back();
             volume = &book.volumes.back();
-            volume->name = Attribute(r, "name");
+            // As many entries as the volume before, to start with.
+            const size_t expected = book.volumes.size() > 1 ? book.volumes[book.volumes.size() - 2].entries.size() : 0;
+            volume->entries.reserve(expected);
+            ReadAttribute(r, "name", volume->name);
             volume->place = "line " + std::to_string(xmlTextReaderGetParserLineNumber(r));
-            const std::string time = Attribute(r, "time");
+            ReadAttribute(r, "time", time);
             if (!time.empty() && !ParseCdCatTime(time, volume->catalogued))
                 throw refuse("the media time \"" + time + "\" is not a time");
             if (!empty) open.push_back(Open::Media);
@@ -166,15 +181,15 @@ ImportBook ReadCdCat(const std::string& file) {
             if (!volume) throw refuse("<" + std::string(name) + "> outside a <media>");
             if (context == Open::File) throw refuse("<" + std::string(name) + "> inside a <file>");
             ImportEntry entry;
-            const std::string entryName = Attribute(r, "name");
+            ReadAttribute(r, "name", entryName);
             if (entryName.empty()) throw refuse("<" + std::string(name) + "> without a name");
             entry.path = joined(entryName);
             entry.folder = name == "directory";
-            const std::string time = Attribute(r, "time");
+            ReadAttribute(r, "time", time);
             if (!time.empty() && !ParseCdCatTime(time, entry.modified))
                 throw refuse("the time \"" + time + "\" of " + entryName + " is not a time");
             if (!entry.folder) {
-                const std::string size = Attribute(r, "size");
+                ReadAttribute(r, "size", size);
                 const std::optional<int64_t> bytes = ParseSize(size);
                 if (!bytes) throw refuse("the size \"" + size + "\" of " + entryName + " is not a size");
                 entry.size = *bytes;
@@ -185,12 +200,10 @@ ImportBook ReadCdCat(const std::string& file) {
                 open.push_back(folder ? Open::Directory : Open::File);
                 if (folder) dirs.push_back(entryName);
             }
-        } else if (name == "comment" && context == Open::Media) {
-            volume->comment = InnerText(r);
-            if (!empty) open.push_back(Open::Other);
-        } else if (name == "borrow" && context == Open::Media) {
-            volume->borrower = Trim(InnerText(r));
-            if (!empty) open.push_back(Open::Other);
+        } else if ((name == "comment" || name == "borrow") && context == Open::Media) {
+            mediaText = name == "comment" ? &volume->comment : &volume->borrower;
+            mediaText->clear();
+            if (!empty) open.push_back(Open::MediaText);
         } else if (const char* kind = LeftOutKind(name)) {
             ++book.leftOut[kind];
             // Its content is no entry: skipped whole.

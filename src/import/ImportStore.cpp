@@ -7,6 +7,7 @@
 #include "catalogue/FileListLine.h"
 #include "lending/Lending.h"
 #include "shared/Cp1250.h"
+#include "shared/Progress.h"
 
 namespace mavora::import {
 namespace {
@@ -85,9 +86,53 @@ PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidt
     std::unordered_map<std::string, size_t> byPath;
     byPath.reserve(volume.entries.size() * 2 + 1);
     byPath.emplace(std::string(), 0);
-    std::string key, component;
+    // The entries of one folder come one after another in every format, so
+    // the folder found for the entry before is taken again when the path
+    // up to the last separator is the same: only the last component is
+    // looked up then.
+    std::string key, component, path;
+    std::string lastFolderPath;  // the path of the entry before up to its last separator
+    std::string lastFolderKey;   // the key of that folder
+    size_t lastFolder = 0;
+    bool haveLast = false;
+    const auto visit = [&](size_t parent, const ImportEntry& entry, bool last) -> size_t {
+        auto [it, added] = byPath.try_emplace(key, nodes.size());
+        if (added) {
+            // A folder the format does not list is rebuilt; an entry of
+            // its own later in the file makes it a listed one.
+            Node node;
+            node.name = component;
+            node.folder = true;
+            node.rebuilt = true;
+            node.parent = parent;
+            nodes[parent].children.push_back(nodes.size());
+            nodes.push_back(std::move(node));
+        }
+        Node& node = nodes[it->second];
+        if (last) {
+            node.rebuilt = false;
+            node.folder = entry.folder;
+            node.size = entry.folder ? 0 : entry.size;
+            if (entry.modified.Known()) node.date = entry.modified;
+        } else if (!node.folder) {
+            node.folder = true;  // a path runs through it: it is a folder
+            node.size = 0;
+        }
+        return it->second;
+    };
     for (const ImportEntry& entry : volume.entries) {
-        const std::string path = ToCp1250(entry.path, stats);
+        path.clear();
+        stats.replacedCharacters += int64_t(Utf8ToCp1250(entry.path, path, true));
+        const size_t cut = path.find_last_of("\\/");
+        const bool leafAfterCut = cut != std::string::npos && cut + 1 < path.size();
+        if (haveLast && leafAfterCut && lastFolderPath.size() == cut && path.compare(0, cut, lastFolderPath) == 0) {
+            component.assign(path, cut + 1, std::string::npos);
+            key = lastFolderKey;
+            if (!key.empty()) key += '\\';
+            key += component;
+            visit(lastFolder, entry, true);
+            continue;
+        }
         size_t parent = 0;
         key.clear();
         size_t from = 0;
@@ -98,31 +143,16 @@ PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidt
             from = to + 1;
             if (component.empty()) continue;
             const bool last = path.find_first_not_of("\\/", from) == std::string::npos;
+            if (last && leafAfterCut && to == path.size()) {
+                // Remembered for the entries after it in the same folder.
+                lastFolderPath.assign(path, 0, cut);
+                lastFolderKey = key;
+                lastFolder = parent;
+                haveLast = true;
+            }
             if (!key.empty()) key += '\\';
             key += component;
-            auto [it, added] = byPath.try_emplace(key, nodes.size());
-            if (added) {
-                // A folder the format does not list is rebuilt; an entry of
-                // its own later in the file makes it a listed one.
-                Node node;
-                node.name = component;
-                node.folder = true;
-                node.rebuilt = true;
-                node.parent = parent;
-                nodes[parent].children.push_back(nodes.size());
-                nodes.push_back(std::move(node));
-            }
-            Node& node = nodes[it->second];
-            if (last) {
-                node.rebuilt = false;
-                node.folder = entry.folder;
-                node.size = entry.folder ? 0 : entry.size;
-                if (entry.modified.Known()) node.date = entry.modified;
-            } else if (!node.folder) {
-                node.folder = true;  // a path runs through it: it is a folder
-                node.size = 0;
-            }
-            parent = it->second;
+            parent = visit(parent, entry, last);
         }
     }
 
@@ -181,10 +211,65 @@ private:
     IntakeChoices& m_inner;
 };
 
+// A digest of a file list line by line, as SplitMemoLines cuts it, so that
+// two memos with equal lines have equal digests whatever their line breaks.
+// Equal digests are confirmed by comparing the lines themselves.
+uint64_t FileListDigest(std::string_view memo) {
+    uint64_t digest = 1469598103934665603ull;
+    const auto line = [&digest](std::string_view text) {
+        digest = (digest ^ std::hash<std::string_view>{}(text)) * 1099511628211ull;
+    };
+    size_t start = 0, i = 0;
+    while (i < memo.size()) {
+        const char c = memo[i];
+        if (c == '\r' || c == '\n') {
+            line(memo.substr(start, i - start));
+            if (c == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < memo.size()) line(memo.substr(start));
+    return digest;
+}
+
+// The discs already in the catalogue by masked name; the file list of a
+// stored disc is read and digested once, and only when an imported volume
+// has its name.
+class StoredDiscs {
+public:
+    explicit StoredDiscs(const ResultSet& query)
+        : m_query(query), m_memoColumn(query.ColumnIndex(kSUBORY)) {
+        const int nameColumn = query.ColumnIndex(kNAZOV_CD);
+        for (int row = 0; row < query.RecordCount(); ++row) m_byName.emplace(query.GetTextAt(row, nameColumn), row);
+    }
+
+    bool Holds(const std::string& maskedName, std::string_view memo, uint64_t digest) {
+        auto [from, to] = m_byName.equal_range(maskedName);
+        for (auto it = from; it != to; ++it) {
+            auto [known, added] = m_digests.try_emplace(it->second, 0);
+            if (added) known->second = FileListDigest(m_query.GetWholeTextAt(it->second, m_memoColumn));
+            if (known->second == digest && SameFileList(m_query.GetWholeTextAt(it->second, m_memoColumn), memo))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const ResultSet& m_query;
+    int m_memoColumn;
+    std::unordered_multimap<std::string, int> m_byName;
+    std::unordered_map<int, uint64_t> m_digests;
+};
+
+// A batch is written when its file lists reach this size, and at the end.
+constexpr size_t kBatchBytes = 32u << 20;
+
 }  // namespace
 
 ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const ImportBook& book,
-                            const dbase::DbfDate& today, IntakeChoices& choices, bool dryRun) {
+                            const dbase::DbfDate& today, IntakeChoices& choices, bool dryRun, Progress* progress) {
     ImportResult result;
     const int nameWidth = ColumnWidth(query, kNAZOV_CD);
     const int noteWidth = ColumnWidth(query, kPOZNAMKA);
@@ -195,17 +280,72 @@ ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const Im
     for (const ImportVolume& volume : book.volumes)
         discs.push_back(PrepareDisc(volume, nameWidth, noteWidth, today, result.stats));
 
-    // The discs already stored, by masked name: their file lists are read
-    // only for a name that an imported volume has.
-    std::unordered_multimap<std::string, int> storedByName;
-    const int nameColumn = query.ColumnIndex(kNAZOV_CD);
-    const int memoColumn = query.ColumnIndex(kSUBORY);
-    for (int row = 0; row < query.RecordCount(); ++row) storedByName.emplace(query.GetTextAt(row, nameColumn), row);
-    // Volumes taken in this run (a dry run stores nothing to compare with).
-    std::unordered_multimap<std::string, size_t> takenByName;
+    StoredDiscs stored(query);
+    // Volumes taken in this run by masked name, with the digests of their
+    // file lists (a dry run stores nothing to compare with).
+    std::unordered_multimap<std::string, std::pair<size_t, uint64_t>> takenByName;
 
-    int64_t nextNumber = NextRunningNumber(query);
+    const int64_t firstNumber = NextRunningNumber(query);
     StoreWithoutAsking store(choices);
+
+    // The records waiting for their batch, with the volume each came from
+    // (its index in discs and in result.volumes).
+    std::vector<dbase::DbfRecord> batch;
+    std::vector<std::pair<size_t, size_t>> batchVolumes;
+    size_t batchBytes = 0;
+    const auto writeBatch = [&] {
+        if (batch.empty()) return;
+        dbase::DbfTable& table = *query.Table();
+        const int numberColumn = table.FieldIndex(kPORADIE);
+        const auto takeStored = [&] {
+            for (size_t k = 0; k < batch.size() && batch[k].RecordNumber() != dbase::DbfRecord::kNotRead; ++k) {
+                result.volumes[batchVolumes[k].second].number = batch[k].GetInteger(numberColumn).value_or(0);
+                ++result.added;
+            }
+        };
+        try {
+            query.AppendRecords(batch, NumberNewRecords());
+        } catch (const std::exception& e) {
+            takeStored();
+            // The volumes of the batch not stored are reported as such.
+            size_t firstLost = 0;
+            while (firstLost < batch.size() && batch[firstLost].RecordNumber() != dbase::DbfRecord::kNotRead)
+                ++firstLost;
+            if (firstLost == batch.size())  // every record counted, the last flush failed
+                throw Failure(std::string(e.what()) + "; the import stopped after " + std::to_string(result.added) +
+                              " volumes were stored, the rest were not");
+            const size_t volume = batchVolumes[firstLost].first;
+            throw Failure(std::string(e.what()) + "; the import stopped at volume " + std::to_string(volume + 1) +
+                          " (" + discs[volume].displayName + "): " + std::to_string(result.added) +
+                          " volumes were stored before it, the rest were not");
+        }
+        takeStored();
+        // The lending state of a borrowed volume goes onto its record once
+        // the record is in the table: the rows of the batch are the last ones.
+        const int firstRow = query.RecordCount() - int(batch.size());
+        for (size_t k = 0; k < batch.size(); ++k) {
+            const PreparedDisc& disc = discs[batchVolumes[k].first];
+            if (disc.borrower.empty()) continue;
+            if (!flags.HasLending) {
+                result.lendingDropped = true;
+                continue;
+            }
+            query.MoveTo(firstRow + int(k) + 1);
+            LendDisc(query, disc.borrower, today);
+            query.Post();
+        }
+        batch.clear();
+        batchVolumes.clear();
+        batchBytes = 0;
+    };
+
+    struct EndProgressOnExit {
+        Progress* progress;
+        ~EndProgressOnExit() {
+            if (progress) progress->EndProgress();
+        }
+    } endProgress{progress && progress->BeginProgress(int(discs.size()), true, true) ? progress : nullptr};
+
     for (size_t i = 0; i < discs.size(); ++i) {
         PreparedDisc& disc = discs[i];
         VolumeOutcome outcome;
@@ -214,53 +354,57 @@ ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const Im
         std::string masked = MaskSeparators(disc.name);
         while (!masked.empty() && masked.back() == ' ') masked.pop_back();
 
-        bool duplicate = false;
-        auto [from, to] = storedByName.equal_range(masked);
-        for (auto it = from; it != to && !duplicate; ++it)
-            duplicate = SameFileList(query.GetWholeTextAt(it->second, memoColumn), disc.memo);
+        const uint64_t digest = FileListDigest(disc.memo);
+        bool duplicate = stored.Holds(masked, disc.memo, digest);
         auto [takenFrom, takenTo] = takenByName.equal_range(masked);
-        for (auto it = takenFrom; it != takenTo && !duplicate; ++it) duplicate = discs[it->second].memo == disc.memo;
+        for (auto it = takenFrom; it != takenTo && !duplicate; ++it)
+            duplicate = it->second.second == digest && discs[it->second.first].memo == disc.memo;
+
+        bool taken = false;
         if (duplicate) {
             outcome.skipped = "a disc of this name and file list is already in the catalogue";
             ++result.skipped;
-            result.volumes.push_back(std::move(outcome));
-            continue;
-        }
-
-        if (dryRun) {
-            outcome.number = nextNumber++;
-            takenByName.emplace(masked, i);
+        } else if (dryRun) {
+            outcome.number = firstNumber + result.added;
+            ++result.added;
+            taken = true;
         } else {
             std::string memo = disc.memo;  // kept for the comparison of later volumes
             ScannedDisc scanned{disc.name, disc.note, disc.entryCount, nullptr, disc.music, &memo};
+            std::optional<dbase::DbfRecord> record;
             try {
-                if (!StoreScannedDisc(query, flags, scanned, disc.inserted, store)) {
-                    outcome.skipped = "the movie flags were not given";
-                    ++result.skipped;
-                    result.volumes.push_back(std::move(outcome));
-                    continue;
-                }
-                outcome.number = query.GetInteger(kPORADIE);
-                if (!disc.borrower.empty()) {
-                    if (flags.HasLending) {
-                        LendDisc(query, disc.borrower, today);
-                        query.Post();
-                    } else {
-                        result.lendingDropped = true;
-                    }
-                }
+                record = MakeScannedDiscRecord(*query.Table(), flags, scanned, disc.inserted, store);
             } catch (const std::exception& e) {
-                // A record half filled is not stored; those before it are.
-                if (query.Modified()) query.Cancel();
+                // The volumes before it are stored, as if each had been
+                // stored on its own.
+                writeBatch();
                 throw Failure(std::string(e.what()) + "; the import stopped at volume " + std::to_string(i + 1) +
                               " (" + disc.displayName + "): " + std::to_string(result.added) +
                               " volumes were stored before it, the rest were not");
             }
-            takenByName.emplace(masked, i);
+            if (!record) {
+                outcome.skipped = "the movie flags were not given";
+                ++result.skipped;
+            } else {
+                batchBytes += disc.memo.size();
+                batch.push_back(std::move(*record));
+                batchVolumes.emplace_back(i, result.volumes.size());
+                taken = true;
+            }
         }
-        ++result.added;
+        if (taken) takenByName.emplace(masked, std::make_pair(i, digest));
         result.volumes.push_back(std::move(outcome));
+        if (batchBytes >= kBatchBytes) writeBatch();
+
+        if (endProgress.progress) {
+            endProgress.progress->StepProgress(1, taken ? 1 : 0);
+            if (endProgress.progress->StopRequested() && i + 1 < discs.size()) {
+                result.stopped = true;
+                break;
+            }
+        }
     }
+    writeBatch();
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "dbase/DbfTable.h"
 #include "import/ImportModel.h"
 #include "intake/DiscIntake.h"
+#include "shared/Progress.h"
 
 namespace mavora::import {
 
@@ -54,15 +55,25 @@ struct ImportResult {
     int64_t skipped = 0;
     PrepareStats stats;
     bool lendingDropped = false;  // borrowers the table has no columns for
+    bool stopped = false;         // Stop! ended the import before its last volume
 };
 
-// Prepares every volume of book, then stores them one by one (each record
-// posted and durable on its own, as after a scan). A volume whose masked
-// name and file list equal a record already in the table (or one stored
-// earlier in this run) is skipped. With dryRun nothing is written; the
-// outcome says what would have been done. choices answers the questions of
-// storing a disc (the movie flags).
+// Prepares every volume of book, then stores them. A volume whose masked
+// name and file list equal a record already in the table (or one taken
+// earlier in this run) is skipped. The records are written in batches
+// (ResultSet::AppendRecords): each record is stored whole or not at all, and
+// a failure names the volume it stopped at and how many were stored before
+// it. With dryRun nothing is written; the outcome says what would have been
+// done. choices answers the questions of storing a disc (the movie flags).
+//
+// progress, when given, is begun with the number of volumes, stepped once
+// per volume (searched 1, found 1 when the volume is or would be added) and
+// ended on every way out. Its StopRequested() is read after each volume:
+// the volumes handled up to there are stored (and reported), the rest are
+// left, and stopped is set. Importing the same file again then adds only
+// those left, as they are no duplicates.
 ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const ImportBook& book,
-                            const dbase::DbfDate& today, IntakeChoices& choices, bool dryRun);
+                            const dbase::DbfDate& today, IntakeChoices& choices, bool dryRun,
+                            Progress* progress = nullptr);
 
 }  // namespace mavora::import

@@ -60,13 +60,22 @@ std::vector<std::string_view> Words(std::string_view text) {
 
 bool ParseCdCatTime(std::string_view text, ImportDate& date) {
     text = Trim(text);
+    int year = 0, month = 0, day = 0;
+    // The form of every file CdCat has written for years, read without
+    // splitting the text into words first.
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && (text.size() == 10 || text[10] == ' ')) {
+        if (!ReadInt(text.substr(0, 4), year) || !ReadInt(text.substr(5, 2), month) || !ReadInt(text.substr(8, 2), day))
+            return false;
+        if (!IsValidDate(year, month, day)) return false;
+        date = {year, month, day};
+        return true;
+    }
     const std::vector<std::string_view> words = Words(text);
     if (words.empty()) return false;
-    int year = 0, month = 0, day = 0;
-    if (words[0].size() == 10 && words[0][4] == '-' && words[0][7] == '-') {
-        if (!ReadInt(words[0].substr(0, 4), year) || !ReadInt(words[0].substr(5, 2), month) ||
-            !ReadInt(words[0].substr(8, 2), day))
-            return false;
+    if (words.size() == 3 && words[0].size() > 4 && words[0][3] == '.') {
+        // "Apr.12 15:43 2001", the oldest form CdCat still reads.
+        month = words[0].size() <= 6 ? MonthFromName(words[0].substr(0, 3)) : 0;
+        if (month == 0 || !ReadInt(words[0].substr(4), day) || !ReadInt(words[2], year)) return false;
     } else {
         // "Aug 23 14:00 2001", also "Thu Aug 23 14:00:00 2001".
         size_t at = 0;

@@ -14,7 +14,8 @@ std::string AsciiLower(std::string_view text);
 int MonthFromName(std::string_view name);
 
 // CdCat's times: "YYYY-MM-DD hh:mm:ss", or in old files "Mon DD hh:mm YYYY"
-// (a weekday in front is allowed). False when it is neither.
+// (a weekday in front is allowed) or "Mon.DD hh:mm YYYY", the three forms
+// CdCat itself reads. False when it is none of them.
 bool ParseCdCatTime(std::string_view text, ImportDate& date);
 
 // A valid calendar day (the Gregorian leap years).

@@ -4,8 +4,13 @@
 //     <ITEM ItemType="Disk|Folder|File">
 //       <NAME>, <EXT> (without the dot), <SIZE> (digit groups may be
 //       separated by blanks), <DATE>, <TIME>, <DISK_NAME>, <DISK_NUM>,
-//       <PATH> (the containing folder, backslashes), <DESCRIPTION>
+//       <PATH> (the containing folder, backslashes), <DESCRIPTION> (or
+//       <DESC>, as the report's column settings name it)
 //     </ITEM>
+//
+// A disk is named by the NAME of its Disk item; the other items say where
+// they lie by DISK_NUM, DISK_NAME or both, and a report need not give both
+// everywhere, so either one finds the disk.
 //
 // The date is YYYY-MM-DD or DD-MON-YYYY with English or German month names,
 // as the report's settings chose. An unregistered copy writes "*** DEMO ***"
@@ -18,6 +23,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "import/ImportModel.h"
 #include "import/ImportText.h"
@@ -126,15 +132,31 @@ ImportBook ReadWhereIsIt(const std::string& file) {
     xmlTextReaderPtr r = reader.get();
     auto place = [&] { return "line " + std::to_string(xmlTextReaderGetParserLineNumber(r)); };
 
-    std::unordered_map<std::string, size_t> volumeIndex;
-    auto volumeOf = [&](const std::string& name, const std::string& where) -> ImportVolume& {
-        auto [it, added] = volumeIndex.try_emplace(name, book.volumes.size());
-        if (added) {
+    // The disks by name and by number. An item with a disk name goes to the
+    // disk of that name; one with a number only, to the disk of that number.
+    // A disk first met by number alone takes the name its Disk item gives
+    // later; two disks of one number but different names stay apart.
+    std::unordered_map<std::string, size_t> byNumber, byName;
+    std::vector<bool> named;
+    auto volumeOf = [&](const std::string& number, const std::string& name, const std::string& shown,
+                        const std::string& where) -> ImportVolume& {
+        size_t index = book.volumes.size();
+        if (const auto it = byName.find(name); !name.empty() && it != byName.end()) index = it->second;
+        if (const auto it = byNumber.find(number);
+            index == book.volumes.size() && !number.empty() && it != byNumber.end() && (name.empty() || !named[it->second]))
+            index = it->second;
+        if (index == book.volumes.size()) {
             book.volumes.emplace_back();
-            book.volumes.back().name = name;
+            book.volumes.back().name = shown;
             book.volumes.back().place = where;
+            named.push_back(false);
         }
-        return book.volumes[it->second];
+        if (!name.empty()) {
+            byName.try_emplace(name, index);
+            named[index] = true;
+        }
+        if (!number.empty()) byNumber.try_emplace(number, index);
+        return book.volumes[index];
     };
 
     bool sawRoot = false;
@@ -173,18 +195,26 @@ ImportBook ReadWhereIsIt(const std::string& file) {
             const auto it = fields.find(key);
             return it == fields.end() ? std::string() : std::string(Trim(it->second));
         };
-        std::string disk = field("DISK_NAME");
-        if (disk.empty()) disk = field("DISK_NUM");
+        auto description = [&] {
+            const std::string text = field("DESCRIPTION");
+            return text.empty() ? field("DESC") : text;
+        };
+        const std::string diskNumber = field("DISK_NUM");
+        std::string diskName = field("DISK_NAME");
         if (type == "Disk") {
-            if (disk.empty()) disk = field("NAME");
-            if (disk.empty()) throw ImportRefusal(file, where, "a disk item without a name");
-            ImportVolume& volume = volumeOf(disk, where);
-            volume.comment = field("DESCRIPTION");
+            const std::string name = field("NAME");
+            if (diskName.empty()) diskName = name;
+            const std::string shown = !name.empty() ? name : !diskName.empty() ? diskName : diskNumber;
+            if (shown.empty()) throw ImportRefusal(file, where, "a disk item without a name");
+            ImportVolume& volume = volumeOf(diskNumber, diskName, shown, where);
+            // Items listed before their disk named it by number or label.
+            volume.name = shown;
+            volume.comment = description();
             continue;
         }
         if (type != "Folder" && type != "File")
             throw ImportRefusal(file, where, "an item of the unknown type \"" + type + "\"");
-        if (disk.empty()) throw ImportRefusal(file, where, "an item without a disk name");
+        if (diskName.empty() && diskNumber.empty()) throw ImportRefusal(file, where, "an item without a disk name");
         std::string name = field("NAME");
         if (name.empty()) throw ImportRefusal(file, where, "an item without a name");
         const std::string ext = field("EXT");
@@ -203,8 +233,8 @@ ImportBook ReadWhereIsIt(const std::string& file) {
         const std::string date = field("DATE");
         if (!date.empty() && !ParseReportDate(date, entry.modified))
             throw ImportRefusal(file, where, "the date \"" + date + "\" of " + name + " is not a date");
-        if (!field("DESCRIPTION").empty()) ++book.leftOut["file descriptions"];
-        volumeOf(disk, where).entries.push_back(std::move(entry));
+        if (!description().empty()) ++book.leftOut["file descriptions"];
+        volumeOf(diskNumber, diskName, diskName.empty() ? diskNumber : diskName, where).entries.push_back(std::move(entry));
     }
     if (status != 0 || !error.message.empty())
         throw ImportRefusal(file, error.line > 0 ? "line " + std::to_string(error.line) : "",

@@ -123,46 +123,85 @@ bool RecognizeMovieDiscMemo(std::string_view memo) {
     return false;
 }
 
-bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedDisc& disc,
-                      const dbase::DbfDate& today, IntakeChoices& choices) {
-    if (!choices.ConfirmStore()) return false;
+namespace {
+
+// A new record of the table filled by column name, as the result set in
+// Insert is: the other target of FillDiscColumns.
+class RecordColumns {
+public:
+    RecordColumns(dbase::DbfTable& table, dbase::DbfRecord& record) : m_table(table), m_record(record) {}
+    void SetText(std::string_view column, std::string_view text) { m_record.SetText(Index(column), text); }
+    void SetInteger(std::string_view column, int64_t value) { m_record.SetInteger(Index(column), value); }
+    void SetBool(std::string_view column, bool value) { m_record.SetBool(Index(column), value); }
+    void SetDate(std::string_view column, const dbase::DbfDate& date) { m_record.SetDate(Index(column), date); }
+    void SetMemoText(std::string_view column, std::string text) { m_record.SetMemo(Index(column), std::move(text)); }
+    void SetMemoLines(std::string_view column, const std::vector<std::string>& lines) {
+        SetMemoText(column, JoinMemoLines(lines));
+    }
+    void Cancel() {}
+
+private:
+    int Index(std::string_view column) const {
+        const int index = m_table.FieldIndex(column);
+        if (index < 0)
+            throw Failure(m_table.DbfPath().filename().string() + ": column " + std::string(column) + " does not exist");
+        return index;
+    }
+    dbase::DbfTable& m_table;
+    dbase::DbfRecord& m_record;
+};
+
+// The columns of a new disc record besides PORADIE, the one rule for a disc
+// stored on its own (the result set in Insert) and in a batch (a record).
+// False, after target.Cancel(), when the movie flags were not given.
+template <typename Target>
+bool FillDiscColumns(Target& target, const SchemaFlags& flags, const ScannedDisc& disc, const dbase::DbfDate& today,
+                     IntakeChoices& choices) {
     static const std::vector<std::string> kNoLines;
     const std::vector<std::string>& lines = disc.lines ? *disc.lines : kNoLines;
-
-    query.Insert();
-    NumberNewRecord(query);
-    query.SetText(kNAZOV_CD, MaskSeparators(disc.name));
-    query.SetBool(kCONT_MP3, disc.music);
-    query.SetInteger(kSUBOROV_CD, disc.entryCount);
+    target.SetText(kNAZOV_CD, MaskSeparators(disc.name));
+    target.SetBool(kCONT_MP3, disc.music);
+    target.SetInteger(kSUBOROV_CD, disc.entryCount);
     const bool movie = disc.memo ? RecognizeMovieDiscMemo(*disc.memo) : RecognizeMovieDisc(lines);
     std::string note = disc.note;
     if (movie) note = note.empty() ? std::string("film") : note + ", film";
-    query.SetText(kPOZNAMKA, note);
-    if (flags.HasInsertDate) query.SetDate(kIN_DATE_1, today);
+    target.SetText(kPOZNAMKA, note);
+    if (flags.HasInsertDate) target.SetDate(kIN_DATE_1, today);
     if (disc.memo)
-        query.SetMemoText(kSUBORY, std::move(*disc.memo));
+        target.SetMemoText(kSUBORY, std::move(*disc.memo));
     else
-        query.SetMemoLines(kSUBORY, lines);
+        target.SetMemoLines(kSUBORY, lines);
     // MOV_FLAG and INE_F, like IN_DATE_1, only where the table has them: a
     // catalogue below that level still gets a complete record.
     if (!movie) {
-        if (flags.HasMovieFlags) query.SetText(kMOV_FLAG, kNotMovieMarker);
-    } else {
-        const std::optional<std::string> result = choices.ConfirmMovieFlags();
-        if (!result) {
-            query.Cancel();
-            return false;
-        }
-        try {
-            RequireSoundFlagResult(*result);
-        } catch (...) {
-            query.Cancel();
-            throw;
-        }
-        const SplitFlags parts = SplitFlagString(*result);
-        if (flags.HasMovieFlags) query.SetText(kMOV_FLAG, parts.movFlag);
-        if (flags.HasOtherFlag) query.SetText(kINE_F, parts.ineF);
+        if (flags.HasMovieFlags) target.SetText(kMOV_FLAG, kNotMovieMarker);
+        return true;
     }
+    const std::optional<std::string> result = choices.ConfirmMovieFlags();
+    if (!result) {
+        target.Cancel();
+        return false;
+    }
+    try {
+        RequireSoundFlagResult(*result);
+    } catch (...) {
+        target.Cancel();
+        throw;
+    }
+    const SplitFlags parts = SplitFlagString(*result);
+    if (flags.HasMovieFlags) target.SetText(kMOV_FLAG, parts.movFlag);
+    if (flags.HasOtherFlag) target.SetText(kINE_F, parts.ineF);
+    return true;
+}
+
+}  // namespace
+
+bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedDisc& disc,
+                      const dbase::DbfDate& today, IntakeChoices& choices) {
+    if (!choices.ConfirmStore()) return false;
+    query.Insert();
+    NumberNewRecord(query);
+    if (!FillDiscColumns(query, flags, disc, today, choices)) return false;
     if (query.Modified()) {
         try {
             query.Post();
@@ -175,6 +214,16 @@ bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedD
         }
     }
     return true;
+}
+
+std::optional<dbase::DbfRecord> MakeScannedDiscRecord(dbase::DbfTable& table, const SchemaFlags& flags,
+                                                      const ScannedDisc& disc, const dbase::DbfDate& today,
+                                                      IntakeChoices& choices) {
+    if (!choices.ConfirmStore()) return std::nullopt;
+    dbase::DbfRecord record = table.NewRecord();
+    RecordColumns columns(table, record);
+    if (!FillDiscColumns(columns, flags, disc, today, choices)) return std::nullopt;
+    return record;
 }
 
 }  // namespace mavora

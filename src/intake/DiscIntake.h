@@ -118,4 +118,12 @@ struct ScannedDisc {
 bool StoreScannedDisc(ResultSet& query, const SchemaFlags& flags, const ScannedDisc& disc,
                       const dbase::DbfDate& today, IntakeChoices& choices);
 
+// The record StoreScannedDisc would post, asked and filled the same way but
+// left for a batch append (ResultSet::AppendRecords with NumberNewRecords,
+// which gives PORADIE): for many discs at once. The memo text is moved into
+// the record. nullopt when the user declined or cancelled the movie flags.
+std::optional<dbase::DbfRecord> MakeScannedDiscRecord(dbase::DbfTable& table, const SchemaFlags& flags,
+                                                      const ScannedDisc& disc, const dbase::DbfDate& today,
+                                                      IntakeChoices& choices);
+
 }  // namespace mavora

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
 #include "DbfFixtures.h"
 #include "dbase/DbfFormat.h"
@@ -401,6 +402,161 @@ TEST(DbfSwitch, AFailedAppendLeavesBothFilesAsTheyWere) {
         EXPECT_EQ(ReadBytes(dir / "main.dbt"), dbt) << "step " << step;
     }
     EXPECT_EQ(keptAtLastStep, 1);
+}
+
+// The records of discs numbered from..to, filled as AppendDisc fills them,
+// for a batch append.
+std::vector<DbfRecord> DiscRecords(DbfTable& table, int from, int to) {
+    std::vector<DbfRecord> records;
+    for (int n = from; n <= to; ++n) {
+        const Disc d = SampleDisc(n);
+        DbfRecord r = table.NewRecord();
+        r.SetInteger(table.FieldIndex("PORADIE"), d.number);
+        r.SetText(table.FieldIndex("NAZOV_CD"), d.name);
+        r.SetBool(table.FieldIndex("CONT_MP3"), d.mp3);
+        r.SetInteger(table.FieldIndex("SUBOROV_CD"), int64_t(d.files.size()));
+        r.SetMemo(table.FieldIndex("SUBORY"), d.files);
+        r.SetText(table.FieldIndex("POZNAMKA"), d.note);
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+constexpr int kBatchFrom = 7, kBatchTo = 10;
+
+// How many records of the batch a table holds after the six of the
+// pristine one: the records must be the first ones of the batch, whole and
+// in order, and nothing else may have changed. -1 when the table is none of
+// those.
+int BatchRecordsIn(const Snapshot& now, const Snapshot& before, const Snapshot& after) {
+    if (now.fields != before.fields || now.records.size() < before.records.size() ||
+        now.records.size() > after.records.size())
+        return -1;
+    for (size_t i = 0; i < now.records.size(); ++i)
+        if (now.records[i] != after.records[i]) return -1;
+    return int(now.records.size() - before.records.size());
+}
+
+// Kills a forked writer right before each disk-changing step of a batch
+// append in turn: the table then opens with the records before the batch
+// and a leading part of the batch, every record whole, the count agreeing
+// with the file, and every part of the batch from none to all is seen.
+TEST(DbfSwitch, AKillAtAnyStepOfABatchAppendKeepsEachRecordWholeOrAbsent) {
+    TempDir pristine, expectedDir;
+    MakeTableWithDeletions(pristine);
+    CopyPair(pristine.Path(), expectedDir.Path());
+    {
+        auto table = DbfTable::Open(expectedDir / "main.dbf", OpenMode::Shared);
+        std::vector<DbfRecord> records = DiscRecords(*table, kBatchFrom, kBatchTo);
+        EXPECT_EQ(table->AppendBatch(records), 6u);
+        for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].RecordNumber(), 6u + i);
+    }
+    const Snapshot before = TakeFile(pristine / "main.dbf");
+    const Snapshot after = TakeFile(expectedDir / "main.dbf");
+    ASSERT_EQ(after.records.size(), before.records.size() + 4);
+
+    constexpr int kKilled = 42;
+    std::set<int> seen;
+    for (int step = 0;; ++step) {
+        ASSERT_LT(step, 1000);
+        TempDir dir;
+        CopyPair(pristine.Path(), dir.Path());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int count = 0;
+            io::SetFaultHook([&](std::string_view) {
+                if (count++ == step) ::_exit(kKilled);
+            });
+            try {
+                auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+                std::vector<DbfRecord> records = DiscRecords(*table, kBatchFrom, kBatchTo);
+                table->AppendBatch(records);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == 0 || code == kKilled) << "step " << step;
+        const Snapshot now = TakeFile(dir / "main.dbf");
+        const int held = BatchRecordsIn(now, before, after);
+        EXPECT_GE(held, 0) << "step " << step;
+        seen.insert(held);
+        {
+            auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+            const CountState state = table->RecordCountState();
+            EXPECT_EQ(state.stored, state.complete) << "step " << step;
+            EXPECT_EQ(state.stored, uint32_t(6 + held)) << "step " << step;
+            // The table takes the next record right after those it holds.
+            AppendDisc(*table, SampleDisc(20));
+            EXPECT_EQ(ReadDisc(*table, uint32_t(6 + held)), SampleDisc(20)) << "step " << step;
+        }
+        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"main.dbf", "main.dbt"})) << "step " << step;
+        if (code == 0) {
+            EXPECT_EQ(held, 4);
+            break;
+        }
+    }
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4}));
+}
+
+// A failure at any step of a batch append (a full disk, an I/O error) is
+// reported; the records counted before it stay, marked with their numbers,
+// and the files are cut back after them; with none counted both files are
+// byte for byte as they were.
+TEST(DbfSwitch, AFailedBatchAppendKeepsTheRecordsCountedBeforeIt) {
+    TempDir pristine;
+    MakeTableWithDeletions(pristine);
+    const std::string dbf = ReadBytes(pristine / "main.dbf");
+    const std::string dbt = ReadBytes(pristine / "main.dbt");
+    const Snapshot before = TakeFile(pristine / "main.dbf");
+    std::set<int> kept;
+    for (int step = 0;; ++step) {
+        ASSERT_LT(step, 100);
+        TempDir dir;
+        CopyPair(pristine.Path(), dir.Path());
+        auto table = DbfTable::Open(dir / "main.dbf", OpenMode::Shared);
+        std::vector<DbfRecord> records = DiscRecords(*table, kBatchFrom, kBatchTo);
+        int count = 0;
+        io::SetFaultHook([&](std::string_view what) {
+            if (count++ == step) throw Failure("injected failure at " + std::string(what));
+        });
+        bool failed = false;
+        try {
+            table->AppendBatch(records);
+        } catch (const Failure& f) {
+            failed = true;
+            EXPECT_EQ(std::string(f.what()).rfind("injected failure at ", 0), 0u) << f.what();
+        }
+        io::SetFaultHook(nullptr);
+        if (!failed) break;
+        int stored = 0;
+        while (stored < int(records.size()) && records[size_t(stored)].RecordNumber() != DbfRecord::kNotRead)
+            ++stored;
+        for (size_t i = size_t(stored); i < records.size(); ++i)
+            EXPECT_EQ(records[i].RecordNumber(), DbfRecord::kNotRead) << "step " << step;
+        kept.insert(stored);
+        const CountState state = table->RecordCountState();
+        EXPECT_EQ(state.stored, uint32_t(6 + stored)) << "step " << step;
+        EXPECT_EQ(state.complete, state.stored) << "step " << step;
+        if (stored == 0) {
+            EXPECT_EQ(ReadBytes(dir / "main.dbf"), dbf) << "step " << step;
+            EXPECT_EQ(ReadBytes(dir / "main.dbt"), dbt) << "step " << step;
+        }
+        for (int i = 0; i < stored; ++i) EXPECT_EQ(ReadDisc(*table, uint32_t(6 + i)), SampleDisc(kBatchFrom + i));
+        // What was not stored can be appended again, its memo texts intact.
+        std::vector<DbfRecord> rest(std::make_move_iterator(records.begin() + stored),
+                                    std::make_move_iterator(records.end()));
+        table->AppendBatch(rest);
+        for (int n = kBatchFrom; n <= kBatchTo; ++n)
+            EXPECT_EQ(ReadDisc(*table, uint32_t(6 + n - kBatchFrom)), SampleDisc(n)) << "step " << step;
+        EXPECT_EQ(Take(*table).records.size(), before.records.size() + 4);
+    }
+    EXPECT_TRUE(kept.count(0));
+    EXPECT_TRUE(kept.count(4));  // the last flush failed after every count
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, DbfCrash, ::testing::Values(Op::Pack, Op::AddColumn, Op::Append, Op::Edit),

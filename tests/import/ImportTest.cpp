@@ -283,6 +283,50 @@ TEST_F(ImportTest, CathyCataloguesOfBothVersionsAndCodePagesGiveTheSameDisc) {
         << forced.err;
 }
 
+// Forms of the formats as their own programs write or read them, each
+// imported into a catalogue of its own: CdCat's empty <datafile> with the
+// media after it and its oldest time form; a WhereIsIt disk named by its
+// Disk item and found by number or name, its description under <DESC>; a
+// Cathy 7 folder id above 32767 in its 16 bits.
+TEST_F(ImportTest, EachFormatAsItsProgramWritesItGivesTheDisc) {
+    struct Case {
+        const char* fixture;
+        const char* files;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"own_layout.hcf",
+         "path,attributes,date,size\r\n\\src,----,10.4.2001,0\r\n\\src\\main.c,----,11.4.2001,2048\r\n",
+         "1,Arch\xC3\xADv,False,2,media comment,2001-04-12,,,XX_NM,\r\n"},
+        {"report_numbers.xml",
+         "path,attributes,date,size\r\n\\prv\xC3\xBD.txt,----,2.3.2004,1\r\n\\druh\xC3\xBD.txt,----,3.3.2004,2\r\n",
+         "1,Tret\xC3\xAD,False,2,opis disku,"},
+        {"v7_highid.caf",
+         "path,attributes,date,size\r\n"
+         "\\Hudba_a_zvuky,----,1.1.2006,0\r\n"
+         "\\ve\xC4\xBEk\xC3\xBD.iso,----,4.1.2006,2147483648\r\n"
+         "\\pr\xC3\xA1zdny.txt,----,6.1.2006,0\r\n"
+         "\\Hudba_a_zvuky\\Vnoren\xC3\xBD,----,2.1.2006,0\r\n"
+         "\\Hudba_a_zvuky\\piese\xC5\x88.mp3,----,5.1.2006,5000000000\r\n"
+         "\\Hudba_a_zvuky\\Vnoren\xC3\xBD\\vn\xC3\xBAtri.txt,----,3.1.2006,7\r\n",
+         "1,Z\xC3\xA1lohy_\xC4\x8D._7,True,6,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TempDir dir;
+        ASSERT_EQ(Run({"create", dir.Path().string()}).code, 0);
+        ASSERT_EQ(Run({"upgrade", dir.Path().string(), "4"}).code, 0);
+        const RunResult imported = Run({"import", dir.Path().string(), Fixture(c.fixture)});
+        EXPECT_EQ(imported.code, 0) << imported.err;
+        EXPECT_NE(imported.out.find(": 1 volumes added, 0 skipped\n"), std::string::npos) << imported.out;
+        if (imported.code != 0) continue;
+        const RunResult files = Run({"files", dir.Path().string(), "1"});
+        EXPECT_EQ(files.out, c.files);
+        const RunResult list = Run({"list", dir.Path().string()});
+        EXPECT_NE(list.out.find(c.record), std::string::npos) << list.out;
+    }
+}
+
 // Each tool prints the table in one canonical form (tests/interop/dbf_tool.py).
 std::string DumpWith(const char* command, const std::filesystem::path& dbf) {
     const std::string line = "/usr/bin/python3 " + Quote(std::string(MAVORA_SOURCE_DIR) + "/tests/interop/dbf_tool.py") +
