@@ -79,6 +79,8 @@ int RunFind(const CliArgs& args, std::ostream& out) {
     options.index = noIndex ? finder::IndexUse::None : finder::IndexUse::Build;
     options.batchRows = 1024;
 
+    finder::FileMatcher usable(query);  // a wrong expression fails before any output
+
     CsvWriter csv(out);
     csv.WriteRow({"number", "disc", "path", "size", "date"});
     const finder::FindOutcome outcome =

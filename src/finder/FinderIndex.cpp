@@ -75,9 +75,21 @@ public:
         m_buffer.append(bytes);
         if (m_buffer.size() >= (1u << 20)) Flush();
     }
+    // Bytes written as they are, without a copy into the buffer.
+    void AddLarge(std::string_view bytes) {
+        Flush();
+        WriteAll(bytes.data(), bytes.size());
+        m_written += bytes.size();
+    }
     void Flush() {
-        const char* p = m_buffer.data();
-        size_t left = m_buffer.size();
+        WriteAll(m_buffer.data(), m_buffer.size());
+        m_written += m_buffer.size();
+        m_buffer.clear();
+    }
+    uint64_t Position() const { return m_written + m_buffer.size(); }
+
+private:
+    void WriteAll(const char* p, size_t left) {
         while (left > 0) {
             const ssize_t n = ::write(m_fd, p, left);
             if (n < 0 && errno == EINTR) continue;
@@ -85,12 +97,8 @@ public:
             p += n;
             left -= size_t(n);
         }
-        m_written += m_buffer.size();
-        m_buffer.clear();
     }
-    uint64_t Position() const { return m_written + m_buffer.size(); }
 
-private:
     int m_fd;
     std::filesystem::path m_path;
     std::string m_buffer;
@@ -177,13 +185,16 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
             Put<uint32_t>(chunks, uint32_t(names.size()));
             Put<uint64_t>(chunks, HashBytes(names.data(), names.size(), 1));
             Put<uint64_t>(chunks, 0);  // the lines' hash, filled in when all lines are known
-            writer.Add(names);
+            writer.AddLarge(names);
             chunkOffset += names.size();
             chunkFirstLine = uint32_t(lines.size());
             names.clear();
         };
 
         std::string memo, scratch, prefix;
+        const unsigned char* fold = FoldAllTable();
+        names.reserve(kChunkTarget + 4096);
+        lines.reserve(size_t(stamp.dbtSize / 40));
         std::vector<dbase::DbfRecord> batch;
         for (uint32_t first = 0; first < stamp.records; first += 1024) {
             const uint32_t count = std::min<uint32_t>(1024, stamp.records - first);
@@ -217,11 +228,10 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
                         if (ReadLineFields(line.text, fields, scratch)) name = fields.name;
                     }
                     const size_t at = names.size();
-                    names.resize(at + name.size() + 1);
-                    const unsigned char* fold = FoldAllTable();
-                    for (size_t i = 0; i < name.size(); ++i)
-                        names[at + i] = static_cast<char>(fold[static_cast<unsigned char>(name[i])]);
-                    names[at + name.size()] = '\n';
+                    names.append(name);
+                    names.push_back('\n');
+                    char* p = names.data() + at;
+                    for (size_t i = 0; i < name.size(); ++i) p[i] = static_cast<char>(fold[static_cast<unsigned char>(p[i])]);
                     return true;
                 });
             }
@@ -270,8 +280,10 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         Put<uint64_t>(header, hash);
         if (::pwrite(out.Get(), header.data(), header.size(), 0) != ssize_t(header.size()))
             throw Failure(IndexFailure(temp, std::string("cannot write: ") + std::strerror(errno)));
-        if (::fsync(out.Get()) != 0)
-            throw Failure(IndexFailure(temp, std::string("cannot sync: ") + std::strerror(errno)));
+        // No fsync: the rename makes the whole file visible to every reader at
+        // once, and after a power cut a file whose blocks never reached the
+        // disk fails its checksums and is built anew. Syncing two hundred
+        // megabytes would cost more than the whole build.
         out.Close();
         dbase::RenameDurably(temp, target);
     } catch (...) {
@@ -424,6 +436,29 @@ IndexState CheckFinderIndex(const std::filesystem::path& dir, std::string& why) 
         return IndexState::Damaged;
     }
     return state;
+}
+
+std::string FinderIndexNote(const std::filesystem::path& dir) {
+    std::string why;
+    try {
+        const IndexState state = CheckFinderIndex(dir, why);
+        if (state == IndexState::Current || state == IndexState::Missing) return {};
+    } catch (const Failure&) {
+        return {};  // the catalogue itself cannot be opened: check says so
+    }
+    return "note: " + why + " (the finder's index; the next search builds it anew)";
+}
+
+std::string RenewFinderIndex(const std::filesystem::path& dir) {
+    std::string why;
+    try {
+        const IndexState state = CheckFinderIndex(dir, why);
+        if (state == IndexState::Current || state == IndexState::Missing) return {};
+        BuildFinderIndex(dir);
+        return std::string(kIndexFileName) + ": built anew (" + why + ")";
+    } catch (const Failure& e) {
+        return std::string(kIndexFileName) + ": not built: " + e.what();
+    }
 }
 
 }  // namespace mavora::finder

@@ -135,6 +135,14 @@ private:
 // (every chunk is checked); for `check`.
 IndexState CheckFinderIndex(const std::filesystem::path& dir, std::string& why);
 
+// For `check`: a note on an index that is there but damaged or stale
+// (which the next query rebuilds); empty when it is current or missing. A
+// derived file is never a fault of the catalogue.
+std::string FinderIndexNote(const std::filesystem::path& dir);
+// For `repair`: builds the index anew when one is there and not current.
+// Returns what it did, empty when nothing; a failure is said, not thrown.
+std::string RenewFinderIndex(const std::filesystem::path& dir);
+
 // 64-bit hash of bytes, seeded.
 uint64_t HashBytes(const void* data, size_t size, uint64_t seed);
 
