@@ -81,13 +81,21 @@ int RunFind(const CliArgs& args, std::ostream& out) {
 
     finder::FileMatcher usable(query);  // a wrong expression fails before any output
 
+    // The header comes with the first rows, so that a failure before them
+    // (no catalogue there) prints nothing on stdout.
     CsvWriter csv(out);
-    csv.WriteRow({"number", "disc", "path", "size", "date"});
+    bool headerWritten = false;
+    const auto header = [&] {
+        if (!headerWritten) csv.WriteRow({"number", "disc", "path", "size", "date"});
+        headerWritten = true;
+    };
     const finder::FindOutcome outcome =
         finder::FindFiles(dir, query, options, [&](std::vector<finder::FoundFile>& rows) {
+            header();
             for (const finder::FoundFile& row : rows)
                 csv.WriteRow({row.number, Cp1250ToUtf8(row.discName), Cp1250ToUtf8(row.path), row.size, row.date});
         });
+    header();
     return outcome.shown > 0 ? 0 : kNothingFound;
 }
 

@@ -27,7 +27,7 @@ struct Tables {
             reinterpret_cast<const char*>(u8"ŠŚŤŽŹšśťžźŁĄŞŻłąşĽľżŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎĐŃŇÓÔŐÖŘŮÚŰÜÝŢ"
                                           u8"ŕáâăäĺćçčéęëěíîďđńňóôőöřůúűüýţ"));
         const std::string plain = "SSTZZsstzzLASZlasLlzRAAAALCCCEEEEIIDDNNOOOORUUUUYT"
-                                  "raaaalccceeeeiiddnnoooruuuuyt";
+                                  "raaaalccceeeeiiddnnooooruuuuyt";
         for (size_t i = 0; i < accented.size() && i < plain.size(); ++i)
             strip[static_cast<unsigned char>(accented[i])] = static_cast<unsigned char>(plain[i]);
         for (int c = 0; c < 256; ++c) all[size_t(c)] = lower[strip[lower[size_t(c)]]];
