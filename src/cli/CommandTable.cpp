@@ -29,7 +29,7 @@ const std::vector<CliCommand>& Commands() {
         {"import", "DIR FILE [--format auto|cdcat|vvv|cathy|wii] [--encoding utf-8|cp1250] [--dates dmy|mdy] [--dry-run] [--flags FLAGS [--other TEXT]]", RunImport},
         {"find",
          "DIR TEXT [--mask | --regex] [--accents] [--case] [--whole] [--in-path] [--ext EXT] [--min-size N] "
-         "[--max-size N] [--after D.M.YYYY] [--before D.M.YYYY] [--limit N] [--no-index]",
+         "[--max-size N] [--after D.M.YYYY] [--before D.M.YYYY] [--limit N] [--count] [--no-index]",
          RunFind},
         {"where", "", RunWhere},
     };

@@ -36,7 +36,7 @@ int RunFind(const CliArgs& args, std::ostream& out) {
     CLI::App app("Finds files and folders in the file lists of the catalogue.", "mavora-cli find");
     std::string dir, text, limit, minSize, maxSize, after, before;
     std::vector<std::string> extensions;
-    bool mask = false, regex = false, noIndex = false;
+    bool mask = false, regex = false, noIndex = false, count = false;
     finder::FindQuery query;
     app.add_option("DIR", dir, "the catalogue's folder")->required();
     app.add_option("TEXT", text, "looked for in each name (a part of it, ignoring case and accents)");
@@ -52,6 +52,7 @@ int RunFind(const CliArgs& args, std::ostream& out) {
     app.add_option("--after", after, "only dates on or after D.M.YYYY");
     app.add_option("--before", before, "only dates on or before D.M.YYYY");
     app.add_option("--limit", limit, "at most N rows");
+    app.add_flag("--count", count, "say on stderr how many lines were found in all (with --limit too)");
     app.add_flag("--no-index", noIndex, "read the file lists directly; neither use nor build main.idx");
     if (!ParseCommandLine(app, args, out)) return 0;
     RequireGiven(dir, "DIR");
@@ -74,7 +75,7 @@ int RunFind(const CliArgs& args, std::ostream& out) {
     finder::FindOptions options;
     if (!limit.empty()) {
         options.limit = uint64_t(ParseCount("--limit", limit));
-        options.countAll = false;
+        options.countAll = count;
     }
     options.index = noIndex ? finder::IndexUse::None : finder::IndexUse::Build;
     options.batchRows = 1024;
@@ -96,6 +97,8 @@ int RunFind(const CliArgs& args, std::ostream& out) {
                 csv.WriteRow({row.number, Cp1250ToUtf8(row.discName), Cp1250ToUtf8(row.path), row.size, row.date});
         });
     header();
+    out.flush();
+    if (count) std::cerr << outcome.found << " found\n";
     return outcome.shown > 0 ? 0 : kNothingFound;
 }
 
