@@ -210,6 +210,8 @@ private:
             if (m_memo.size() != rec.memoLength) return false;
             text.assign(m_memo, start, end - start);
         }
+        // A line before its memo's last ends with its line break.
+        if (end < rec.memoLength && (text.empty() || (text.back() != '\n' && text.back() != '\r'))) return false;
         if (!text.empty() && text.back() == '\n') text.pop_back();
         if (!text.empty() && text.back() == '\r') text.pop_back();
         return text.find_first_of("\r\n") == std::string::npos;
@@ -226,6 +228,7 @@ private:
         uint32_t record = 0;
         uint32_t checkedRecord = UINT32_MAX;
         std::string text, scratch;
+        const std::vector<uint32_t> trigramBits = FinderTrigramBits(required);
         const auto fail = [&](uint32_t line) {
             resumeRecord = index.RecordOfLine(line);
             resumeLine = line - index.RecordAt(resumeRecord).firstLine;
@@ -233,6 +236,7 @@ private:
         };
         for (uint32_t c = 0; c < index.ChunkCount(); ++c) {
             if (Stopped()) return true;
+            if (!trigramBits.empty() && !index.ChunkMayHold(c, trigramBits)) continue;
             const FinderIndex::Chunk chunk = index.ChunkAt(c);
             const uint32_t chunkEnd = c + 1 < index.ChunkCount() ? index.ChunkAt(c + 1).firstLine : index.LineCount();
             std::string_view names;
@@ -281,6 +285,7 @@ private:
                 Found(record, thisLine - index.RecordAt(record).firstLine, fields);
                 if (LimitEnds()) return true;
             }
+            index.Release(c);
         }
         resumeRecord = records;
         resumeLine = 0;

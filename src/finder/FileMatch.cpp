@@ -254,7 +254,7 @@ bool FileMatcher::SubjectMatches(std::string_view subject) {
         if (m_needle.empty()) return true;
         return m_query.whole ? subject == m_needle : subject.find(m_needle) != std::string_view::npos;
     case MatchMode::Mask:
-        return MaskMatches(m_needle, subject);
+        return m_needle.empty() || MaskMatches(m_needle, subject);
     case MatchMode::Regex:
         return pcre2_match(m_regex->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
                            m_regex->data, nullptr) >= 0;

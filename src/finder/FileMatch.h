@@ -18,7 +18,8 @@
 //          through the expression's own caseless matching, accents by
 //          folding the name and the expression's literal letters
 //
-// The other bounds hold together with the text: an extension (one of a
+// An empty text (in every mode) leaves the name free. The other bounds hold
+// together with the text: an extension (one of a
 // list, compared folded as the text is), a size range and a date range, both
 // inclusive. A line whose size or date does not read as a number or a date
 // never satisfies a bound on it. Lines that do not read as a file entry (an

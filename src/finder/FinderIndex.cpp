@@ -29,6 +29,7 @@ constexpr size_t kRecordSize = 24;
 constexpr size_t kChunkSize = 32;
 // Names per chunk: about this many bytes, whole names only.
 constexpr size_t kChunkTarget = 64 * 1024;
+constexpr size_t kFilterBytes = kFinderFilterBits / 8;
 
 template <typename T>
 void Put(std::string& out, T value) {
@@ -173,7 +174,8 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
     try {
         Writer writer(out.Get(), temp);
         writer.Add(std::string(kHeaderSize, '\0'));
-        std::string records, chunks, names;
+        std::string records, chunks, names, filters;
+        std::vector<uint64_t> filter(kFilterBytes / 8, 0);
         std::vector<uint32_t> lines;
         std::vector<uint64_t> chunkNameHashes;
         uint32_t chunkFirstLine = 0;
@@ -186,6 +188,8 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
             Put<uint64_t>(chunks, HashBytes(names.data(), names.size(), 1));
             Put<uint64_t>(chunks, 0);  // the lines' hash, filled in when all lines are known
             writer.AddLarge(names);
+            filters.append(reinterpret_cast<const char*>(filter.data()), kFilterBytes);
+            std::fill(filter.begin(), filter.end(), 0);
             chunkOffset += names.size();
             chunkFirstLine = uint32_t(lines.size());
             names.clear();
@@ -232,6 +236,10 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
                     names.push_back('\n');
                     char* p = names.data() + at;
                     for (size_t i = 0; i < name.size(); ++i) p[i] = static_cast<char>(fold[static_cast<unsigned char>(p[i])]);
+                    for (size_t i = 0; i + 3 <= name.size(); ++i) {
+                        const uint32_t bit = FinderTrigramBit(p + i);
+                        filter[bit >> 6] |= uint64_t(1) << (bit & 63);
+                    }
                     return true;
                 });
             }
@@ -259,7 +267,8 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         const uint64_t chunksOffset = writer.Position();
         writer.Add(chunks);
         const uint64_t linesOffset = writer.Position();
-        writer.Add(std::string_view(reinterpret_cast<const char*>(lines.data()), lines.size() * 4));
+        writer.AddLarge(std::string_view(reinterpret_cast<const char*>(lines.data()), lines.size() * 4));
+        writer.AddLarge(filters);
         writer.Flush();
 
         std::string header;
@@ -277,6 +286,7 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         uint64_t hash = HashBytes(header.data(), header.size(), 3);
         hash = HashBytes(records.data(), records.size(), hash);
         hash = HashBytes(chunks.data(), chunks.size(), hash);
+        hash = HashBytes(filters.data(), filters.size(), hash);
         Put<uint64_t>(header, hash);
         if (::pwrite(out.Get(), header.data(), header.size(), 0) != ssize_t(header.size()))
             throw Failure(IndexFailure(temp, std::string("cannot write: ") + std::strerror(errno)));
@@ -338,7 +348,8 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
     index->m_recordsOffset = Get<uint64_t>(h + 96);
     index->m_chunksOffset = Get<uint64_t>(h + 104);
     index->m_linesOffset = Get<uint64_t>(h + 112);
-    const uint64_t expectedSize = index->m_linesOffset + uint64_t(index->m_lines) * 4;
+    index->m_filtersOffset = index->m_linesOffset + uint64_t(index->m_lines) * 4;
+    const uint64_t expectedSize = index->m_filtersOffset + uint64_t(index->m_chunks) * kFilterBytes;
     if (index->m_namesOffset != kHeaderSize || index->m_recordsOffset < index->m_namesOffset + namesLength ||
         index->m_chunksOffset != index->m_recordsOffset + uint64_t(index->m_records) * kRecordSize ||
         index->m_linesOffset != index->m_chunksOffset + uint64_t(index->m_chunks) * kChunkSize ||
@@ -349,6 +360,7 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
     uint64_t hash = HashBytes(h, 120, 3);
     hash = HashBytes(h + index->m_recordsOffset, size_t(index->m_records) * kRecordSize, hash);
     hash = HashBytes(h + index->m_chunksOffset, size_t(index->m_chunks) * kChunkSize, hash);
+    hash = HashBytes(h + index->m_filtersOffset, size_t(index->m_chunks) * kFilterBytes, hash);
     if (hash != Get<uint64_t>(h + 120)) {
         why = IndexFailure(path, "its header or tables do not match their checksum");
         return nullptr;
@@ -405,6 +417,31 @@ bool FinderIndex::ChunkNames(uint32_t chunk, std::string_view& names) const {
         return false;
     names = std::string_view(reinterpret_cast<const char*>(p), c.namesLength);
     return true;
+}
+
+bool FinderIndex::ChunkMayHold(uint32_t chunk, const std::vector<uint32_t>& trigramBits) const {
+    const unsigned char* filter = m_base + m_filtersOffset + size_t(chunk) * kFilterBytes;
+    for (uint32_t bit : trigramBits)
+        if ((filter[bit >> 3] & (1u << (bit & 7))) == 0) return false;
+    return true;
+}
+
+void FinderIndex::Release(uint32_t chunk) const {
+    // The pages of the chunk's names leave this process's memory (they stay
+    // in the page cache): a walk over every chunk stays small.
+    const Chunk c = ChunkAt(chunk);
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(m_base + m_namesOffset + c.namesOffset) + page - 1) & ~(page - 1);
+    const uintptr_t to = uintptr_t(m_base + m_namesOffset + c.namesOffset + c.namesLength) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+std::vector<uint32_t> FinderTrigramBits(std::string_view folded) {
+    std::vector<uint32_t> bits;
+    for (size_t i = 0; i + 3 <= folded.size(); ++i) bits.push_back(FinderTrigramBit(folded.data() + i));
+    std::sort(bits.begin(), bits.end());
+    bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
+    return bits;
 }
 
 uint32_t FinderIndex::RecordOfLine(uint32_t line) const {

@@ -47,6 +47,13 @@
 //           first line, u32 its names' length, u64 hash of its names,
 //           u64 hash of its lines' entries
 //   line:   u32 offset of the line within its memo's text
+//   filter: per chunk, 4096 bytes: bit (trigram hash) set for every three
+//           consecutive bytes of a folded name of the chunk; a text none of
+//           whose names' chunks has all its bits cannot be in the chunk
+//
+// The sections follow each other in this order: header, names (padded to 8
+// bytes), records, chunks, lines, filters; the hash at 120 covers the
+// filters too.
 //
 // The file is written beside (main.idx.tmp-PID), synced, and renamed over
 // main.idx, so a kill at any moment leaves the old index, the new one, or
@@ -60,6 +67,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mavora::dbase {
 class DbfTable;
@@ -68,6 +76,16 @@ class DbfTable;
 namespace mavora::finder {
 
 inline constexpr const char* kIndexFileName = "main.idx";
+inline constexpr uint32_t kFinderFilterBits = 32768;
+
+// The filter bit of the three folded bytes at p.
+inline uint32_t FinderTrigramBit(const char* p) {
+    const uint32_t t = uint32_t(static_cast<unsigned char>(p[0])) << 16 | uint32_t(static_cast<unsigned char>(p[1])) << 8 |
+                       uint32_t(static_cast<unsigned char>(p[2]));
+    return (t * 0x9E3779B1u) >> 17;
+}
+// The distinct filter bits of every three consecutive bytes of a folded text.
+std::vector<uint32_t> FinderTrigramBits(std::string_view folded);
 
 struct CatalogueStamp {
     uint64_t dbfSize = 0, dbfTime = 0, dbfInode = 0;
@@ -118,6 +136,10 @@ public:
     uint32_t LineOffset(uint32_t line) const;
     // The names of a chunk; false when its hashes do not match.
     bool ChunkNames(uint32_t chunk, std::string_view& names) const;
+    // False when the chunk cannot hold a name with all these filter bits.
+    bool ChunkMayHold(uint32_t chunk, const std::vector<uint32_t>& trigramBits) const;
+    // Lets the pages of the chunk's names go from this process's memory.
+    void Release(uint32_t chunk) const;
     // The record that holds a line.
     uint32_t RecordOfLine(uint32_t line) const;
     // Every chunk checked (for `check`); the first damaged one in why.
@@ -128,7 +150,7 @@ private:
     const unsigned char* m_base = nullptr;
     size_t m_size = 0;
     uint32_t m_records = 0, m_lines = 0, m_chunks = 0;
-    uint64_t m_namesOffset = 0, m_recordsOffset = 0, m_chunksOffset = 0, m_linesOffset = 0;
+    uint64_t m_namesOffset = 0, m_recordsOffset = 0, m_chunksOffset = 0, m_linesOffset = 0, m_filtersOffset = 0;
 };
 
 // The state of dir's index and one line saying why it is not current

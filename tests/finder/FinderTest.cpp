@@ -105,6 +105,7 @@ bool ReferenceMatches(const FindQuery& q, const FileListEntry& e) {
     for (char& c : text)
         if (c == ' ') c = '_';
         else if (c == ',' && q.mode != MatchMode::Regex) c = '@';
+    if (text.empty()) return true;  // no text: the other bounds alone
     if (q.mode == MatchMode::Text) {
         const std::string needle = FoldWith(text, table);
         return q.whole ? subject == needle : subject.find(needle) != std::string::npos;
@@ -223,7 +224,9 @@ protected:
                          (q.inPath ? " in-path" : ""));
             finder::FindOutcome outcome;
             const std::vector<Hit> got = Find(Dir(), q, use, &outcome);
-            EXPECT_EQ(got, Reference(Dir(), q));
+            const std::vector<Hit> expected = Reference(Dir(), q);
+            EXPECT_EQ(got, expected);
+            EXPECT_FALSE(expected.empty()) << "a case that finds nothing shows little";
             EXPECT_EQ(outcome.found, got.size());
             if (!q.inPath) {
                 EXPECT_EQ(outcome.usedIndex, expectIndex) << outcome.indexNote;
@@ -257,14 +260,15 @@ protected:
         add("*[1]*", MatchMode::Mask);
         add("a.b*", MatchMode::Mask);
         add("???", MatchMode::Mask);
-        add("*x\\*y*", MatchMode::Mask);
+        add("*x*y*", MatchMode::Mask);
+        add("q?z*", MatchMode::Mask);
         add("*.tar.gz", MatchMode::Mask);
         add(Cp(u8"*ŠŤ*"), MatchMode::Mask).accents = true;
         add(Cp(u8"^ž[a-z]+\\.mp3$"), MatchMode::Regex);
         add("(mp3|avi)$", MatchMode::Regex);
         add("^\\(x\\)", MatchMode::Regex);
         add("c\\+\\+", MatchMode::Regex).letterCase = true;
-        add(Cp(u8"[čc]uc"), MatchMode::Regex).accents = true;
+        add(Cp(u8"[čc]u[čc]"), MatchMode::Regex).accents = true;
         add("ko.ice", MatchMode::Regex).whole = true;
         add(Cp(u8"ko.ice\\.(mp3|txt)"), MatchMode::Regex).whole = true;
         FindQuery& ext = add("");
@@ -488,9 +492,11 @@ TEST_F(FinderTest, ForgedIndexCannotAddWrongLines) {
     const uint64_t namesHash = finder::HashBytes(bytes.data() + namesOffset, chunkLength, 1);
     std::memcpy(bytes.data() + chunksOffset + 16, &namesHash, 8);
     const uint32_t records = uint32_t(get64(64) & 0xFFFFFFFF), chunks = uint32_t(get64(76) & 0xFFFFFFFF);
+    const uint64_t filtersOffset = get64(112) + (get64(72) & 0xFFFFFFFF) * 4;
     uint64_t hash = finder::HashBytes(bytes.data(), 120, 3);
     hash = finder::HashBytes(bytes.data() + recordsOffset, size_t(records) * 24, hash);
     hash = finder::HashBytes(bytes.data() + chunksOffset, size_t(chunks) * 32, hash);
+    hash = finder::HashBytes(bytes.data() + filtersOffset, size_t(chunks) * finder::kFinderFilterBits / 8, hash);
     std::memcpy(bytes.data() + 120, &hash, 8);
     WriteBytes(IndexPath(), bytes);
     std::string why;
