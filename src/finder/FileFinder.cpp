@@ -191,11 +191,16 @@ private:
 
     // The line of the index read from main.dbt; false when it is not
     // where the index says.
-    bool ReadIndexedLine(const FinderIndex& index, uint32_t record, uint32_t line, std::string& text) {
+    // chunkLines holds the offsets of the lines from chunkFirst on.
+    bool ReadIndexedLine(const FinderIndex& index, uint32_t record, uint32_t line, uint32_t chunkFirst,
+                         const std::vector<uint32_t>& chunkLines, std::string& text) {
         const FinderIndex::Record rec = index.RecordAt(record);
         const uint32_t next = record + 1 < index.RecordCount() ? index.RecordAt(record + 1).firstLine : index.LineCount();
-        const uint32_t start = index.LineOffset(line);
-        const uint32_t end = line + 1 < next ? index.LineOffset(line + 1) : rec.memoLength;
+        const auto offset = [&](uint32_t l) {
+            return l - chunkFirst < chunkLines.size() ? chunkLines[l - chunkFirst] : index.LineOffset(l);
+        };
+        const uint32_t start = offset(line);
+        const uint32_t end = line + 1 < next ? offset(line + 1) : rec.memoLength;
         if (start > end || end > rec.memoLength) return false;
         if (rec.flags & 1) {
             if (m_memoFd < 0) m_memoFd = ::open(m_table->MemoPath().c_str(), O_RDONLY | O_CLOEXEC);
@@ -239,8 +244,9 @@ private:
             if (!trigramBits.empty() && !index.ChunkMayHold(c, trigramBits)) continue;
             const FinderIndex::Chunk chunk = index.ChunkAt(c);
             const uint32_t chunkEnd = c + 1 < index.ChunkCount() ? index.ChunkAt(c + 1).firstLine : index.LineCount();
-            std::string_view names;
-            if (!index.ChunkNames(c, names)) return fail(chunk.firstLine);
+            if (!index.ChunkNames(c, m_names)) return fail(chunk.firstLine);
+            const std::string_view names = m_names;
+            bool linesRead = false;
             uint32_t line = chunk.firstLine;
             size_t cursor = 0;  // the start of name `line`
             while (cursor < names.size()) {
@@ -279,13 +285,16 @@ private:
                         return fail(index.RecordAt(record).firstLine);
                     checkedRecord = record;
                 }
-                if (!ReadIndexedLine(index, record, thisLine, text)) return fail(thisLine);
+                if (!linesRead) {
+                    if (!index.ChunkLines(c, m_chunkLines)) return fail(chunk.firstLine);
+                    linesRead = true;
+                }
+                if (!ReadIndexedLine(index, record, thisLine, chunk.firstLine, m_chunkLines, text)) return fail(thisLine);
                 LineFields fields;
                 if (!ReadLineFields(text, fields, scratch) || !m_matcher.Matches(fields)) continue;
                 Found(record, thisLine - index.RecordAt(record).firstLine, fields);
                 if (LimitEnds()) return true;
             }
-            index.Release(c);
         }
         resumeRecord = records;
         resumeLine = 0;
@@ -305,6 +314,8 @@ private:
     int m_memoFd = -1;
     uint32_t m_memoRecord = UINT32_MAX;
     std::string m_memo;
+    std::string m_names;                 // the names of the chunk walked
+    std::vector<uint32_t> m_chunkLines;  // its lines' offsets, read when a line is read
 
 public:
     ~FindRun() {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +50,7 @@ public:
     Fd& operator=(const Fd&) = delete;
     int Get() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
+    void Release() { m_fd = -1; }
     void Close() {
         if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;
@@ -321,13 +321,11 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
     }
     std::unique_ptr<FinderIndex> index(new FinderIndex);
     index->m_size = size_t(st.st_size);
-    void* map = ::mmap(nullptr, index->m_size, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
-    if (map == MAP_FAILED) {
-        why = IndexFailure(path, std::string("cannot map: ") + std::strerror(errno));
+    unsigned char h[kHeaderSize];
+    if (::pread(fd.Get(), h, kHeaderSize, 0) != ssize_t(kHeaderSize)) {
+        why = IndexFailure(path, std::string("cannot read: ") + std::strerror(errno));
         return nullptr;
     }
-    index->m_base = static_cast<const unsigned char*>(map);
-    const unsigned char* h = index->m_base;
     if (std::memcmp(h, kMagic, 8) != 0 || Get<uint32_t>(h + 8) != kVersion || Get<uint32_t>(h + 12) != kHeaderSize) {
         why = IndexFailure(path, "not an index of this version");
         return nullptr;
@@ -357,10 +355,21 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
         why = IndexFailure(path, "its length (" + std::to_string(index->m_size) + " bytes) is not what its header says");
         return nullptr;
     }
+    // The tables and filters are read whole; names and lines chunk by chunk.
+    const auto readSection = [&](uint64_t offset, size_t length, std::string& into) {
+        into.resize(length);
+        return ::pread(fd.Get(), into.data(), length, off_t(offset)) == ssize_t(length);
+    };
+    if (!readSection(index->m_recordsOffset, size_t(index->m_records) * kRecordSize, index->m_recordTable) ||
+        !readSection(index->m_chunksOffset, size_t(index->m_chunks) * kChunkSize, index->m_chunkTable) ||
+        !readSection(index->m_filtersOffset, size_t(index->m_chunks) * kFilterBytes, index->m_filters)) {
+        why = IndexFailure(path, std::string("cannot read: ") + std::strerror(errno));
+        return nullptr;
+    }
     uint64_t hash = HashBytes(h, 120, 3);
-    hash = HashBytes(h + index->m_recordsOffset, size_t(index->m_records) * kRecordSize, hash);
-    hash = HashBytes(h + index->m_chunksOffset, size_t(index->m_chunks) * kChunkSize, hash);
-    hash = HashBytes(h + index->m_filtersOffset, size_t(index->m_chunks) * kFilterBytes, hash);
+    hash = HashBytes(index->m_recordTable.data(), index->m_recordTable.size(), hash);
+    hash = HashBytes(index->m_chunkTable.data(), index->m_chunkTable.size(), hash);
+    hash = HashBytes(index->m_filters.data(), index->m_filters.size(), hash);
     if (hash != Get<uint64_t>(h + 120)) {
         why = IndexFailure(path, "its header or tables do not match their checksum");
         return nullptr;
@@ -388,52 +397,52 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
         return nullptr;
     }
     state = IndexState::Current;
+    index->m_fd = fd.Get();
+    fd.Release();
     return index;
 }
 
 FinderIndex::~FinderIndex() {
-    if (m_base) ::munmap(const_cast<unsigned char*>(m_base), m_size);
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 FinderIndex::Record FinderIndex::RecordAt(uint32_t i) const {
-    const unsigned char* p = m_base + m_recordsOffset + size_t(i) * kRecordSize;
+    const auto* p = reinterpret_cast<const unsigned char*>(m_recordTable.data()) + size_t(i) * kRecordSize;
     return {Get<uint32_t>(p), Get<uint32_t>(p + 4), Get<uint32_t>(p + 8), Get<uint32_t>(p + 12), Get<uint64_t>(p + 16)};
 }
 
 FinderIndex::Chunk FinderIndex::ChunkAt(uint32_t i) const {
-    const unsigned char* p = m_base + m_chunksOffset + size_t(i) * kChunkSize;
+    const auto* p = reinterpret_cast<const unsigned char*>(m_chunkTable.data()) + size_t(i) * kChunkSize;
     return {Get<uint64_t>(p), Get<uint32_t>(p + 8), Get<uint32_t>(p + 12), Get<uint64_t>(p + 16), Get<uint64_t>(p + 24)};
 }
 
-uint32_t FinderIndex::LineOffset(uint32_t line) const { return Get<uint32_t>(m_base + m_linesOffset + size_t(line) * 4); }
+uint32_t FinderIndex::LineOffset(uint32_t line) const {
+    uint32_t offset = UINT32_MAX;  // unreadable: no line fits it
+    if (::pread(m_fd, &offset, 4, off_t(m_linesOffset + uint64_t(line) * 4)) != 4) return UINT32_MAX;
+    return offset;
+}
 
-bool FinderIndex::ChunkNames(uint32_t chunk, std::string_view& names) const {
+bool FinderIndex::ChunkNames(uint32_t chunk, std::string& names) const {
+    const Chunk c = ChunkAt(chunk);
+    names.resize(c.namesLength);
+    return ::pread(m_fd, names.data(), c.namesLength, off_t(m_namesOffset + c.namesOffset)) == ssize_t(c.namesLength) &&
+           HashBytes(names.data(), names.size(), 1) == c.namesHash;
+}
+
+bool FinderIndex::ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const {
     const Chunk c = ChunkAt(chunk);
     const uint32_t endLine = chunk + 1 < m_chunks ? ChunkAt(chunk + 1).firstLine : m_lines;
-    if (endLine < c.firstLine) return false;
-    const unsigned char* p = m_base + m_namesOffset + c.namesOffset;
-    if (HashBytes(p, c.namesLength, 1) != c.namesHash) return false;
-    if (HashBytes(m_base + m_linesOffset + size_t(c.firstLine) * 4, size_t(endLine - c.firstLine) * 4, 2) != c.linesHash)
-        return false;
-    names = std::string_view(reinterpret_cast<const char*>(p), c.namesLength);
-    return true;
+    lines.resize(endLine - c.firstLine);
+    const size_t bytes = lines.size() * 4;
+    return ::pread(m_fd, lines.data(), bytes, off_t(m_linesOffset + uint64_t(c.firstLine) * 4)) == ssize_t(bytes) &&
+           HashBytes(lines.data(), bytes, 2) == c.linesHash;
 }
 
 bool FinderIndex::ChunkMayHold(uint32_t chunk, const std::vector<uint32_t>& trigramBits) const {
-    const unsigned char* filter = m_base + m_filtersOffset + size_t(chunk) * kFilterBytes;
+    const auto* filter = reinterpret_cast<const unsigned char*>(m_filters.data()) + size_t(chunk) * kFilterBytes;
     for (uint32_t bit : trigramBits)
         if ((filter[bit >> 3] & (1u << (bit & 7))) == 0) return false;
     return true;
-}
-
-void FinderIndex::Release(uint32_t chunk) const {
-    // The pages of the chunk's names leave this process's memory (they stay
-    // in the page cache): a walk over every chunk stays small.
-    const Chunk c = ChunkAt(chunk);
-    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (uintptr_t(m_base + m_namesOffset + c.namesOffset) + page - 1) & ~(page - 1);
-    const uintptr_t to = uintptr_t(m_base + m_namesOffset + c.namesOffset + c.namesLength) & ~(page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 std::vector<uint32_t> FinderTrigramBits(std::string_view folded) {
@@ -455,9 +464,10 @@ uint32_t FinderIndex::RecordOfLine(uint32_t line) const {
 }
 
 bool FinderIndex::CheckAllChunks(std::string& why) const {
-    std::string_view names;
+    std::string names;
+    std::vector<uint32_t> lines;
     for (uint32_t c = 0; c < m_chunks; ++c)
-        if (!ChunkNames(c, names)) {
+        if (!ChunkNames(c, names) || !ChunkLines(c, lines)) {
             why = "chunk " + std::to_string(c) + " of the names does not match its checksum";
             return false;
         }

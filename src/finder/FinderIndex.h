@@ -133,13 +133,14 @@ public:
     uint32_t ChunkCount() const { return m_chunks; }
     Record RecordAt(uint32_t i) const;
     Chunk ChunkAt(uint32_t i) const;
+    // The offset of a line in its memo, read alone (UINT32_MAX when it cannot be read).
     uint32_t LineOffset(uint32_t line) const;
-    // The names of a chunk; false when its hashes do not match.
-    bool ChunkNames(uint32_t chunk, std::string_view& names) const;
+    // The names of a chunk, and its lines' offsets; false when they cannot
+    // be read or do not match their hash.
+    bool ChunkNames(uint32_t chunk, std::string& names) const;
+    bool ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const;
     // False when the chunk cannot hold a name with all these filter bits.
     bool ChunkMayHold(uint32_t chunk, const std::vector<uint32_t>& trigramBits) const;
-    // Lets the pages of the chunk's names go from this process's memory.
-    void Release(uint32_t chunk) const;
     // The record that holds a line.
     uint32_t RecordOfLine(uint32_t line) const;
     // Every chunk checked (for `check`); the first damaged one in why.
@@ -147,8 +148,11 @@ public:
 
 private:
     FinderIndex() = default;
-    const unsigned char* m_base = nullptr;
+    // Names and lines are read chunk by chunk with pread: no mapping whose
+    // pages would count to the process's memory or fault one by one.
+    int m_fd = -1;
     size_t m_size = 0;
+    std::string m_recordTable, m_chunkTable, m_filters;
     uint32_t m_records = 0, m_lines = 0, m_chunks = 0;
     uint64_t m_namesOffset = 0, m_recordsOffset = 0, m_chunksOffset = 0, m_linesOffset = 0, m_filtersOffset = 0;
 };
