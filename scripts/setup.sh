@@ -21,6 +21,7 @@ packages=(
   desktop-file-utils appstream man-db bash-completion
   debhelper lintian
   libxml2-dev zlib1g-dev
+  libpcre2-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
+#include "finder/FinderIndex.h"
 #include "shared/Cp1250.h"
 
 namespace mavora::cli {
@@ -9,7 +10,8 @@ namespace {
 
 // Reads the whole catalogue and changes nothing: one line per inconsistency,
 // exit 0 when there is none (notes on allowed states, such as a running
-// number given twice, do not count), 1 otherwise.
+// number given twice, or a stale or damaged finder index, do not count), 1
+// otherwise.
 int RunCheck(const std::string& dir, std::ostream& out) {
     RequireGiven(dir, "DIR");
     bool problems = false;
@@ -17,13 +19,18 @@ int RunCheck(const std::string& dir, std::ostream& out) {
         out << Cp1250ToUtf8(finding.text) << '\n';
         problems = problems || finding.problem;
     }
+    const std::string index = finder::FinderIndexNote(dir);
+    if (!index.empty()) out << Cp1250ToUtf8(index) << '\n';
     return problems ? 1 : 0;
 }
 
-// Copies the pair aside, writes a consistent table and prints what it did.
+// Copies the pair aside, writes a consistent table and prints what it did;
+// a finder index that is there but not current is built anew.
 int RunRepair(const std::string& dir, std::ostream& out) {
     RequireGiven(dir, "DIR");
     for (const std::string& line : RepairCatalogue(dir)) out << Cp1250ToUtf8(line) << '\n';
+    const std::string index = finder::RenewFinderIndex(dir);
+    if (!index.empty()) out << Cp1250ToUtf8(index) << '\n';
     return 0;
 }
 

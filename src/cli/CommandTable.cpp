@@ -27,6 +27,10 @@ const std::vector<CliCommand>& Commands() {
         {"export", "DIR FILE", AddExport},
         {"stats", "DIR [--type TEXT]... [--out FILE]", AddStats},
         {"import", "DIR FILE [--format auto|cdcat|vvv|cathy|wii] [--encoding utf-8|cp1250] [--dates dmy|mdy] [--dry-run] [--flags FLAGS [--other TEXT]]", AddImport},
+        {"find",
+         "DIR TEXT [--mask | --regex] [--accents] [--case] [--whole] [--in-path] [--ext EXT] [--min-size N] "
+         "[--max-size N] [--after D.M.YYYY] [--before D.M.YYYY] [--limit N] [--count] [--no-index]",
+         AddFind},
         {"where", "", AddWhere},
     };
     return kCommands;

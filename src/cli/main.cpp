@@ -59,7 +59,8 @@ void PrintHelp(std::ostream& out) {
            "  --version  output version information and exit\n"
            "\n"
            "Exit status: 0 done; 1 the operation failed, with one line on stderr naming\n"
-           "the file and the problem; 2 the command line is wrong, with the usage on stderr.\n";
+           "the file and the problem; 2 the command line is wrong, with the usage on stderr;\n"
+           "5 find ran and found nothing.\n";
 }
 
 // The failure's text on one line.
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
         // A command that reads the catalogue says first what check would say
         // of the table's shape, so that a result read from a damaged table is
         // not taken for the whole truth. list says it with its own findings.
-        static const std::set<std::string_view> kReaders = {"files", "search", "lent", "movies", "export", "stats", "sql"};
+        static const std::set<std::string_view> kReaders = {"files", "search", "find", "lent", "movies", "export", "stats", "sql"};
         if (kReaders.count(name)) {
             // The catalogue folder: the first argument that is a folder (options may come first).
             std::error_code ec;
