@@ -52,6 +52,9 @@ int RunExport(const CliArgs& args, std::ostream& out);
 int RunStats(const CliArgs& args, std::ostream& out);
 int RunWhere(const CliArgs& args, std::ostream& out);
 int RunImport(const CliArgs& args, std::ostream& out);
+int RunDiff(const CliArgs& args, std::ostream& out);
+int RunUpdate(const CliArgs& args, std::ostream& out);
+int RunDupes(const CliArgs& args, std::ostream& out);
 
 // The header line and the current record's line of `list`, appended to out
 // as UTF-8 CSV: dates as YYYY-MM-DD, logical as True/False, memo as its

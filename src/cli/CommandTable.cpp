@@ -27,6 +27,9 @@ const std::vector<CliCommand>& Commands() {
         {"export", "DIR FILE", RunExport},
         {"stats", "DIR [--type TEXT]... [--out FILE]", RunStats},
         {"import", "DIR FILE [--format auto|cdcat|vvv|cathy|wii] [--encoding utf-8|cp1250] [--dates dmy|mdy] [--dry-run] [--flags FLAGS [--other TEXT]]", RunImport},
+        {"diff", "DIR N PATH", RunDiff},
+        {"update", "DIR N PATH", RunUpdate},
+        {"dupes", "DIR [--min-size BYTES] [--name-only] [--out FILE]", RunDupes},
         {"where", "", RunWhere},
     };
     return kCommands;
