@@ -1,5 +1,6 @@
 #include "compare/DiscCompare.h"
 
+#include <algorithm>
 #include <charconv>
 #include <deque>
 #include <string_view>

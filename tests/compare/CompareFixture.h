@@ -1,6 +1,9 @@
 #pragma once
 // A catalogue made in the test with discs of given values, and trees to
 // compare them with.
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
