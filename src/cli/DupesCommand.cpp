@@ -1,5 +1,5 @@
 #include <iostream>
-#include <sstream>
+#include <string_view>
 
 #include "cli/CsvWriter.h"
 #include "cli/CtrlC.h"
@@ -47,22 +47,36 @@ int RunDupes(const CliArgs& args, std::ostream& out) {
     const DuplicateOutcome outcome = FindDuplicates(query, request, progress);
     if (outcome.stopped) throw Failure("stopped by Ctrl+C; nothing was written");
 
-    std::ostringstream csv;
-    CsvWriter writer(csv);
-    writer.WriteRow({"group", "wasted", "name", "size", "disc", "disc_name", "path"});
+    // Rows straight into one text; to standard output it goes a megabyte at
+    // a time, so a report of millions of copies is not held twice.
+    std::string csv;
+    const auto field = [&csv](std::string_view text, char after) {
+        csv += CsvWriter::QuoteField(text);
+        csv += after;
+    };
+    const bool toFile = !file.empty();
+    field("group", ','), field("wasted", ','), field("name", ','), field("size", ','), field("disc", ',');
+    field("disc_name", ','), field("path", '\r'), csv += '\n';
+    std::vector<std::string> discNames;
+    for (const DuplicateDisc& disc : outcome.discs) discNames.push_back(Cp1250ToUtf8(disc.name));
     for (size_t g = 0; g < outcome.groups.size(); ++g) {
         const DuplicateGroup& group = outcome.groups[g];
+        const std::string number = std::to_string(g + 1), wasted = std::to_string(group.wasted);
+        const std::string name = Cp1250ToUtf8(group.name);
         for (const DuplicateCopy& copy : group.copies) {
-            const DuplicateDisc& disc = outcome.discs[copy.disc];
-            writer.WriteRow({std::to_string(g + 1), std::to_string(group.wasted), Cp1250ToUtf8(group.name),
-                             std::to_string(copy.size), std::to_string(disc.number), Cp1250ToUtf8(disc.name),
-                             Cp1250ToUtf8(copy.path)});
+            field(number, ','), field(wasted, ','), field(name, ','), field(std::to_string(copy.size), ',');
+            field(std::to_string(outcome.discs[copy.disc].number), ','), field(discNames[copy.disc], ',');
+            field(Cp1250ToUtf8(copy.path), '\r'), csv += '\n';
+            if (!toFile && csv.size() >= (1 << 20)) {
+                out.write(csv.data(), std::streamsize(csv.size()));
+                csv.clear();
+            }
         }
     }
-    if (!file.empty())
-        ReplaceFileContents(file, csv.str());
+    if (toFile)
+        ReplaceFileContents(file, csv);
     else
-        out << csv.str();
+        out.write(csv.data(), std::streamsize(csv.size()));
     std::cerr << "mavora-cli: " << outcome.groups.size() << (outcome.groups.size() == 1 ? " group" : " groups")
               << " on more than one disc, " << outcome.totalWasted << " bytes in copies beyond one\n";
     if (outcome.unreadableLines > 0)

@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <deque>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "catalogue/Catalogue.h"
@@ -147,6 +146,7 @@ struct Candidate {
     uint32_t disc;
     uint32_t offset;
     uint64_t hash;  // the upper 40 bits, as in the key
+    uint32_t run;   // the run of equal hashes it belongs to
 };
 
 }  // namespace
@@ -165,6 +165,20 @@ DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& reques
     std::vector<uint32_t> offsets;
     std::deque<std::string> kept;
     std::unordered_set<std::string_view> folders;
+    // Room for the keys from the entry counts the records give (each
+    // trusted up to a million lines), so the vector is not doubled past
+    // what the files need.
+    {
+        const int countColumn = query.ColumnIndex(kSUBOROV_CD);
+        int64_t expected = 0;
+        for (int row = 0; row < query.RecordCount(); ++row) {
+            int64_t count = 0;
+            const std::string text = query.GetTextAt(row, countColumn);
+            std::from_chars(text.data(), text.data() + text.size(), count);
+            expected += std::clamp<int64_t>(count, 0, 1000000);
+        }
+        keys.reserve(size_t(std::min<int64_t>(expected, int64_t(1) << 26)));
+    }
     if (query.RecordCount() > 0) {
         for (query.First(); !query.Eof(); query.Next()) {
             const uint32_t disc = uint32_t(outcome.discs.size());
@@ -222,15 +236,20 @@ DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& reques
 
     std::sort(keys.begin(), keys.end(),
               [](const FileKey& a, const FileKey& b) { return a.hashAndDisc < b.hashAndDisc; });
+    // The runs of one hash with two discs or more; each run is a group
+    // unless two names or sizes met in one hash, which the second look splits.
     std::vector<Candidate> candidates;
+    uint32_t runs = 0;
     for (size_t i = 0; i < keys.size();) {
         const uint64_t hash = keys[i].hashAndDisc & ~kDiscMask;
         size_t j = i + 1;
         while (j < keys.size() && (keys[j].hashAndDisc & ~kDiscMask) == hash) ++j;
         // Sorted by disc within the hash: two discs when first and last differ.
-        if ((keys[i].hashAndDisc & kDiscMask) != (keys[j - 1].hashAndDisc & kDiscMask))
+        if ((keys[i].hashAndDisc & kDiscMask) != (keys[j - 1].hashAndDisc & kDiscMask)) {
             for (size_t k = i; k < j; ++k)
-                candidates.push_back({uint32_t(keys[k].hashAndDisc & kDiscMask), keys[k].offset, hash});
+                candidates.push_back({uint32_t(keys[k].hashAndDisc & kDiscMask), keys[k].offset, hash, runs});
+            ++runs;
+        }
         i = j;
     }
     keys = {};
@@ -238,12 +257,20 @@ DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& reques
         return a.disc != b.disc ? a.disc < b.disc : a.offset < b.offset;
     });
 
-    // The candidates' lines read again, grouped by their exact key. A memo
-    // that another program changed since the walk no longer gives the same
-    // hash at that place, and its line is left out.
-    std::unordered_map<std::string, uint32_t> groupOf;
-    std::vector<DuplicateGroup> groups;
-    std::string exactKey;
+    // The candidates' lines read again, disc by disc, their paths kept in one
+    // text. A memo that another program changed since the walk no longer
+    // gives the same hash at that place, and its line is left out.
+    struct Copy {
+        uint32_t run;
+        uint32_t disc;
+        size_t pathStart;
+        uint32_t pathLength;
+        uint32_t nameStart;  // within the path
+        int64_t size;
+    };
+    std::vector<Copy> copies;
+    copies.reserve(candidates.size());
+    std::string paths;
     for (size_t i = 0; i < candidates.size();) {
         const uint32_t disc = candidates[i].disc;
         query.GotoBookmark(outcome.discs[disc].bookmark);
@@ -256,34 +283,64 @@ DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& reques
                 if (!ReadLine(line, fields, kept, ignored)) return;
                 const uint64_t hash = KeyHash(fields.name, fields.size, request.nameOnly, upper);
                 if ((hash & ~kDiscMask) != candidates[i].hash) return;
-                exactKey.assign(fields.name);
-                for (char& c : exactKey) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
-                if (!request.nameOnly) exactKey.append(1, '\0').append(std::to_string(fields.size));
-                const auto [it, added] = groupOf.try_emplace(exactKey, uint32_t(groups.size()));
-                if (added) {
-                    groups.emplace_back();
-                    groups.back().name = std::string(fields.name);
-                }
-                groups[it->second].copies.push_back({disc, std::string(fields.path), fields.size});
+                copies.push_back({candidates[i].run, disc, paths.size(), uint32_t(fields.path.size()),
+                                  uint32_t(fields.path.size() - fields.name.size()), fields.size});
+                paths.append(fields.path);
             });
         }
     }
+    candidates = {};
+    // By run, keeping the order of discs and lines within each (counting sort).
+    std::vector<uint32_t> runStart(size_t(runs) + 1, 0);
+    for (const Copy& c : copies) ++runStart[size_t(c.run) + 1];
+    for (size_t r = 1; r < runStart.size(); ++r) runStart[r] += runStart[r - 1];
+    std::vector<uint32_t> order(copies.size());
+    {
+        std::vector<uint32_t> next(runStart.begin(), runStart.end() - 1);
+        for (uint32_t c = 0; c < copies.size(); ++c) order[next[copies[c].run]++] = c;
+    }
 
-    for (DuplicateGroup& group : groups) {
-        const auto& copies = group.copies;
-        bool twoDiscs = false;
-        for (const DuplicateCopy& copy : copies) twoDiscs = twoDiscs || copy.disc != copies.front().disc;
-        if (!twoDiscs) continue;
-        uint64_t total = 0;
-        int64_t largest = 0;
-        for (const DuplicateCopy& copy : copies) {
-            total += uint64_t(copy.size);
-            largest = std::max(largest, copy.size);
+    const auto pathOf = [&](const Copy& c) { return std::string_view(paths).substr(c.pathStart, c.pathLength); };
+    const auto sameKey = [&](const Copy& a, const Copy& b) {
+        if (!request.nameOnly && a.size != b.size) return false;
+        const std::string_view x = pathOf(a).substr(a.nameStart), y = pathOf(b).substr(b.nameStart);
+        if (x.size() != y.size()) return false;
+        for (size_t k = 0; k < x.size(); ++k)
+            if (upper[static_cast<unsigned char>(x[k])] != upper[static_cast<unsigned char>(y[k])]) return false;
+        return true;
+    };
+    std::vector<uint32_t> group, rest;
+    for (uint32_t r = 0; r < runs; ++r) {
+        rest.assign(order.begin() + runStart[r], order.begin() + runStart[size_t(r) + 1]);
+        // Nearly always one key per run; a hash shared by two keys splits.
+        while (!rest.empty()) {
+            group.clear();
+            size_t kept2 = 0;
+            const Copy& first = copies[rest.front()];
+            for (uint32_t c : rest) {
+                if (sameKey(first, copies[c]))
+                    group.push_back(c);
+                else
+                    rest[kept2++] = c;
+            }
+            rest.resize(kept2);
+            bool twoDiscs = false;
+            uint64_t total = 0;
+            int64_t largest = 0;
+            for (uint32_t c : group) {
+                twoDiscs = twoDiscs || copies[c].disc != copies[group.front()].disc;
+                total += uint64_t(copies[c].size);
+                largest = std::max(largest, copies[c].size);
+            }
+            if (!twoDiscs) continue;
+            DuplicateGroup& g = outcome.groups.emplace_back();
+            g.name = std::string(pathOf(copies[group.front()]).substr(copies[group.front()].nameStart));
+            g.size = largest;
+            g.wasted = total - uint64_t(largest);
+            outcome.totalWasted += g.wasted;
+            g.copies.reserve(group.size());
+            for (uint32_t c : group) g.copies.push_back({copies[c].disc, std::string(pathOf(copies[c])), copies[c].size});
         }
-        group.size = largest;
-        group.wasted = total - uint64_t(largest);
-        outcome.totalWasted += group.wasted;
-        outcome.groups.push_back(std::move(group));
     }
     std::sort(outcome.groups.begin(), outcome.groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
         if (a.wasted != b.wasted) return a.wasted > b.wasted;
