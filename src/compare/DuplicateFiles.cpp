@@ -130,6 +130,32 @@ void LineAt(std::string_view memo, uint32_t offset, OnLine&& onLine) {
     });
 }
 
+// Sorts keys by hashAndDisc: the hashes are evenly spread, so two passes
+// that put each key into the bucket of its top byte, in place, leave buckets
+// of a few hundred keys that a comparison sort finishes in cache. Ten million
+// keys sort in a fraction of the time of one comparison sort over them all.
+void SortKeys(FileKey* first, FileKey* last, int shift) {
+    const size_t n = size_t(last - first);
+    if (n < 512 || shift < 48) {
+        std::sort(first, last, [](const FileKey& a, const FileKey& b) { return a.hashAndDisc < b.hashAndDisc; });
+        return;
+    }
+    const auto bucketOf = [shift](const FileKey& k) { return size_t((k.hashAndDisc >> shift) & 0xFF); };
+    std::array<size_t, 257> start{};
+    for (const FileKey* k = first; k != last; ++k) ++start[bucketOf(*k) + 1];
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::array<size_t, 256> next;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (size_t b = 0; b < 256; ++b) {
+        while (next[b] < start[b + 1]) {
+            FileKey item = first[next[b]];
+            for (size_t d = bucketOf(item); d != b; d = bucketOf(item)) std::swap(item, first[next[d]++]);
+            first[next[b]++] = item;
+        }
+    }
+    for (size_t b = 0; b < 256; ++b) SortKeys(first + start[b], first + start[b + 1], shift - 8);
+}
+
 class EndProgressOnExit {
 public:
     explicit EndProgressOnExit(Progress& progress) : m_progress(progress) {}
@@ -234,8 +260,7 @@ DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& reques
     lines = {};
     offsets = {};
 
-    std::sort(keys.begin(), keys.end(),
-              [](const FileKey& a, const FileKey& b) { return a.hashAndDisc < b.hashAndDisc; });
+    SortKeys(keys.data(), keys.data() + keys.size(), 56);
     // The runs of one hash with two discs or more; each run is a group
     // unless two names or sizes met in one hash, which the second look splits.
     std::vector<Candidate> candidates;
@@ -253,9 +278,19 @@ DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& reques
         i = j;
     }
     keys = {};
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.disc != b.disc ? a.disc < b.disc : a.offset < b.offset;
-    });
+    // By disc (a counting sort), then by place in the memo.
+    {
+        std::vector<size_t> discStart(outcome.discs.size() + 1, 0);
+        for (const Candidate& c : candidates) ++discStart[c.disc + 1];
+        for (size_t d = 1; d < discStart.size(); ++d) discStart[d] += discStart[d - 1];
+        std::vector<Candidate> byDisc(candidates.size());
+        std::vector<size_t> next(discStart.begin(), discStart.end() - 1);
+        for (const Candidate& c : candidates) byDisc[next[c.disc]++] = c;
+        candidates = std::move(byDisc);
+        for (size_t d = 0; d + 1 < discStart.size(); ++d)
+            std::sort(candidates.begin() + std::ptrdiff_t(discStart[d]), candidates.begin() + std::ptrdiff_t(discStart[d + 1]),
+                      [](const Candidate& a, const Candidate& b) { return a.offset < b.offset; });
+    }
 
     // The candidates' lines read again, disc by disc, their paths kept in one
     // text. A memo that another program changed since the walk no longer

@@ -126,3 +126,26 @@ TEST(DuplicateFiles, StopEndsTheWalkAndSaysSo) {
     EXPECT_EQ(Describe(outcome), std::vector<std::string>{"a.txt/5/5: 1:\\a.txt 2:\\a.txt"});
     EXPECT_EQ(progress.ended, 1);
 }
+
+TEST(DuplicateFiles, ManyFilesEachFoundOnceInItsGroup) {
+    // Enough files that the keys are sorted by buckets, not in one piece.
+    std::vector<Disc> discs{{1, {}}, {2, {}}, {3, {}}};
+    for (int i = 1; i <= 700; ++i) {
+        const std::string line = "\\d\\f" + std::to_string(i) + ".txt,A---,1.1.2000," + std::to_string(i);
+        discs[0].lines.push_back(line);
+        if (i % 2 == 0) discs[1].lines.push_back(line);
+        discs[2].lines.push_back("\\other" + std::to_string(i) + ".txt,A---,1.1.2000,5");
+    }
+    const DuplicateOutcome outcome = Find(discs);
+    ASSERT_EQ(outcome.groups.size(), 350u);
+    for (size_t g = 0; g < outcome.groups.size(); ++g) {
+        const DuplicateGroup& group = outcome.groups[g];
+        EXPECT_EQ(group.size, int64_t(700 - 2 * g));
+        EXPECT_EQ(group.wasted, uint64_t(group.size));
+        EXPECT_EQ(Cp1250ToUtf8(group.name), "f" + std::to_string(group.size) + ".txt");
+        ASSERT_EQ(group.copies.size(), 2u);
+        EXPECT_EQ(group.copies[0].disc, 0u);
+        EXPECT_EQ(group.copies[1].disc, 1u);
+    }
+    EXPECT_EQ(outcome.filesKept, 700 + 350 + 700);
+}
