@@ -6,11 +6,12 @@
 // Makes a tree of about ENTRIES entries (200000) under /tmp: folders of 99
 // files, two levels deep, every fifth name with Slovak letters. Stores it
 // once with `mavora-cli scan`, then per round, all with a warm cache:
+//   - 1% of the files changed in size, removed or added (untimed), so that
+//     the comparison matches every entry instead of taking the equal-text
+//     shortcut,
 //   - `mavora-cli scan` of the tree into a new catalogue (its creation not
 //     timed): the reference,
-//   - `mavora-cli diff` of the stored disc, after 1% of the files were
-//     changed in size, removed or added (untimed), so the comparison matches
-//     every entry instead of taking the equal-text shortcut,
+//   - `mavora-cli diff` of the stored disc,
 //   - `mavora-cli update` of the same, which then stores the new list.
 // Prints the medians of wall time and the ratios to the scan of the same
 // round (best and median). The tree and catalogues are removed afterwards.
@@ -127,12 +128,13 @@ int main(int argc, char** argv) {
         ++turn;
     };
     for (int r = 0; r < runs; ++r) {
+        changeTree(r);
+        RunMs("sync", 0);  // the changes written out before any timed walk
         const fs::path fresh = work / ("scan" + std::to_string(r));
         fs::create_directory(fresh);
         RunMs(cli + " create " + Quote(fresh), 0);
         const double s = RunMs(cli + " scan " + Quote(fresh) + " " + Quote(tree) + " --name Disk", 0);
         fs::remove_all(fresh);
-        changeTree(r);
         const double d = RunMs(cli + " diff " + Quote(stored) + " 1 " + Quote(tree), 4);
         const double u = RunMs(cli + " update " + Quote(stored) + " 1 " + Quote(tree), 0);
         scan.push_back(s);

@@ -2,14 +2,15 @@
 // catalogue, each as the whole mavora-cli process a user runs, with its peak
 // memory.
 //
-//   dupes [DISCS LINES] [--runs N]
+//   dupes [DISCS LINES] [--runs N] [--name-only]
 //
 // Uses the cached synthetic catalogue of DISCS x LINES file-list lines
 // (5000 x 2000, generated on first use), then per round, warm cache:
 //   - `mavora-cli search DIR --file Hudba` (the reference),
 //   - `mavora-cli dupes DIR`, by name and size,
-//   - `mavora-cli dupes DIR --name-only`, which in this catalogue puts most
-//     files into groups, so the second look at their lines is at its largest,
+//   - with --name-only, also `mavora-cli dupes DIR --name-only`, which in
+//     this catalogue puts nearly every file into a group (a report of about
+//     a gigabyte), so the second look at the lines is at its largest,
 // each under /usr/bin/time -v for the peak resident set. Prints the medians,
 // the ratios to the search of the same round, the peak memory beside the
 // size of the largest disc's file list, and the groups found.
@@ -71,10 +72,13 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     mavora::bench::CatalogueSize size{5000, 2000};
     int runs = 3;
+    bool withNameOnly = false;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
+        if (a == "--name-only")
+            withNameOnly = true;
+        else if (a == "--runs" && i + 1 < argc)
             runs = std::atoi(argv[++i]);
         else
             numbers.push_back(std::atoi(argv[i]));
@@ -112,7 +116,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
         const Run a = RunMeasured(search, scratch);
         const Run b = RunMeasured(dupes, scratch);
-        const Run c = RunMeasured(nameOnly, scratch);
+        const Run c = withNameOnly ? RunMeasured(nameOnly, scratch) : Run{};
         s.push_back(a.ms);
         d.push_back(b.ms);
         n.push_back(c.ms);
@@ -130,10 +134,11 @@ int main(int argc, char** argv) {
     std::printf("search --file       median %6.0f ms, peak RSS %7.1f MB\n", Median(s), double(sKb) / 1024);
     std::printf("dupes               median %6.0f ms, peak RSS %7.1f MB; ratio to search best %.2f, median %.2f\n",
                 Median(d), double(dKb) / 1024, *std::min_element(dRatio.begin(), dRatio.end()), Median(dRatio));
-    std::printf("dupes --name-only   median %6.0f ms, peak RSS %7.1f MB; ratio to search best %.2f, median %.2f\n",
+    if (withNameOnly)
+        std::printf("dupes --name-only   median %6.0f ms, peak RSS %7.1f MB; ratio to search best %.2f, median %.2f\n",
                 Median(n), double(nKb) / 1024, *std::min_element(nRatio.begin(), nRatio.end()), Median(nRatio));
     std::printf("dupes says: %s", dErr.c_str());
-    std::printf("dupes --name-only says: %s", nErr.c_str());
+    if (withNameOnly) std::printf("dupes --name-only says: %s", nErr.c_str());
     fs::remove_all(scratch);
     return 0;
 }

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <deque>
 #include <string_view>
-#include <unordered_map>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
@@ -103,6 +102,12 @@ bool SameDate(std::string_view stored, std::string_view walked) {
     if (stored == walked) return true;
     int a[3], b[3];
     return ParseDate(stored, a) && ParseDate(walked, b) && a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+uint64_t PathHash(std::string_view path) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (char c : path) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return h ^ (h >> 29);
 }
 
 struct WalkStopped {};
@@ -205,28 +210,47 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
         std::vector<Entry> walked;
         ReadEntries(walkedMemo, walked, kept, "the walk of " + scanner.RootPath());
 
-        // Stored entries by path; a path listed more than once chains its
-        // entries in stored order, and each match takes the first left.
-        std::unordered_map<std::string_view, uint32_t> firstByPath;
-        firstByPath.reserve(stored.size());
-        std::vector<uint32_t> nextSamePath(stored.size(), kNone);
-        for (size_t i = stored.size(); i-- > 0;) {
-            const auto [it, inserted] = firstByPath.try_emplace(stored[i].path, uint32_t(i));
-            if (!inserted) {
-                nextSamePath[i] = it->second;
-                it->second = uint32_t(i);
+        // A disc that changed a little lists nearly every entry in the same
+        // order as before (the walk's order is fixed): each walked entry is
+        // first tried against the stored entry after the last one matched.
+        // The others are looked up in an open-addressing table of the stored
+        // paths, in which a path listed more than once has one slot per
+        // entry, taken in stored order.
+        size_t slots = 16;
+        while (slots < stored.size() * 2) slots *= 2;
+        std::vector<uint32_t> slotOf(slots, kNone);
+        std::vector<uint64_t> hashes(stored.size());
+        std::vector<bool> listedTwice(stored.size(), false);
+        for (size_t i = 0; i < stored.size(); ++i) {
+            hashes[i] = PathHash(stored[i].path);
+            size_t slot = size_t(hashes[i]) & (slots - 1);
+            for (; slotOf[slot] != kNone; slot = (slot + 1) & (slots - 1)) {
+                const uint32_t j = slotOf[slot];
+                if (hashes[j] == hashes[i] && stored[j].path == stored[i].path) listedTwice[i] = listedTwice[j] = true;
             }
+            slotOf[slot] = uint32_t(i);
         }
         std::vector<bool> matched(stored.size(), false);
+        const auto findStored = [&](std::string_view path) -> uint32_t {
+            const uint64_t hash = PathHash(path);
+            for (size_t slot = size_t(hash) & (slots - 1); slotOf[slot] != kNone; slot = (slot + 1) & (slots - 1)) {
+                const uint32_t i = slotOf[slot];
+                if (hashes[i] == hash && !matched[i] && stored[i].path == path) return i;
+            }
+            return kNone;
+        };
+        size_t cursor = 0;
         for (const Entry& now : walked) {
-            const auto it = firstByPath.find(now.path);
-            if (it == firstByPath.end() || it->second == kNone) {
+            const uint32_t i =
+                cursor < stored.size() && !matched[cursor] && !listedTwice[cursor] && stored[cursor].path == now.path
+                    ? uint32_t(cursor)
+                    : findStored(now.path);
+            if (i == kNone) {
                 result.added.emplace_back(now.line);
                 continue;
             }
-            const uint32_t i = it->second;
-            it->second = nextSamePath[i];
             matched[i] = true;
+            cursor = size_t(i) + 1;
             if (!SameSize(stored[i].size, now.size) || !SameDate(stored[i].date, now.date))
                 result.changed.push_back({std::string(stored[i].line), std::string(now.line)});
         }
