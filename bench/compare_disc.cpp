@@ -16,6 +16,7 @@
 // Prints the medians of wall time and the ratios to the scan of the same
 // round (best and median). The tree and catalogues are removed afterwards.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,10 +36,23 @@ std::string Cli() {
     return (fs::read_symlink("/proc/self/exe").parent_path() / "mavora-cli").string();
 }
 
+// CPU time (user + system) of the waited-for children so far, in ms: less
+// moved by other load on the machine than the wall time.
+double ChildrenCpuMs() {
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double g_lastCpuMs = 0;
+
 double RunMs(const std::string& command, int expected) {
+    const double cpuBefore = ChildrenCpuMs();
     const auto start = Clock::now();
     const int status = std::system((command + " >/dev/null").c_str());
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    g_lastCpuMs = ChildrenCpuMs() - cpuBefore;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
         std::fprintf(stderr, "failed (status %d): %s\n", status, command.c_str());
         std::exit(1);
@@ -111,7 +125,7 @@ int main(int argc, char** argv) {
     RunMs(cli + " scan " + Quote(stored) + " " + Quote(tree) + " --name Disk", 0);
     RunMs("find " + Quote(tree), 0);  // warm the cache
 
-    std::vector<double> scan, diff, update, diffRatio, updateRatio;
+    std::vector<double> scan, diff, update, diffRatio, updateRatio, diffCpuRatio, updateCpuRatio;
     size_t turn = 0;
     // 1% of the files: every hundredth grows, every other hundredth goes
     // and comes back under a new name, so each round differs from the last.
@@ -134,15 +148,21 @@ int main(int argc, char** argv) {
         fs::create_directory(fresh);
         RunMs(cli + " create " + Quote(fresh), 0);
         const double s = RunMs(cli + " scan " + Quote(fresh) + " " + Quote(tree) + " --name Disk", 0);
+        const double sCpu = g_lastCpuMs;
         fs::remove_all(fresh);
         const double d = RunMs(cli + " diff " + Quote(stored) + " 1 " + Quote(tree), 4);
+        const double dCpu = g_lastCpuMs;
         const double u = RunMs(cli + " update " + Quote(stored) + " 1 " + Quote(tree), 0);
+        const double uCpu = g_lastCpuMs;
+        diffCpuRatio.push_back(dCpu / sCpu);
+        updateCpuRatio.push_back(uCpu / sCpu);
         scan.push_back(s);
         diff.push_back(d);
         update.push_back(u);
         diffRatio.push_back(d / s);
         updateRatio.push_back(u / s);
-        std::printf("round %d: scan %.0f ms, diff %.0f ms, update %.0f ms\n", r + 1, s, d, u);
+        std::printf("round %d: scan %.0f ms (CPU %.0f), diff %.0f ms (CPU %.0f), update %.0f ms (CPU %.0f)\n", r + 1,
+                    s, sCpu, d, dCpu, u, uCpu);
     }
     std::printf("tree: %lld entries, %d rounds, whole mavora-cli processes, warm cache\n", (long long)made, runs);
     std::printf("scan   median %.0f ms\n", Median(scan));
@@ -150,6 +170,8 @@ int main(int argc, char** argv) {
                 *std::min_element(diffRatio.begin(), diffRatio.end()), Median(diffRatio));
     std::printf("update median %.0f ms  ratio to scan: best %.2f, median %.2f\n", Median(update),
                 *std::min_element(updateRatio.begin(), updateRatio.end()), Median(updateRatio));
+    std::printf("CPU time ratio to scan: diff median %.2f, update median %.2f\n", Median(diffCpuRatio),
+                Median(updateCpuRatio));
     fs::remove_all(work);
     return 0;
 }
