@@ -29,7 +29,10 @@ struct Entry {
 // The lines of a memo as entries; empty lines are skipped as every reader
 // skips them, and a line that cannot be mapped fails, naming where.
 void ReadEntries(std::string_view memo, std::vector<Entry>& entries, std::deque<std::string>& kept,
-                 const std::string& whose) {
+                 const std::string& whose, int64_t expectedLines) {
+    // Room for the lines at once: growing a vector of hundreds of thousands
+    // of entries step by step costs more than reading them.
+    entries.reserve(size_t(std::clamp<int64_t>(expectedLines, 0, int64_t(memo.size() / 8 + 1))));
     int64_t lineNumber = 0;
     ForEachMemoLine(memo, [&](const MemoLine& line) {
         ++lineNumber;
@@ -181,7 +184,7 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
 
     std::vector<Entry> stored;
     std::deque<std::string> kept;
-    ReadEntries(storedMemo, stored, kept, label);
+    ReadEntries(storedMemo, stored, kept, label, result.storedCount);
 
     if (!progress.BeginProgress(int(std::min<int64_t>(result.storedCount, INT32_MAX)), true, false))
         throw Failure("the progress display could not be opened; nothing was compared");
@@ -208,7 +211,7 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
 
     if (!result.memoUnchanged) {
         std::vector<Entry> walked;
-        ReadEntries(walkedMemo, walked, kept, "the walk of " + scanner.RootPath());
+        ReadEntries(walkedMemo, walked, kept, "the walk of " + scanner.RootPath(), result.entryCount);
 
         // A disc that changed a little lists nearly every entry in the same
         // order as before (the walk's order is fixed): each walked entry is
