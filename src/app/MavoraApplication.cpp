@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "app/CommandBoundary.h"
+#include "commands/CommandBoundary.h"
 #include "shared/Libr.h"
 
 namespace mavora {

@@ -25,6 +25,7 @@
 #include "app/MountWatcher.h"
 #include "app/ShortenPath.h"
 #include "catalogue/FileListLine.h"
+#include "commands/MainCommands.h"
 #include "shared/QtText.h"
 #include "shared/BusyCursor.h"
 #include "shared/IniFile.h"
@@ -34,6 +35,7 @@
 #include "shared/ProgramInfo.h"
 #include "shared/Prompts.h"
 #include "shared/SettingsNotSaved.h"
+#include "shared/about_f.h"
 
 namespace mavora {
 
@@ -109,7 +111,12 @@ std::string SlovakColumnCount(int count)
 }  // namespace
 
 TMavoraForm::TMavoraForm(ResultSet& query, bool serviceMode, QWidget* parent)
-    : QMainWindow(parent), m_query(query)
+    : TMavoraForm(query, serviceMode, MainCommands(), parent)
+{
+}
+
+TMavoraForm::TMavoraForm(ResultSet& query, bool serviceMode, CommandRegistry commands, QWidget* parent)
+    : QMainWindow(parent), m_query(query), m_commands(std::move(commands))
 {
     setObjectName(QStringLiteral("MavoraForm"));
     setWindowTitle(QStringLiteral("Mavora"));
@@ -118,8 +125,8 @@ TMavoraForm::TMavoraForm(ResultSet& query, bool serviceMode, QWidget* parent)
     resize(kDesignWidth, kDesignHeight);
 
     CreateControls();
+    RegisterOwnCommands();
     CreateMenus();
-    ConnectTableCommands();
     m_servis->menuAction()->setVisible(serviceMode);
 
     m_mountWatcher = new MountWatcher(this);
@@ -130,6 +137,9 @@ TMavoraForm::TMavoraForm(ResultSet& query, bool serviceMode, QWidget* parent)
 
 TMavoraForm::~TMavoraForm()
 {
+    // The windows of the commands go first, as they went before the main
+    // window when they were the program entry's.
+    m_parts.Clear();
     FormDestroy();
     // The bindings and the model observe Query1, which outlives the window.
     m_checkBoxBinding.reset();
@@ -333,9 +343,12 @@ void TMavoraForm::FormShow()
 void TMavoraForm::Timer1Timer()
 {
     m_timer1->stop();
-    if (m_startupLentDisplay) {
-        m_startupLentDisplay();
-    }
+    RunHooks(m_commands.FirstShowHooks(), *this);
+}
+
+void TMavoraForm::CreateWindows()
+{
+    RunHooks(m_commands.Windows(), *this);
 }
 
 void TMavoraForm::ApplyPlacement()
@@ -415,7 +428,8 @@ void TMavoraForm::FormActivate()
             m_query.SetSql(kCatalogueSql);
             m_query.Open();
             m_schema = DetectSchemaLevel(m_query);
-            m_schema.HasLentMedia = m_rebuildLentList ? m_rebuildLentList() : false;
+            m_schema.HasLentMedia = false;
+            RunHooks(m_commands.CatalogueOpenedHooks(), *this);
             SetupGrid();
         }
         Databza1Click();
@@ -671,81 +685,17 @@ void TMavoraForm::BitBtn1Click()
     }
 }
 
-void TMavoraForm::Nov1Click()
-{
-    if (m_showNewDisc) {
-        m_showNewDisc();
-    }
-    if (m_query.IsOpen() && m_query.Modified()) {
-        m_query.Post();
-    }
-    FormActivate();
-}
-
-void TMavoraForm::SQLprkaz1Click()
-{
-    if (m_runSqlCommand) {
-        m_runSqlCommand();
-    }
-    // Only the enabling and the position are renewed: a command that failed
-    // leaves Query1 closed and the grid empty until Refresh opens the whole
-    // catalogue.
-    Databza1Click();
-    Prvok1Click();
-    DBGrid1ColEnter();
-}
-
 void TMavoraForm::Oprograme1Click()
 {
-    if (m_showAbout) {
-        m_showAbout();
+    if (TAboutBox* about = m_parts.Find<TAboutBox>()) {
+        about->exec();
     }
-    FormActivate();
-}
-
-void TMavoraForm::Poian1Click()
-{
-    RunCommand(m_lendOrReturn);
-    FormActivate();
-    // The lent mark follows the change at once.
-    DBGrid1ColEnter();
-}
-
-void TMavoraForm::Vpispoianch1Click()
-{
-    RunCommand(m_showLentList);
-    FormActivate();
-}
-
-void TMavoraForm::Hadapecilne1Click()
-{
-    RunCommand(m_movieSearch);
-    FormActivate();
-}
-
-void TMavoraForm::Hada1Click()
-{
-    RunCommand(m_search);
-    FormActivate();
-}
-
-void TMavoraForm::Export1Click()
-{
-    RunCommand(m_exportToText);
-    FormActivate();
-}
-
-void TMavoraForm::tatistika1Click()
-{
-    RunCommand(m_showStatistics);
     FormActivate();
 }
 
 void TMavoraForm::DeviceChanged()
 {
-    if (m_refreshNewDiscAreas) {
-        m_refreshNewDiscAreas();
-    }
+    RunHooks(m_commands.MountsChangedHooks(), *this);
 }
 
 void TMavoraForm::SelectGridRow(int row)

@@ -1,101 +1,73 @@
-// The menus of TMavoraForm: items, shortcuts and their enabling.
+// The menus of TMavoraForm, built from the command registry: items,
+// shortcuts and their enabling, and the window's own commands.
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
-#include <QShortcut>
-#include <QTreeWidget>
 #include <QPushButton>
+#include <QShortcut>
+#include <stdexcept>
 
 #include "app/main_f.h"
-#include "app/CommandBoundary.h"
+#include "commands/CommandBoundary.h"
+#include "shared/about_f.h"
 
 namespace mavora {
 
-namespace {
-
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption)
+// The window's own items: they work on the grid and the window itself.
+void TMavoraForm::RegisterOwnCommands()
 {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
+    const auto own = [](void (TMavoraForm::*handler)()) {
+        return [handler](MainWindowHost& host) { (static_cast<TMavoraForm&>(host).*handler)(); };
+    };
+    m_commands.Add({"Refresh1", MainMenu::Database, 10, QStringLiteral("Re&fresh"), QKeySequence(Qt::CTRL | Qt::Key_R),
+                    false, {}, own(&TMavoraForm::Refresh1Click)});
+    m_commands.AddSeparator(MainMenu::Database, 60, "N1");
+    m_commands.Add({"Oprograme1", MainMenu::Database, 70, QStringLiteral("&O programe"),
+                    QKeySequence(Qt::CTRL | Qt::Key_O), false, {}, own(&TMavoraForm::Oprograme1Click)});
+    m_commands.Add({"Koniec1", MainMenu::Database, 80, QStringLiteral("&Koniec"), {}, false, {},
+                    [](MainWindowHost& host) { host.Window()->close(); }});
+    m_commands.Add({"Skona1", MainMenu::Item, 60, QStringLiteral("&Skoč na..."), QKeySequence(Qt::CTRL | Qt::Key_J),
+                    false, {}, own(&TMavoraForm::Skona1Click)});
+    m_commands.AddSeparator(MainMenu::Item, 65, "N2");
+    m_commands.AddWindows([](MainWindowHost& host) {
+        host.Parts().Own(std::make_unique<TAboutBox>(host.Window()));
+    });
 }
 
-}  // namespace
+QMenu* TMavoraForm::CreateMenu(MainMenu menu, const QString& title, const char* name)
+{
+    QMenu* created = menuBar()->addMenu(title);
+    created->setObjectName(QString::fromLatin1(name));
+    created->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
+    void (TMavoraForm::*enabling)() = menu == MainMenu::Database ? &TMavoraForm::Databza1Click
+                                      : menu == MainMenu::Item   ? &TMavoraForm::Prvok1Click
+                                                                 : nullptr;
+    for (const MainCommand* command : m_commands.Menu(menu)) {
+        if (command->IsSeparator()) {
+            created->addSeparator()->setObjectName(QString::fromStdString(command->name));
+            continue;
+        }
+        QAction* action = created->addAction(command->caption);
+        action->setObjectName(QString::fromStdString(command->name));
+        m_items[command->name] = action;
+        connect(action, &QAction::triggered, this, [this, handler = command->handler] {
+            RunCommand([this, &handler] { handler(*this); });
+        });
+        if (!command->key.isEmpty() && enabling != nullptr) {
+            AddMenuShortcut(action, *command, enabling);
+        }
+    }
+    if (enabling != nullptr) {
+        connect(created, &QMenu::aboutToShow, this, Guarded(enabling));
+    }
+    return created;
+}
 
 void TMavoraForm::CreateMenus()
 {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
-
-    m_databaza = bar->addMenu(QStringLiteral("&Databáza"));
-    m_databaza->setObjectName(QStringLiteral("Databza1"));
-    m_databaza->menuAction()->setObjectName(QStringLiteral("Databza1Action"));
-    m_refresh1 = AddItem(m_databaza, "Refresh1", QStringLiteral("Re&fresh"));
-    m_sqlPrikaz1 = AddItem(m_databaza, "SQLprkaz1", QStringLiteral("&SQL príkaz..."));
-    m_reindexacia1 = AddItem(m_databaza, "Reindexcia1", QStringLiteral("&Reindexácia..."));
-    m_export1 = AddItem(m_databaza, "Export1", QStringLiteral("&Export..."));
-    m_statistika1 = AddItem(m_databaza, "tatistika1", QStringLiteral("Štatistika..."));
-    m_databaza->addSeparator()->setObjectName(QStringLiteral("N1"));
-    m_oPrograme1 = AddItem(m_databaza, "Oprograme1", QStringLiteral("&O programe"));
-    m_koniec1 = AddItem(m_databaza, "Koniec1", QStringLiteral("&Koniec"));
-
-    m_prvok = bar->addMenu(QStringLiteral("&Prvok"));
-    m_prvok->setObjectName(QStringLiteral("Prvok1"));
-    m_prvok->menuAction()->setObjectName(QStringLiteral("Prvok1Action"));
-    m_novy1 = AddItem(m_prvok, "Nov1", QStringLiteral("&Nový..."));
-    m_uprav1 = AddItem(m_prvok, "Uprav1", QStringLiteral("&Uprav..."));
-    m_vymaz1 = AddItem(m_prvok, "Vyma1", QStringLiteral("&Vymaž"));
-    m_hladaj1 = AddItem(m_prvok, "Hada1", QStringLiteral("&Hľadaj..."));
-    m_hladajSpecialne1 = AddItem(m_prvok, "Hadapecilne1", QStringLiteral("Hľ&adaj špeciálne (filmy)..."));
-    m_skocNa1 = AddItem(m_prvok, "Skona1", QStringLiteral("&Skoč na..."));
-    m_prvok->addSeparator()->setObjectName(QStringLiteral("N2"));
-    m_pozicany1 = AddItem(m_prvok, "Poian1", QStringLiteral("Požičaný..."));
-    m_vypisPozicanych1 = AddItem(m_prvok, "Vpispoianch1", QStringLiteral("Výpis požičaných..."));
-
-    m_servis = bar->addMenu(QStringLiteral("---SERVIS---"));
-    m_servis->setObjectName(QStringLiteral("SERVIS1"));
-    m_servis->menuAction()->setObjectName(QStringLiteral("SERVIS1Action"));
-    AddItem(m_servis, "UPDATEDBInsertdateofinsrecord1", QStringLiteral("UPDATE DB: Insert date_of_ins_record_"));
-    AddItem(m_servis, "UPDATEDB2", QStringLiteral("UPDATE DB: Pozicane"));
-    AddItem(m_servis, "UPDATEDBFlagsmovies1", QStringLiteral("UPDATE DB: Flags_movies_"));
-    AddItem(m_servis, "UPDATEDBalterFlagmoviesinsertINEF1",
-            QStringLiteral("UPDATE DB: alter Flag_movies insert INE_F"));
-
-    connect(m_databaza, &QMenu::aboutToShow, this, Guarded(&TMavoraForm::Databza1Click));
-    connect(m_prvok, &QMenu::aboutToShow, this, Guarded(&TMavoraForm::Prvok1Click));
-
-    const auto connectItem = [this](QAction* action, void (TMavoraForm::*handler)()) {
-        connect(action, &QAction::triggered, this, Guarded(handler));
-    };
-    connectItem(m_refresh1, &TMavoraForm::Refresh1Click);
-    connectItem(m_oPrograme1, &TMavoraForm::Oprograme1Click);
-    connect(m_koniec1, &QAction::triggered, this, &QWidget::close);
-    connectItem(m_novy1, &TMavoraForm::Nov1Click);
-    connectItem(m_sqlPrikaz1, &TMavoraForm::SQLprkaz1Click);
-    connectItem(m_skocNa1, &TMavoraForm::Skona1Click);
-    connectItem(m_pozicany1, &TMavoraForm::Poian1Click);
-    connectItem(m_vypisPozicanych1, &TMavoraForm::Vpispoianch1Click);
-    connectItem(m_hladajSpecialne1, &TMavoraForm::Hadapecilne1Click);
-    connectItem(m_hladaj1, &TMavoraForm::Hada1Click);
-    connectItem(m_export1, &TMavoraForm::Export1Click);
-    connectItem(m_statistika1, &TMavoraForm::tatistika1Click);
-
-    AddMenuShortcut(m_refresh1, QKeySequence(Qt::CTRL | Qt::Key_R), &TMavoraForm::Databza1Click);
-    AddMenuShortcut(m_sqlPrikaz1, QKeySequence(Qt::CTRL | Qt::Key_Q), &TMavoraForm::Databza1Click);
-    AddMenuShortcut(m_export1, QKeySequence(Qt::CTRL | Qt::Key_X), &TMavoraForm::Databza1Click);
-    AddMenuShortcut(m_statistika1, QKeySequence(Qt::CTRL | Qt::Key_T), &TMavoraForm::Databza1Click);
-    AddMenuShortcut(m_oPrograme1, QKeySequence(Qt::CTRL | Qt::Key_O), &TMavoraForm::Databza1Click);
-    AddMenuShortcut(m_novy1, QKeySequence(Qt::CTRL | Qt::Key_N), &TMavoraForm::Prvok1Click);
-    AddMenuShortcut(m_uprav1, QKeySequence(Qt::CTRL | Qt::Key_E), &TMavoraForm::Prvok1Click);
-    AddMenuShortcut(m_vymaz1, QKeySequence(Qt::CTRL | Qt::Key_D), &TMavoraForm::Prvok1Click);
-    AddMenuShortcut(m_hladaj1, QKeySequence(Qt::CTRL | Qt::Key_F), &TMavoraForm::Prvok1Click);
-    AddMenuShortcut(m_hladajSpecialne1, QKeySequence(Qt::CTRL | Qt::Key_G), &TMavoraForm::Prvok1Click);
-    AddMenuShortcut(m_skocNa1, QKeySequence(Qt::CTRL | Qt::Key_J), &TMavoraForm::Prvok1Click);
-    AddMenuShortcut(m_pozicany1, QKeySequence(Qt::CTRL | Qt::Key_U), &TMavoraForm::Prvok1Click);
-    AddMenuShortcut(m_vypisPozicanych1, QKeySequence(Qt::CTRL | Qt::Key_W), &TMavoraForm::Prvok1Click);
-    // Ctrl+Y belongs to the "&Databáza" title first, which takes the key:
-    // it only renews the enabling, and renumbering is reached by the menu.
-    AddMenuShortcut(m_reindexacia1, QKeySequence(Qt::CTRL | Qt::Key_Y), &TMavoraForm::Databza1Click);
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    m_databaza = CreateMenu(MainMenu::Database, QStringLiteral("&Databáza"), "Databza1");
+    m_prvok = CreateMenu(MainMenu::Item, QStringLiteral("&Prvok"), "Prvok1");
+    m_servis = CreateMenu(MainMenu::Service, QStringLiteral("---SERVIS---"), "SERVIS1");
 }
 
 // Each key has one owner, a shortcut of the window: it runs the enabling of
@@ -105,15 +77,16 @@ void TMavoraForm::CreateMenus()
 // must not hold the key itself: Qt judges the key of a menu item by the menu
 // bar that holds its menu, so even a key limited to the item's own widget is
 // live whenever the menu bar has the keyboard focus (after Alt, or after Esc
-// out of an open menu), and with two owners of one key Qt runs neither. Ctrl+Y, shown by "&Reindexácia...",
-// belongs to the "&Databáza" title and so only renews the enabling.
-void TMavoraForm::AddMenuShortcut(QAction* action, const QKeySequence& key, void (TMavoraForm::*enabling)())
+// out of an open menu), and with two owners of one key Qt runs neither. A key
+// that belongs to the menu's title (Ctrl+Y, shown by "&Reindexácia...") only
+// renews the enabling.
+void TMavoraForm::AddMenuShortcut(QAction* action, const MainCommand& command, void (TMavoraForm::*enabling)())
 {
-    action->setText(action->text() + QLatin1Char('\t') + key.toString(QKeySequence::NativeText));
-    auto* shortcut = new QShortcut(key, this);
+    action->setText(action->text() + QLatin1Char('\t') + command.key.toString(QKeySequence::NativeText));
+    auto* shortcut = new QShortcut(command.key, this);
     shortcut->setObjectName(action->objectName() + QStringLiteral("Key"));
     shortcut->setContext(Qt::WindowShortcut);
-    const bool titleTakesKey = action == m_reindexacia1;
+    const bool titleTakesKey = command.keyOnlyRenewsEnabling;
     connect(shortcut, &QShortcut::activated, this, [this, action, enabling, titleTakesKey] {
         RunCommand([this, action, enabling, titleTakesKey] {
             (this->*enabling)();
@@ -124,18 +97,22 @@ void TMavoraForm::AddMenuShortcut(QAction* action, const QKeySequence& key, void
     });
 }
 
+void TMavoraForm::ApplyEnabling(MainMenu menu)
+{
+    for (const MainCommand* command : m_commands.Menu(menu)) {
+        if (command->enabled) {
+            m_items.at(command->name)->setEnabled(command->enabled(*this));
+        }
+    }
+}
+
 void TMavoraForm::Databza1Click()
 {
+    ApplyEnabling(MainMenu::Database);
     const int count = RecordCountOrZero();
-    const QScreen* display = screen();
-    const int screenTop = display != nullptr ? display->geometry().top() : 0;
-    m_sqlPrikaz1->setEnabled(count > 0 && y() - screenTop < 30);
-    m_export1->setEnabled(count > 0);
-    m_statistika1->setEnabled(count > 0);
     m_bitBtn1->setEnabled(count > 0);
-    // The rows of a command that are not records cannot be renumbered, and
-    // show a file list only when the command gave the name and the list.
-    m_reindexacia1->setEnabled(!(m_query.IsOpen() && m_query.IsReadOnly()));
+    // The rows of a command show a file list only when the command gave the
+    // name and the list.
     if (m_query.IsOpen() && m_query.IsReadOnly() && !(m_query.HasColumn(kNAZOV_CD) && m_query.HasColumn(kSUBORY))) {
         m_bitBtn1->setEnabled(false);
     }
@@ -143,22 +120,16 @@ void TMavoraForm::Databza1Click()
 
 void TMavoraForm::Prvok1Click()
 {
-    const int count = RecordCountOrZero();
-    m_pozicany1->setEnabled(m_schema.HasLending);
-    m_uprav1->setEnabled(count > 0);
-    m_vymaz1->setEnabled(count > 0);
-    m_hladaj1->setEnabled(count > 0);
-    m_vypisPozicanych1->setEnabled(!(m_lentListVisible && m_lentListVisible()));
-    m_hladajSpecialne1->setEnabled(m_schema.HasMovieFlags);
-    // The rows of a command that are not records (a join, an aggregate,
-    // computed columns) cannot be changed: the commands that would are off.
-    const bool readOnly = m_query.IsOpen() && m_query.IsReadOnly();
-    m_novy1->setEnabled(!readOnly);
-    if (readOnly) {
-        for (QAction* item : {m_uprav1, m_vymaz1, m_pozicany1}) {
-            item->setEnabled(false);
-        }
+    ApplyEnabling(MainMenu::Item);
+}
+
+void TMavoraForm::RunMenuCommand(const std::string& name)
+{
+    const MainCommand* command = m_commands.Find(name);
+    if (command == nullptr || !command->handler) {
+        throw std::out_of_range("no main window command \"" + name + "\"");
     }
+    command->handler(*this);
 }
 
 }  // namespace mavora

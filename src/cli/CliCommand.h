@@ -1,11 +1,20 @@
 #pragma once
-// The commands of mavora-cli. Each command is one function in its own file,
-// listed by name in the table of CommandTable.cpp; main() only looks the name
-// up there. A command writes its result to out (UTF-8) and returns the exit
-// code; it throws UsageError for wrong arguments (exit 2, usage line) and lets
-// Failure through for everything else (exit 1, the failure's text).
-#include <stdexcept>
+// The commands of mavora-cli. Each command is a file of its own holding its
+// work and an Add function that declares the command's arguments and options
+// on its subcommand of the one CLI::App and returns the work bound to them.
+// The list of CommandTable.cpp names each command with its usage and its Add
+// function; main() builds the CLI::App from it, so `mavora-cli --help`,
+// `mavora-cli COMMAND --help` and the usage lines all come from there.
+//
+// The work writes its result to out (UTF-8) and returns the exit code; it
+// throws UsageError for arguments that are wrong in what they say (exit 2,
+// usage line) and lets Failure through for everything else (exit 1, the
+// failure's text). Arguments missing, too many or unknown are CLI11's to
+// find before the work runs.
+#include <CLI/CLI.hpp>
+#include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,13 +24,16 @@ class ResultSet;
 
 namespace mavora::cli {
 
-using CliArgs = std::vector<std::string>;  // the arguments after the command name
-using CliFunction = int (*)(const CliArgs& args, std::ostream& out);
+// The work of one command, on the values its options were given.
+using CliRun = std::function<int(std::ostream& out)>;
+// Declares a command's description, arguments and options on command and
+// returns its work, which reads what the parse stored.
+using CliAdd = CliRun (*)(CLI::App& command);
 
 struct CliCommand {
     const char* name;
-    const char* arguments;  // for the usage line, e.g. "DIR N"
-    CliFunction run;
+    const char* arguments;  // the usage after the name, e.g. "DIR N [--reindex]"
+    CliAdd add;
 };
 
 class UsageError : public std::runtime_error {
@@ -29,32 +41,33 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// In the order of `mavora-cli --help`.
 const std::vector<CliCommand>& Commands();
 
-int RunCreate(const CliArgs& args, std::ostream& out);
-int RunList(const CliArgs& args, std::ostream& out);
-int RunFiles(const CliArgs& args, std::ostream& out);
-int RunScan(const CliArgs& args, std::ostream& out);
-int RunEdit(const CliArgs& args, std::ostream& out);
-int RunDelete(const CliArgs& args, std::ostream& out);
-int RunReindex(const CliArgs& args, std::ostream& out);
-int RunPack(const CliArgs& args, std::ostream& out);
-int RunUpgrade(const CliArgs& args, std::ostream& out);
-int RunSearch(const CliArgs& args, std::ostream& out);
-int RunLend(const CliArgs& args, std::ostream& out);
-int RunReturn(const CliArgs& args, std::ostream& out);
-int RunLent(const CliArgs& args, std::ostream& out);
-int RunMovies(const CliArgs& args, std::ostream& out);
-int RunCheck(const CliArgs& args, std::ostream& out);
-int RunRepair(const CliArgs& args, std::ostream& out);
-int RunSql(const CliArgs& args, std::ostream& out);
-int RunExport(const CliArgs& args, std::ostream& out);
-int RunStats(const CliArgs& args, std::ostream& out);
-int RunWhere(const CliArgs& args, std::ostream& out);
-int RunImport(const CliArgs& args, std::ostream& out);
-int RunDiff(const CliArgs& args, std::ostream& out);
-int RunUpdate(const CliArgs& args, std::ostream& out);
-int RunDupes(const CliArgs& args, std::ostream& out);
+CliRun AddCreate(CLI::App& command);
+CliRun AddList(CLI::App& command);
+CliRun AddFiles(CLI::App& command);
+CliRun AddScan(CLI::App& command);
+CliRun AddEdit(CLI::App& command);
+CliRun AddDelete(CLI::App& command);
+CliRun AddReindex(CLI::App& command);
+CliRun AddPack(CLI::App& command);
+CliRun AddUpgrade(CLI::App& command);
+CliRun AddSearch(CLI::App& command);
+CliRun AddLend(CLI::App& command);
+CliRun AddReturn(CLI::App& command);
+CliRun AddLent(CLI::App& command);
+CliRun AddMovies(CLI::App& command);
+CliRun AddCheck(CLI::App& command);
+CliRun AddRepair(CLI::App& command);
+CliRun AddSql(CLI::App& command);
+CliRun AddExport(CLI::App& command);
+CliRun AddStats(CLI::App& command);
+CliRun AddWhere(CLI::App& command);
+CliRun AddImport(CLI::App& command);
+CliRun AddDiff(CLI::App& command);
+CliRun AddUpdate(CLI::App& command);
+CliRun AddDupes(CLI::App& command);
 
 // The header line and the current record's line of `list`, appended to out
 // as UTF-8 CSV: dates as YYYY-MM-DD, logical as True/False, memo as its

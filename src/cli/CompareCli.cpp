@@ -21,7 +21,7 @@ public:
 DiscComparison CompareDiscOnCommandLine(ResultSet& query, const std::string& dir, const std::string& number,
                                         const std::string& path) {
     RequireGiven(dir, "DIR");
-    const int64_t wanted = ParseRunningNumber(number);
+    const int64_t wanted = ParseDiscNumber(number);
     OpenWholeCatalogue(query, dir);
     GoToDisc(query, wanted);
     Scanner scanner;

@@ -2,33 +2,31 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "maintenance/CataloguePack.h"
 #include "maintenance/Renumber.h"
 
 namespace mavora::cli {
+namespace {
+
+struct DeleteArgs {
+    std::string dir;
+    std::string number;
+    bool reindex = false;
+};
 
 // Deletes disc N, packs the table and, with --reindex, renumbers the discs
 // 1..n in stored order: the delete command of the program with Yes to both
 // questions (or No to the second). The table is held exclusively from the
 // delete to the end of the pack, so another program holding it open makes
 // the command fail with nothing changed.
-int RunDelete(const CliArgs& args, std::ostream& out) {
-    std::vector<std::string> positional;
-    bool reindex = false;
-    for (const std::string& a : args) {
-        if (a == "--reindex")
-            reindex = true;
-        else if (a.rfind("--", 0) == 0)
-            throw UsageError("unknown option " + a);
-        else
-            positional.push_back(a);
-    }
-    if (positional.size() != 2) throw UsageError("delete needs a catalogue folder and a running number");
-    const int64_t number = ParseDiscNumber(positional[1]);
+int RunDelete(const DeleteArgs& args, std::ostream& out) {
+    const bool reindex = args.reindex;
+    const int64_t number = ParseDiscNumber(args.number);
 
     ResultSet query;
-    OpenWholeCatalogue(query, RequireGiven(positional[0], "DIR"));
+    OpenWholeCatalogue(query, RequireGiven(args.dir, "DIR"));
     if (reindex && NumbersLackOnly(query, number)) {
         // What this command leaves when it stops after the delete and before
         // the renumbering: running it again finishes the job.
@@ -60,6 +58,17 @@ int RunDelete(const CliArgs& args, std::ostream& out) {
     }
     out << report << '\n';
     return 0;
+}
+
+}  // namespace
+
+CliRun AddDelete(CLI::App& command) {
+    command.description("Deletes disc N and packs the table.");
+    auto args = std::make_shared<DeleteArgs>();
+    AddCatalogueDir(command, args->dir);
+    AddDiscNumber(command, args->number);
+    command.add_flag("--reindex", args->reindex, "then numbers the discs 1 to n in stored order");
+    return [args](std::ostream& out) { return RunDelete(*args, out); };
 }
 
 }  // namespace mavora::cli

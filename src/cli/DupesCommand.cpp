@@ -1,6 +1,8 @@
 #include <iostream>
+#include <optional>
 #include <string_view>
 
+#include "cli/CommandLine.h"
 #include "cli/CsvWriter.h"
 #include "cli/CtrlC.h"
 #include "cli/LendingCli.h"
@@ -18,7 +20,11 @@ public:
     bool StopRequested() const override { return CtrlC::Pressed(); }
 };
 
-}  // namespace
+struct DupesArgs {
+    std::string dir;
+    DuplicateRequest request;
+    std::optional<std::string> outFile;
+};
 
 // The files kept on more than one disc of the catalogue in DIR, as UTF-8 CSV
 // (CR LF) to standard output or FILE: one row per copy, the rows of a group
@@ -26,19 +32,10 @@ public:
 // number), wasted (the group's bytes beyond one copy), name, size, disc
 // (PORADIE), disc_name, path. The totals go to stderr. Ctrl+C ends the walk
 // and writes nothing.
-int RunDupes(const CliArgs& args, std::ostream& out) {
-    CLI::App app("Lists files kept on more than one disc as CSV.", "mavora-cli dupes");
-    std::string dir, file;
-    DuplicateRequest request;
-    app.add_option("DIR", dir, "the catalogue's folder")->required();
-    app.add_option("--min-size", request.minSize, "leave out files smaller than BYTES")
-        ->option_text("BYTES")
-        ->check(CLI::NonNegativeNumber);
-    app.add_flag("--name-only", request.nameOnly, "group by name alone; sizes may differ");
-    app.add_option("--out", file, "the CSV file to write");
-    if (!ParseCommandLine(app, args, out)) return 0;
-    RequireGiven(dir, "DIR");
-    if (app.count("--out") > 0) RequireGiven(file, "--out");
+int RunDupes(const DupesArgs& args, std::ostream& out) {
+    const std::string& dir = RequireGiven(args.dir, "DIR");
+    const std::string file = args.outFile ? RequireGiven(*args.outFile, "--out") : std::string();
+    const DuplicateRequest& request = args.request;
 
     ResultSet query;
     OpenWholeCatalogue(query, dir);
@@ -83,6 +80,20 @@ int RunDupes(const CliArgs& args, std::ostream& out) {
         std::cerr << "mavora-cli: " << outcome.unreadableLines
                   << " file-list lines could not be read and were left out\n";
     return 0;
+}
+
+}  // namespace
+
+CliRun AddDupes(CLI::App& command) {
+    command.description("Lists files kept on more than one disc as CSV.");
+    auto args = std::make_shared<DupesArgs>();
+    AddCatalogueDir(command, args->dir);
+    command.add_option("--min-size", args->request.minSize, "leave out files smaller than BYTES")
+        ->option_text("BYTES")
+        ->check(CLI::NonNegativeNumber);
+    command.add_flag("--name-only", args->request.nameOnly, "group by name alone; sizes may differ");
+    command.add_option("--out", args->outFile, "the CSV file to write");
+    return [args](std::ostream& out) { return RunDupes(*args, out); };
 }
 
 }  // namespace mavora::cli

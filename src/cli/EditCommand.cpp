@@ -3,6 +3,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "cli/FieldArgs.h"
 #include "intake/DiscEdit.h"
@@ -25,31 +26,20 @@ struct EditArgs {
     std::optional<FieldText> other;
 };
 
-EditArgs ParseArgs(const CliArgs& args) {
+// The command line as given (UTF-8).
+struct EditOptions {
+    std::string dir, number;
+    std::optional<std::string> name, note, flags, other;
+};
+
+EditArgs ParseArgs(const EditOptions& given) {
     EditArgs parsed;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--name")
-            parsed.name = ParseFieldText(a, value());
-        else if (a == "--note")
-            parsed.note = ParseFieldText(a, value());
-        else if (a == "--flags")
-            parsed.flags = Utf8ToCp1250(value());
-        else if (a == "--other")
-            parsed.other = ParseFieldText(a, value());
-        else if (a.rfind("--", 0) == 0)
-            throw UsageError("unknown option " + a);
-        else
-            positional.push_back(a);
-    }
-    if (positional.size() != 2) throw UsageError("edit needs a catalogue folder and a running number");
-    parsed.dir = RequireGiven(positional[0], "DIR");
-    parsed.number = ParseDiscNumber(positional[1]);
+    if (given.name) parsed.name = ParseFieldText("--name", *given.name);
+    if (given.note) parsed.note = ParseFieldText("--note", *given.note);
+    if (given.flags) parsed.flags = Utf8ToCp1250(*given.flags);
+    if (given.other) parsed.other = ParseFieldText("--other", *given.other);
+    parsed.dir = RequireGiven(given.dir, "DIR");
+    parsed.number = ParseDiscNumber(given.number);
     if (parsed.other && !parsed.flags) throw UsageError("--other goes with --flags");
     if (!parsed.name && !parsed.note && !parsed.flags) throw UsageError("edit needs --name, --note or --flags");
     CheckFlagArgs(parsed.flags, parsed.other.has_value());
@@ -61,16 +51,14 @@ EditArgs ParseArgs(const CliArgs& args) {
     return parsed;
 }
 
-}  // namespace
-
 // Changes name, note and movie flags of disc N as the edit dialog does: the
 // name and note as given, the flags only where the dialog offers them.
 // Everything is checked before the one post, so a refused edit changes
 // nothing. The line printed shows the fields as the record holds them after
 // the post; what differs from what was given (characters turned into "?",
 // an other text cut to INE_F) is said on stderr.
-int RunEdit(const CliArgs& args, std::ostream& out) {
-    const EditArgs parsed = ParseArgs(args);
+int RunEdit(const EditOptions& given, std::ostream& out) {
+    const EditArgs parsed = ParseArgs(given);
     ResultSet query;
     OpenWholeCatalogue(query, parsed.dir);
     GoToDisc(query, parsed.number);
@@ -111,6 +99,21 @@ int RunEdit(const CliArgs& args, std::ostream& out) {
     if (parsed.note) SayHowStored(*parsed.note, parsed.note->text, query.GetText(kPOZNAMKA), query, kPOZNAMKA, std::cerr);
     if (parsed.other) SayHowStored(*parsed.other, parsed.other->text, query.GetText(kINE_F), query, kINE_F, std::cerr);
     return 0;
+}
+
+}  // namespace
+
+CliRun AddEdit(CLI::App& command) {
+    command.description("Changes the name, the note or the movie flags of disc N as the edit dialog does.");
+    auto given = std::make_shared<EditOptions>();
+    AddCatalogueDir(command, given->dir);
+    AddDiscNumber(command, given->number);
+    command.add_option("--name", given->name, "the disc's name, at most 32 characters");
+    command.add_option("--note", given->note, "the disc's note, at most 64 characters");
+    command.add_option("--flags", given->flags,
+                       "the movie flag string, 16 characters (MXHNPPAAKDNTIDrs with none set)");
+    command.add_option("--other", given->other, "the text of the genre In\xC3\xA9, with IJ set in --flags");
+    return [given](std::ostream& out) { return RunEdit(*given, out); };
 }
 
 }  // namespace mavora::cli

@@ -1,30 +1,30 @@
-#include <charconv>
 #include <sstream>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "cli/CsvWriter.h"
 #include "dbase/DbfIo.h"
 #include "shared/Cp1250.h"
 
 namespace mavora::cli {
+namespace {
+
+struct FilesArgs {
+    std::string dir;
+    std::string number;
+};
 
 // The file list of the first record whose PORADIE is N, one CSV row per
 // entry. The whole list is read before anything is written, so a list that
 // cannot be read gives an error and no partial table.
-int RunFiles(const CliArgs& args, std::ostream& out) {
-    if (args.size() != 2) throw UsageError("files needs a folder and a running number");
-    const std::string& numberText = args[1];
-    int64_t number = 0;
-    const char* end = numberText.data() + numberText.size();
-    auto [stop, error] = std::from_chars(numberText.data(), end, number);
-    if (numberText.empty() || error != std::errc() || stop != end)
-        throw UsageError("N must be a whole number, not \"" + numberText + "\"");
+int RunFiles(const FilesArgs& args, std::ostream& out) {
+    const int64_t number = ParseDiscNumber(args.number);
 
     ResultSet query;
-    query.SetDatabaseDir(RequireGiven(args[0], "DIR"));
+    query.SetDatabaseDir(RequireGiven(args.dir, "DIR"));
     query.SetSql(kCatalogueSql);
     query.Open();
     const std::string tableName = dbase::io::DisplayName(query.Table()->DbfPath());
@@ -65,6 +65,16 @@ int RunFiles(const CliArgs& args, std::ostream& out) {
     }
     out << table.str();
     return 0;
+}
+
+}  // namespace
+
+CliRun AddFiles(CLI::App& command) {
+    command.description("Prints the file list of disc N as CSV.");
+    auto args = std::make_shared<FilesArgs>();
+    AddCatalogueDir(command, args->dir);
+    AddDiscNumber(command, args->number);
+    return [args](std::ostream& out) { return RunFiles(*args, out); };
 }
 
 }  // namespace mavora::cli

@@ -4,6 +4,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "cli/FieldArgs.h"
 #include "import/ImportModel.h"
@@ -39,60 +40,51 @@ private:
     std::string m_flags;
 };
 
-ImportArgs ParseArgs(const CliArgs& args) {
+// The command line as given (UTF-8).
+struct ImportOptions {
+    std::string dir, file;
+    std::optional<std::string> format, encoding, dates, flags, other;
+    bool dryRun = false;
+};
+
+ImportArgs ParseArgs(const ImportOptions& given) {
     ImportArgs parsed;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--format") {
-            const std::string v = value();
-            if (v == "auto") parsed.read.format = Format::Auto;
-            else if (v == "cdcat") parsed.read.format = Format::CdCat;
-            else if (v == "vvv") parsed.read.format = Format::Vvv;
-            else if (v == "wii") parsed.read.format = Format::WhereIsIt;
-            else if (v == "cathy") parsed.read.format = Format::Cathy;
-            else throw UsageError("--format takes auto, cdcat, vvv, cathy or wii, not " + v);
-        } else if (a == "--encoding") {
-            const std::string v = value();
-            if (v == "utf-8") parsed.read.encoding = TextEncoding::Utf8;
-            else if (v == "cp1250") parsed.read.encoding = TextEncoding::Cp1250;
-            else throw UsageError("--encoding takes utf-8 or cp1250, not " + v);
-        } else if (a == "--dates") {
-            const std::string v = value();
-            if (v == "dmy") parsed.read.dates = DateOrder::DayFirst;
-            else if (v == "mdy") parsed.read.dates = DateOrder::MonthFirst;
-            else throw UsageError("--dates takes dmy or mdy, not " + v);
-        } else if (a == "--dry-run") {
-            parsed.dryRun = true;
-        } else if (a == "--flags") {
-            parsed.flags = Utf8ToCp1250(value());
-        } else if (a == "--other") {
-            parsed.other = Utf8ToCp1250(value());
-        } else if (a.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + a);
-        } else {
-            positional.push_back(a);
-        }
+    if (given.format) {
+        const std::string& v = *given.format;
+        if (v == "auto") parsed.read.format = Format::Auto;
+        else if (v == "cdcat") parsed.read.format = Format::CdCat;
+        else if (v == "vvv") parsed.read.format = Format::Vvv;
+        else if (v == "wii") parsed.read.format = Format::WhereIsIt;
+        else if (v == "cathy") parsed.read.format = Format::Cathy;
+        else throw UsageError("--format takes auto, cdcat, vvv, cathy or wii, not " + v);
     }
-    if (positional.size() != 2) throw UsageError("import needs a catalogue folder and a file to import");
+    if (given.encoding) {
+        const std::string& v = *given.encoding;
+        if (v == "utf-8") parsed.read.encoding = TextEncoding::Utf8;
+        else if (v == "cp1250") parsed.read.encoding = TextEncoding::Cp1250;
+        else throw UsageError("--encoding takes utf-8 or cp1250, not " + v);
+    }
+    if (given.dates) {
+        const std::string& v = *given.dates;
+        if (v == "dmy") parsed.read.dates = DateOrder::DayFirst;
+        else if (v == "mdy") parsed.read.dates = DateOrder::MonthFirst;
+        else throw UsageError("--dates takes dmy or mdy, not " + v);
+    }
+    parsed.dryRun = given.dryRun;
+    if (given.flags) parsed.flags = Utf8ToCp1250(*given.flags);
+    if (given.other) parsed.other = Utf8ToCp1250(*given.other);
     CheckFlagArgs(parsed.flags, parsed.other.has_value());
-    parsed.dir = RequireGiven(positional[0], "DIR");
-    parsed.file = RequireGiven(positional[1], "FILE");
+    parsed.dir = RequireGiven(given.dir, "DIR");
+    parsed.file = RequireGiven(given.file, "FILE");
     return parsed;
 }
-
-}  // namespace
 
 // Imports the volumes of another cataloguer's file into the catalogue of
 // DIR, one disc per volume, as if each had been scanned. The whole file is
 // read and checked before anything is written: a file that cannot be read
 // is refused (exit 1) and the catalogue stays as it was.
-int RunImport(const CliArgs& args, std::ostream& out) {
-    const ImportArgs parsed = ParseArgs(args);
+int RunImport(const ImportOptions& given, std::ostream& out) {
+    const ImportArgs parsed = ParseArgs(given);
     const ImportBook book = ReadImportFile(parsed.file, parsed.read);
 
     ResultSet query;
@@ -129,6 +121,27 @@ int RunImport(const CliArgs& args, std::ostream& out) {
         out << "the catalogue has no lending columns (POZIC, D_POZIC); the borrowers were not stored\n";
     if (parsed.dryRun) out << "dry run: nothing was written\n";
     return 0;
+}
+
+}  // namespace
+
+CliRun AddImport(CLI::App& command) {
+    command.description("Imports the volumes of another cataloguer's file, one disc per volume, as if each had "
+                        "been scanned.");
+    auto given = std::make_shared<ImportOptions>();
+    AddCatalogueDir(command, given->dir);
+    command.add_option("FILE", given->file, "a file to import")->required();
+    command.add_option("--format", given->format,
+                       "the file's format: auto (found out, the default), cdcat, vvv, cathy or wii");
+    command.add_option("--encoding", given->encoding,
+                       "the text of a format that does not record it: utf-8 or cp1250 (found out when not given)");
+    command.add_option("--dates", given->dates,
+                       "the order of day and month in VVV's dates: dmy or mdy (found out when not given)");
+    command.add_flag("--dry-run", given->dryRun, "reads and reports, writes nothing");
+    command.add_option("--flags", given->flags,
+                       "the movie flag string for every movie disc, 16 characters (MXHNPPAAKDNTIDrs with none set)");
+    command.add_option("--other", given->other, "the text of the genre In\xC3\xA9, with IJ set in --flags");
+    return [given](std::ostream& out) { return RunImport(*given, out); };
 }
 
 }  // namespace mavora::cli

@@ -6,6 +6,11 @@
 #include "shared/Cp1250.h"
 
 namespace mavora::cli {
+namespace {
+
+struct LendArgs {
+    std::string dir, number, date, note;
+};
 
 // Marks disc N of the catalogue in DIR lent on the given day with an
 // optional note, as the lending dialog does: blanks of the note are stored
@@ -14,21 +19,14 @@ namespace mavora::cli {
 // Prints one line with the disc and the columns as stored; a note with
 // characters turned into "?" or cut to POZIC is said on stderr. The dialog's
 // note history (mavora.ini, pozic.ini) is not touched.
-int RunLend(const CliArgs& args, std::ostream& out) {
-    CLI::App app("Marks a disc lent.", "mavora-cli lend");
-    std::string dir, number, date, note;
-    app.add_option("DIR", dir, "the catalogue's folder")->required();
-    app.add_option("N", number, "the disc's running number (PORADIE)")->required();
-    app.add_option("--date", date, "the day it was lent, D.M.YYYY")->required();
-    app.add_option("--note", note, "to whom, why");
-    if (!ParseCommandLine(app, args, out)) return 0;
-    RequireGiven(dir, "DIR");
-    const int64_t wanted = ParseRunningNumber(number);
-    const dbase::DbfDate day = ParseDayMonthYear(date);
-    const FieldText typed = ParseFieldText("--note", note);
+int RunLend(const LendArgs& args, std::ostream& out) {
+    RequireGiven(args.dir, "DIR");
+    const int64_t wanted = ParseDiscNumber(args.number);
+    const dbase::DbfDate day = ParseDayMonthYear(args.date);
+    const FieldText typed = ParseFieldText("--note", args.note);
 
     ResultSet query;
-    OpenWholeCatalogue(query, dir);
+    OpenWholeCatalogue(query, args.dir);
     const std::string missing = MissingLendingUpgrade(query);
     if (!missing.empty()) throw Failure(missing);
     GoToDisc(query, wanted);
@@ -39,6 +37,18 @@ int RunLend(const CliArgs& args, std::ostream& out) {
         << " POZIC=" << Quoted(lent.note) << '\n';
     SayHowStored(typed, StoredLendingNote(typed.text), lent.note, query, kPOZIC, std::cerr);
     return 0;
+}
+
+}  // namespace
+
+CliRun AddLend(CLI::App& command) {
+    command.description("Marks a disc lent.");
+    auto args = std::make_shared<LendArgs>();
+    AddCatalogueDir(command, args->dir);
+    AddDiscNumber(command, args->number);
+    command.add_option("--date", args->date, "the day it was lent")->required()->type_name("D.M.YYYY");
+    command.add_option("--note", args->note, "to whom, why");
+    return [args](std::ostream& out) { return RunLend(*args, out); };
 }
 
 }  // namespace mavora::cli

@@ -26,28 +26,6 @@ bool ParsePart(std::string_view text, size_t maxDigits, int& value) {
 
 }  // namespace
 
-bool ParseCommandLine(CLI::App& app, const CliArgs& args, std::ostream& out) {
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return false;
-    } catch (const CLI::ParseError& e) {
-        throw UsageError(e.what());
-    }
-    return true;
-}
-
-int64_t ParseRunningNumber(const std::string& text) {
-    int64_t number = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, number);
-    if (text.empty() || error != std::errc() || stop != end)
-        throw UsageError("N must be a whole number, not \"" + text + "\"");
-    return number;
-}
-
 dbase::DbfDate ParseDayMonthYear(const std::string& text) {
     std::string compact = text;
     compact.erase(std::remove(compact.begin(), compact.end(), ' '), compact.end());

@@ -1,8 +1,7 @@
 #pragma once
 // What the lending commands of mavora-cli (lend, return, lent, movies) share:
-// their command lines through CLI11, the catalogue of a folder, a disc found
-// by its running number, and the CSV of the lent list.
-#include <CLI/CLI.hpp>
+// their command lines, the catalogue of a folder, a disc found by its running
+// number, and the CSV of the lent list.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,17 +9,12 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/ResultSet.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "lending/LentList.h"
 
 namespace mavora::cli {
 
-// Parses args into app. A wrong command line throws UsageError with CLI11's
-// text; --help writes the help to out and returns false.
-bool ParseCommandLine(CLI::App& app, const CliArgs& args, std::ostream& out);
-
-// N of the command line: a whole number, else UsageError.
-int64_t ParseRunningNumber(const std::string& text);
 // D.M.YYYY (blanks after the dots allowed, as the short date may have them):
 // a real calendar day, else UsageError.
 dbase::DbfDate ParseDayMonthYear(const std::string& text);

@@ -5,15 +5,12 @@
 #include "lending/QuietProgress.h"
 
 namespace mavora::cli {
+namespace {
 
 // The lent-media list of the catalogue in DIR as CSV (name,date,note), in
 // catalogue order, built as the main window builds it. A table without the
 // lending columns has no lent discs: the header alone, and a note on stderr.
-int RunLent(const CliArgs& args, std::ostream& out) {
-    CLI::App app("Lists the lent discs.", "mavora-cli lent");
-    std::string dir;
-    app.add_option("DIR", dir, "the catalogue's folder")->required();
-    if (!ParseCommandLine(app, args, out)) return 0;
+int RunLent(const std::string& dir, std::ostream& out) {
     RequireGiven(dir, "DIR");
 
     ResultSet query;
@@ -26,6 +23,13 @@ int RunLent(const CliArgs& args, std::ostream& out) {
     WriteLentHeader(out);
     for (const LentEntry& entry : list) WriteLentRow(out, entry);
     return 0;
+}
+
+}  // namespace
+
+CliRun AddLent(CLI::App& command) {
+    command.description("Lists the lent discs.");
+    return AddFolderCommand(command, RunLent);
 }
 
 }  // namespace mavora::cli

@@ -5,6 +5,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueCheck.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "dbase/DbfIo.h"
 #include "dbase/DbfProblems.h"
@@ -154,22 +155,21 @@ void AppendListRowCsv(const ResultSet& query, std::string& out, std::vector<std:
 // DIR N gives one disc's). Reads only: the set is never edited. What cannot
 // be read is listed as stored and said on stderr, one line each (mavora-cli
 // check finds the rest); the list still exits 0.
-int RunList(const CliArgs& args, std::ostream& out) {
-    std::vector<std::string> folders;
+namespace {
+
+struct ListArgs {
+    std::string dir;
     bool withFiles = false;
-    for (const std::string& arg : args) {
-        if (arg == "--files")
-            withFiles = true;
-        else
-            folders.push_back(arg);
-    }
-    if (folders.size() != 1) throw UsageError("list needs one folder");
+};
+
+int RunList(const ListArgs& args, std::ostream& out) {
+    const bool withFiles = args.withFiles;
     ResultSet query;
-    query.SetDatabaseDir(RequireGiven(folders[0], "DIR"));
+    query.SetDatabaseDir(RequireGiven(args.dir, "DIR"));
     query.SetSql(kCatalogueSql);
     query.Open();
 
-    std::vector<std::string> problems = CatalogueShapeProblems(folders[0]);
+    std::vector<std::string> problems = CatalogueShapeProblems(args.dir);
     // Rows are gathered into one buffer and written in large pieces.
     constexpr size_t kFlushAt = 1 << 20;
     std::string buffer;
@@ -186,6 +186,16 @@ int RunList(const CliArgs& args, std::ostream& out) {
     out.flush();
     for (const std::string& problem : problems) std::cerr << "mavora-cli: " << Cp1250ToUtf8(problem) << '\n';
     return 0;
+}
+
+}  // namespace
+
+CliRun AddList(CLI::App& command) {
+    command.description("Prints every record of the catalogue as CSV.");
+    auto args = std::make_shared<ListArgs>();
+    AddCatalogueDir(command, args->dir);
+    command.add_flag("--files", args->withFiles, "with the file list of each disc");
+    return [args](std::ostream& out) { return RunList(*args, out); };
 }
 
 }  // namespace mavora::cli

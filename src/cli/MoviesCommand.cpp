@@ -1,4 +1,5 @@
 #include <ctime>
+#include <optional>
 
 #include "cli/LendingCli.h"
 #include "lending/QuietProgress.h"
@@ -45,21 +46,20 @@ MovieGenres ParseGenres(const std::string& listUtf8) {
     return genres;
 }
 
-}  // namespace
+struct MoviesArgs {
+    std::string dir, genreList;
+    std::optional<std::string> file;
+};
 
 // The movie search of the catalogue in DIR for the chosen genres: the same
 // list the main window saves, written to FILE (Windows-1250, CR LF) or, in
 // UTF-8 with the same line ends, to standard output.
-int RunMovies(const CliArgs& args, std::ostream& out) {
-    CLI::App app("Lists the movie discs of chosen genres as CSV.", "mavora-cli movies");
-    std::string dir, genreList, file;
-    app.add_option("DIR", dir, "the catalogue's folder")->required();
-    app.add_option("--genres", genreList, "horor,sex,akcia,komedia,koncert,ine,rozpravka,scifi")->required();
-    app.add_option("--out", file, "the CSV file to write");
-    if (!ParseCommandLine(app, args, out)) return 0;
+int RunMovies(const MoviesArgs& args, std::ostream& out) {
+    const std::string& dir = args.dir;
+    const std::string file = args.file.value_or("");
     RequireGiven(dir, "DIR");
-    if (app.count("--out") > 0) RequireGiven(file, "--out");
-    const MovieGenres wanted = ParseGenres(genreList);
+    if (args.file) RequireGiven(file, "--out");
+    const MovieGenres wanted = ParseGenres(args.genreList);
 
     ResultSet query;
     OpenWholeCatalogue(query, dir);
@@ -76,6 +76,17 @@ int RunMovies(const CliArgs& args, std::ostream& out) {
     else
         out << Cp1250ToUtf8(MovieCsvText(lines));
     return 0;
+}
+
+}  // namespace
+
+CliRun AddMovies(CLI::App& command) {
+    command.description("Lists the movie discs of chosen genres as CSV.");
+    auto args = std::make_shared<MoviesArgs>();
+    AddCatalogueDir(command, args->dir);
+    command.add_option("--genres", args->genreList, "horor,sex,akcia,komedia,koncert,ine,rozpravka,scifi")->required();
+    command.add_option("--out", args->file, "the CSV file to write");
+    return [args](std::ostream& out) { return RunMovies(*args, out); };
 }
 
 }  // namespace mavora::cli

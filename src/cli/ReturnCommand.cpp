@@ -2,21 +2,21 @@
 #include "lending/Lending.h"
 
 namespace mavora::cli {
+namespace {
+
+struct ReturnArgs {
+    std::string dir, number;
+};
 
 // Marks disc N of the catalogue in DIR returned: POZIC and D_POZIC become
 // empty. A disc that is not lent is refused and nothing changes. Prints one
 // line naming the disc.
-int RunReturn(const CliArgs& args, std::ostream& out) {
-    CLI::App app("Marks a lent disc returned.", "mavora-cli return");
-    std::string dir, number;
-    app.add_option("DIR", dir, "the catalogue's folder")->required();
-    app.add_option("N", number, "the disc's running number (PORADIE)")->required();
-    if (!ParseCommandLine(app, args, out)) return 0;
-    RequireGiven(dir, "DIR");
-    const int64_t wanted = ParseRunningNumber(number);
+int RunReturn(const ReturnArgs& args, std::ostream& out) {
+    RequireGiven(args.dir, "DIR");
+    const int64_t wanted = ParseDiscNumber(args.number);
 
     ResultSet query;
-    OpenWholeCatalogue(query, dir);
+    OpenWholeCatalogue(query, args.dir);
     const std::string missing = MissingLendingUpgrade(query);
     if (!missing.empty()) throw Failure(missing);
     GoToDisc(query, wanted);
@@ -24,6 +24,16 @@ int RunReturn(const CliArgs& args, std::ostream& out) {
     query.Post();
     out << "returned disc " << wanted << ' ' << Quoted(query.GetText(kNAZOV_CD)) << ": D_POZIC and POZIC are empty\n";
     return 0;
+}
+
+}  // namespace
+
+CliRun AddReturn(CLI::App& command) {
+    command.description("Marks a lent disc returned.");
+    auto args = std::make_shared<ReturnArgs>();
+    AddCatalogueDir(command, args->dir);
+    AddDiscNumber(command, args->number);
+    return [args](std::ostream& out) { return RunReturn(*args, out); };
 }
 
 }  // namespace mavora::cli

@@ -6,6 +6,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "cli/FieldArgs.h"
 #include "intake/DiscIntake.h"
@@ -46,38 +47,25 @@ struct ScanArgs {
     std::optional<FieldText> other;
 };
 
-ScanArgs ParseArgs(const CliArgs& args) {
+// The command line as given (UTF-8).
+struct ScanOptions {
+    std::string dir, path;
+    std::optional<std::string> name, note, flags, other;
+};
+
+ScanArgs ParseArgs(const ScanOptions& given) {
     ScanArgs parsed;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--name")
-            parsed.name = ParseFieldText(a, value());
-        else if (a == "--note")
-            parsed.note = ParseFieldText(a, value());
-        else if (a == "--flags")
-            parsed.flags = Utf8ToCp1250(value());
-        else if (a == "--other")
-            parsed.other = ParseFieldText(a, value());
-        else if (a.rfind("--", 0) == 0)
-            throw UsageError("unknown option " + a);
-        else
-            positional.push_back(a);
-    }
-    if (positional.size() != 2) throw UsageError("scan needs a catalogue folder and a path to scan");
+    if (given.name) parsed.name = ParseFieldText("--name", *given.name);
+    if (given.note) parsed.note = ParseFieldText("--note", *given.note);
+    if (given.flags) parsed.flags = Utf8ToCp1250(*given.flags);
+    if (given.other) parsed.other = ParseFieldText("--other", *given.other);
     if (!parsed.name) throw UsageError("scan needs --name");
     CheckFlagArgs(parsed.flags, parsed.other.has_value());
-    parsed.dir = RequireGiven(positional[0], "DIR");
+    parsed.dir = RequireGiven(given.dir, "DIR");
     // An empty PATH is the scanner's to refuse: "no folder to scan was given".
-    parsed.path = positional[1];
+    parsed.path = given.path;
     return parsed;
 }
-
-}  // namespace
 
 // Scans PATH and stores one record in the catalogue of DIR exactly as the
 // new-disc dialog does when the user answers Yes. A walk that stops early (a
@@ -88,8 +76,8 @@ ScanArgs ParseArgs(const CliArgs& args) {
 // a disc that is not a movie disc, flags or other text the catalogue has no
 // column for, name, note or other text with characters turned into "?" or
 // cut to its column, file names with characters turned into "?".
-int RunScan(const CliArgs& args, std::ostream& out) {
-    const ScanArgs parsed = ParseArgs(args);
+int RunScan(const ScanOptions& given, std::ostream& out) {
+    const ScanArgs parsed = ParseArgs(given);
 
     ResultSet query;
     query.SetDatabaseDir(parsed.dir);
@@ -160,6 +148,22 @@ int RunScan(const CliArgs& args, std::ostream& out) {
     out.write(header.data(), std::streamsize(header.size()));
     WriteListRowCsv(query, out, filesCsv);
     return complete ? 0 : kExitWalkStopped;
+}
+
+}  // namespace
+
+CliRun AddScan(CLI::App& command) {
+    command.description("Scans PATH and stores it as a new disc, as the new-disc dialog does when answered Yes; "
+                        "exit 3 when the walk stopped early and what was collected was stored.");
+    auto given = std::make_shared<ScanOptions>();
+    AddCatalogueDir(command, given->dir);
+    command.add_option("PATH", given->path, "a path to scan")->required();
+    command.add_option("--name", given->name, "the disc's name");
+    command.add_option("--note", given->note, "the disc's note");
+    command.add_option("--flags", given->flags,
+                       "the movie flag string for a movie disc, 16 characters (MXHNPPAAKDNTIDrs with none set)");
+    command.add_option("--other", given->other, "the text of the genre In\xC3\xA9, with IJ set in --flags");
+    return [given](std::ostream& out) { return RunScan(*given, out); };
 }
 
 }  // namespace mavora::cli

@@ -2,9 +2,11 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <tuple>
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "search/SearchRequest.h"
 #include "shared/Cp1250.h"
@@ -70,83 +72,76 @@ struct SearchArgs {
     bool progress = false;
 };
 
-SearchArgs ParseArgs(const CliArgs& args) {
+// The command line as given (UTF-8).
+struct SearchOptions {
+    std::string dir;
+    std::optional<std::string> name, note, inserted, count, file, ext, text;
+    bool music = false, caseSensitive = false, whole = false, noMp3 = false, noWma = false, noMp4 = false;
+    bool variations = false, fulltext = false, progress = false;
+};
+
+SearchArgs ParseArgs(const SearchOptions& given) {
     SearchArgs parsed;
     SearchRequest& r = parsed.request;
-    std::vector<std::string> positional;
     std::optional<std::string> criterion;
-    bool caseOption = false, wholeOption = false, musicOption = false, extOption = false;
+    const bool caseOption = given.caseSensitive, wholeOption = given.whole;
+    const bool extOption = given.ext.has_value();
+    const bool musicOption = given.noMp3 || given.noWma || given.noMp4 || extOption || given.text;
     auto setCriterion = [&](const std::string& option) {
         if (criterion) throw UsageError("search takes one of --name, --note, --music, --inserted, --count, --file; got " +
                                         *criterion + " and " + option);
         criterion = option;
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return Utf8ToCp1250(args[++i]);
-        };
-        if (a == "--name" || a == "--note") {
-            setCriterion(a);
-            r.TabbedNotebook1 = 0;
-            r.RadioButton1 = a == "--name";
-            r.RadioButton2 = !r.RadioButton1;
-            (r.RadioButton1 ? r.LabeledEdit1 : r.LabeledEdit2) = value();
-        } else if (a == "--music") {
-            setCriterion(a);
-            r.TabbedNotebook1 = 1;
-        } else if (a == "--inserted" || a == "--count" || a == "--file") {
-            setCriterion(a);
-            r.TabbedNotebook1 = 2;
-            r.RadioButton3 = a == "--inserted";
-            r.RadioButton4 = a == "--count";
-            r.RadioButton5 = a == "--file";
-            (a == "--inserted" ? r.Edit2 : a == "--count" ? r.Edit3 : r.Edit4) = value();
-        } else if (a == "--case") {
-            caseOption = r.CheckBox1 = true;
-        } else if (a == "--whole") {
-            wholeOption = r.CheckBox2 = true;
-        } else if (a == "--no-mp3" || a == "--no-wma" || a == "--no-mp4") {
-            musicOption = true;
-            (a == "--no-mp3" ? r.CheckBox3 : a == "--no-wma" ? r.CheckBox4 : r.CheckBox8) = false;
-        } else if (a == "--ext") {
-            musicOption = true;
-            r.Edit5 = value();
-            extOption = true;
-        } else if (a == "--text") {
-            musicOption = true;
-            r.CheckBox5 = true;
-            r.Edit1 = value();
-        } else if (a == "--variations") {
-            r.CheckBox6 = true;
-        } else if (a == "--fulltext") {
-            r.CheckBox7 = true;
-        } else if (a == "--progress") {
-            parsed.progress = true;
-        } else if (a.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + a);
-        } else {
-            positional.push_back(a);
-        }
+    if (given.name) setCriterion("--name");
+    if (given.note) setCriterion("--note");
+    if (given.name || given.note) {
+        r.TabbedNotebook1 = 0;
+        r.RadioButton1 = given.name.has_value();
+        r.RadioButton2 = !r.RadioButton1;
+        (r.RadioButton1 ? r.LabeledEdit1 : r.LabeledEdit2) = Utf8ToCp1250(given.name ? *given.name : *given.note);
     }
-    if (positional.size() != 1) throw UsageError("search needs one catalogue folder");
+    if (given.music) {
+        setCriterion("--music");
+        r.TabbedNotebook1 = 1;
+    }
+    for (const auto& [option, value, radio, edit] :
+         {std::tuple{"--inserted", &given.inserted, &r.RadioButton3, &r.Edit2},
+          std::tuple{"--count", &given.count, &r.RadioButton4, &r.Edit3},
+          std::tuple{"--file", &given.file, &r.RadioButton5, &r.Edit4}}) {
+        if (!*value) continue;
+        setCriterion(option);
+        r.TabbedNotebook1 = 2;
+        r.RadioButton3 = r.RadioButton4 = r.RadioButton5 = false;
+        *radio = true;
+        *edit = Utf8ToCp1250(**value);
+    }
+    r.CheckBox1 = r.CheckBox1 || caseOption;
+    r.CheckBox2 = r.CheckBox2 || wholeOption;
+    if (given.noMp3) r.CheckBox3 = false;
+    if (given.noWma) r.CheckBox4 = false;
+    if (given.noMp4) r.CheckBox8 = false;
+    if (given.ext) r.Edit5 = Utf8ToCp1250(*given.ext);
+    if (given.text) {
+        r.CheckBox5 = true;
+        r.Edit1 = Utf8ToCp1250(*given.text);
+    }
+    if (given.variations) r.CheckBox6 = true;
+    if (given.fulltext) r.CheckBox7 = true;
+    parsed.progress = given.progress;
     if (!criterion) throw UsageError("search needs one of --name, --note, --music, --inserted, --count, --file");
     if ((caseOption || wholeOption) && r.TabbedNotebook1 != 0) throw UsageError("--case and --whole go with --name or --note");
     if (musicOption && r.TabbedNotebook1 != 1)
         throw UsageError("--no-mp3, --no-wma, --no-mp4, --ext and --text go with --music");
     if (r.TabbedNotebook1 == 1) r.CheckBox9 = extOption;  // the fourth extension only when given
-    parsed.dir = RequireGiven(positional[0], "DIR");
+    parsed.dir = RequireGiven(given.dir, "DIR");
     return parsed;
 }
-
-}  // namespace
 
 // Searches the catalogue of DIR as the search dialog and its engine do and
 // prints the report, line by line in UTF-8, as the results window shows it.
 // A failed run prints the error's text on stderr, no report, and exits 1.
-int RunSearch(const CliArgs& args, std::ostream& out) {
-    const SearchArgs parsed = ParseArgs(args);
+int RunSearch(const SearchOptions& given, std::ostream& out) {
+    const SearchArgs parsed = ParseArgs(given);
 
     ResultSet query;
     query.SetDatabaseDir(parsed.dir);
@@ -173,6 +168,33 @@ int RunSearch(const CliArgs& args, std::ostream& out) {
         start = end;
     }
     return 0;
+}
+
+}  // namespace
+
+CliRun AddSearch(CLI::App& command) {
+    command.description("Searches the catalogue as the search dialog does and prints the report of the results "
+                        "window. Give one of --name, --note, --music, --inserted, --count, --file.");
+    auto given = std::make_shared<SearchOptions>();
+    AddCatalogueDir(command, given->dir);
+    command.add_option("--name", given->name, "discs whose name holds TEXT");
+    command.add_option("--note", given->note, "discs whose note holds TEXT");
+    command.add_flag("--case", given->caseSensitive, "with --name or --note: letter case matters");
+    command.add_flag("--whole", given->whole, "with --name or --note: the whole name or note is TEXT");
+    command.add_flag("--music", given->music, "music files (MP3, WMA, MP4)");
+    command.add_flag("--no-mp3", given->noMp3, "with --music: not MP3");
+    command.add_flag("--no-wma", given->noWma, "with --music: not WMA");
+    command.add_flag("--no-mp4", given->noMp4, "with --music: not MP4");
+    command.add_option("--ext", given->ext, "with --music: also files with the extension EXT (.WAV)")
+        ->type_name("EXT");
+    command.add_option("--text", given->text, "with --music: only files whose name holds TEXT");
+    command.add_option("--inserted", given->inserted, "discs inserted on that day")->type_name("D.M.YYYY");
+    command.add_option("--count", given->count, "discs holding that many files");
+    command.add_option("--file", given->file, "files whose name holds TEXT");
+    command.add_flag("--variations", given->variations, "also the text with its letters' diacritics varied");
+    command.add_flag("--fulltext", given->fulltext, "the full-text search");
+    command.add_flag("--progress", given->progress, "show the counters on stderr while searching");
+    return [given](std::ostream& out) { return RunSearch(*given, out); };
 }
 
 }  // namespace mavora::cli

@@ -4,6 +4,7 @@
 
 #include "catalogue/ResultSet.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/DiscArgs.h"
 #include "cli/CsvWriter.h"
 #include "cli/CtrlC.h"
@@ -34,7 +35,11 @@ double ParseTimeout(const std::string& text) {
     return seconds;
 }
 
-}  // namespace
+struct SqlArgs {
+    std::string dir;
+    std::string command;  // UTF-8
+    std::optional<std::string> timeout;
+};
 
 // The rows of one SQL command over the catalogue, as CSV with a header of
 // the column names. Rows that are records print as `list` prints them; the
@@ -43,28 +48,18 @@ double ParseTimeout(const std::string& text) {
 // A command holding characters Windows-1250 lacks is refused (exit 2) before
 // it runs. Ctrl+C, or --timeout SECONDS running out, ends the command with
 // "SQL: interrupted" (and the time for --timeout) and exit 1.
-int RunSql(const CliArgs& args, std::ostream& out) {
-    std::vector<std::string> positional;
+int RunSql(const SqlArgs& args, std::ostream& out) {
     std::optional<double> timeout;
-    std::string timeoutText;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--timeout") {
-            if (i + 1 >= args.size()) throw UsageError("--timeout needs a number of seconds");
-            timeoutText = args[++i];
-            timeout = ParseTimeout(timeoutText);
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    if (positional.size() != 2) throw UsageError("sql needs a folder and one command");
-    const std::string lacking = dbase::SqlCharactersCp1250Lacks(positional[1]);
+    const std::string timeoutText = args.timeout.value_or("");
+    if (args.timeout) timeout = ParseTimeout(timeoutText);
+    const std::string lacking = dbase::SqlCharactersCp1250Lacks(args.command);
     if (!lacking.empty())
         throw UsageError("the command holds characters that Windows-1250 lacks and the catalogue cannot hold: " +
                          lacking);
 
     ResultSet query;
-    query.SetDatabaseDir(RequireGiven(positional[0], "DIR"));
-    query.SetSql(Utf8ToCp1250(positional[1]));
+    query.SetDatabaseDir(RequireGiven(args.dir, "DIR"));
+    query.SetSql(Utf8ToCp1250(args.command));
     {
         const CtrlC ctrlC;
         const auto deadline = timeout ? std::chrono::steady_clock::now() +
@@ -107,6 +102,18 @@ int RunSql(const CliArgs& args, std::ostream& out) {
     out.write(text.data(), std::streamsize(text.size()));
     out.flush();
     return 0;
+}
+
+}  // namespace
+
+CliRun AddSql(CLI::App& command) {
+    command.description("Runs one SQL command over the catalogue and prints its rows as CSV.");
+    auto args = std::make_shared<SqlArgs>();
+    AddCatalogueDir(command, args->dir);
+    command.add_option("COMMAND", args->command, "one SQL command")->required();
+    command.add_option("--timeout", args->timeout, "ends the command after SECONDS (fractions allowed)")
+        ->type_name("SECONDS");
+    return [args](std::ostream& out) { return RunSql(*args, out); };
 }
 
 }  // namespace mavora::cli

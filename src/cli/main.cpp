@@ -4,7 +4,8 @@
 //   mavora-cli --help | --version
 //
 // The manual page is made from --help by help2man, and the bash completion
-// reads it too: both list what the command table holds.
+// reads it too: both list what the command table holds. Each command parses
+// its arguments as a subcommand of the one CLI::App of CommandLine.
 //
 // Exit codes: 0 done; 1 the operation failed (one line on stderr naming the
 // file and the problem); 2 the command line is wrong (usage on stderr).
@@ -15,9 +16,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/CatalogueCheck.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
 #include "shared/ProgramInfo.h"
@@ -42,6 +45,7 @@ void PrintHelp(std::ostream& out) {
            "  or:  mavora-cli --help | --version\n"
            "The catalogue of Mavora from a terminal. DIR is the folder that holds the\n"
            "catalogue, main.dbf with its memo main.dbt. Output is UTF-8.\n"
+           "mavora-cli COMMAND --help describes the command and its options.\n"
            "\n"
            "Commands:\n";
     for (const CliCommand& command : Commands()) {
@@ -83,20 +87,21 @@ int main(int argc, char** argv) {
         std::cout << "mavora-cli " << mavora::FileVersionText(mavora::ProgramFile()) << '\n';
         return 0;
     }
-    const CliCommand* command = nullptr;
-    for (const CliCommand& candidate : Commands())
-        if (name == candidate.name) command = &candidate;
+    const CliCommand* command = mavora::cli::CommandLine::Find(name);
     if (command == nullptr) {
         std::cerr << "mavora-cli: unknown command \"" << name << "\"\n";
         PrintUsage(std::cerr, nullptr);
         return 2;
     }
-    mavora::cli::CliArgs args(argv + 2, argv + argc);
+    const std::vector<std::string> args(argv + 2, argv + argc);
     try {
+        mavora::cli::CommandLine commandLine;
+        const mavora::cli::CliRun run = commandLine.Parse(std::vector<std::string>(argv + 1, argv + argc), std::cout);
+        if (!run) return 0;  // the command's help
         // A command that reads the catalogue says first what check would say
         // of the table's shape, so that a result read from a damaged table is
         // not taken for the whole truth. list says it with its own findings.
-        static const std::set<std::string_view> kReaders = {"files", "search", "lent", "movies", "export", "stats", "sql"};
+        static const std::set<std::string_view> kReaders = {"files", "search", "lent", "movies", "export", "stats", "sql", "diff", "dupes"};
         if (kReaders.count(name)) {
             // The catalogue folder: the first argument that is a folder (options may come first).
             std::error_code ec;
@@ -107,7 +112,7 @@ int main(int argc, char** argv) {
                 break;
             }
         }
-        int code = command->run(args, std::cout);
+        int code = run(std::cout);
         std::cout.flush();
         return code;
     } catch (const mavora::cli::UsageError& e) {

@@ -10,11 +10,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "app/main_f.h"
+#include "commands/MainWindowHost.h"
+#include "commands/MainWindowParts.h"
 #include "intake/DiscEdit.h"
 #include "lending/MovFlag.h"
 #include "maintenance/CataloguePack.h"
 #include "maintenance/TableCommands.h"
+#include "maintenance/TableComponent.h"
 #include "shared/BusyCursor.h"
 #include "shared/Libr.h"
 #include "shared/Prompts.h"
@@ -167,17 +169,17 @@ void TUpravF::BitBtn3Click() {
     ApplyMovieFlags(query, flags->BuildFlagString(), m_flags != nullptr && m_flags->HasOtherFlag);
 }
 
-void DeleteSelectedDisc(TMavoraForm& form) {
+void DeleteSelectedDisc(MainWindowHost& form) {
     ResultSet& query = form.Query1();
     BusyCursor busy;
     try {
         const Prompts::Answer answer =
-            Prompts::Current().Question(&form, QString(), QStringLiteral("Naozaj chcete vymazať tento záznam z databázy?"),
+            Prompts::Current().Question(form.Window(), QString(), QStringLiteral("Naozaj chcete vymazať tento záznam z databázy?"),
                                         Prompts::Icon::Question);
         if (answer == Prompts::Answer::Yes) {
             try {
                 // A failed pack takes the deletion back: the disc stays.
-                DeleteDisc(form.Table1(), query);
+                DeleteDisc(form.Parts().Get<TableComponent>(), query);
             } catch (...) {
                 // The catalogue is shown again as it is.
                 form.FormActivate();
@@ -186,7 +188,7 @@ void DeleteSelectedDisc(TMavoraForm& form) {
             form.SetupGrid();
             form.Databza1Click();
             form.Prvok1Click();
-            form.Reindexcia1Click();
+            RenumberCatalogue(form);
         }
         if (query.IsOpen() && query.Modified()) query.Post();
     } catch (const std::exception&) {

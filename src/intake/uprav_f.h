@@ -22,7 +22,7 @@ class QLineEdit;
 
 namespace mavora {
 
-class TMavoraForm;
+class MainWindowHost;
 class TMovFlagF;
 
 // A push button whose caption wraps onto several lines when it is narrow.
@@ -72,10 +72,10 @@ private:
     TMovFlagF* m_ownMovFlag = nullptr;
 };
 
-// The delete command (Vyma1Click of the main window): asks, deletes the
+// The delete command of "&Vymaž" (Vyma1): asks, deletes the
 // selected disc with the table held exclusively, packs the table and offers
 // the renumbering. A failure of the delete reports error 9 and changes
 // nothing; the catalogue is open again afterwards in every case.
-void DeleteSelectedDisc(TMavoraForm& form);
+void DeleteSelectedDisc(MainWindowHost& form);
 
 }  // namespace mavora

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 
-#include "app/main_f.h"
+#include "commands/MainWindowHost.h"
+#include "commands/MainWindowParts.h"
 #include "maintenance/CataloguePack.h"
 #include "maintenance/Renumber.h"
 #include "maintenance/SchemaUpgrade.h"
+#include "maintenance/TableComponent.h"
 #include "shared/BusyCursor.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -28,9 +30,9 @@ public:
 
 }  // namespace
 
-void PackTable(TMavoraForm& form, ResultSet& query) {
+void PackTable(MainWindowHost& form, ResultSet& query) {
     try {
-        PackCatalogue(form.Table1(), query);
+        PackCatalogue(form.Parts().Get<TableComponent>(), query);
         form.SetupGrid();
         form.Databza1Click();
         form.Prvok1Click();
@@ -41,18 +43,18 @@ void PackTable(TMavoraForm& form, ResultSet& query) {
     }
 }
 
-void RenumberCatalogue(TMavoraForm& form) {
+void RenumberCatalogue(MainWindowHost& form) {
     const Prompts::Answer answer = Prompts::Current().Question(
-        &form, QStringLiteral("Upozornenie"), QStringLiteral("Prajete si reindexovať databázu?"), Prompts::Icon::Question);
+        form.Window(), QStringLiteral("Upozornenie"), QStringLiteral("Prajete si reindexovať databázu?"), Prompts::Icon::Question);
     if (answer != Prompts::Answer::Yes) return;
     ResultSet& query = form.Query1();
     if (!query.IsOpen()) return;
     RenumberResultSet(query);
 }
 
-void UpgradeCatalogueCommand(TMavoraForm& form, int level) {
+void UpgradeCatalogueCommand(MainWindowHost& form, int level) {
     const Prompts::Answer answer = Prompts::Current().Question(
-        &form, QString(), QStringLiteral("DB: UpdateDB%1 ?").arg(level), Prompts::Icon::Question);
+        form.Window(), QString(), QStringLiteral("DB: UpdateDB%1 ?").arg(level), Prompts::Icon::Question);
     if (answer != Prompts::Answer::Yes) return;
     ResultSet& query = form.Query1();
     ProgramBoard board;
@@ -62,8 +64,8 @@ void UpgradeCatalogueCommand(TMavoraForm& form, int level) {
             // What is being typed into the selected record is kept.
             if (query.IsOpen() && query.Modified()) query.Post();
             query.Close();
-            if (UpgradeCatalogue(ProgramFolder(), level, form.Table1(), board) == UpgradeOutcome::AlreadyDone) {
-                Prompts::Current().Message(&form, QString(), QString::fromStdString(AlreadyUpgradedText(level)),
+            if (UpgradeCatalogue(ProgramFolder(), level, form.Parts().Get<TableComponent>(), board) == UpgradeOutcome::AlreadyDone) {
+                Prompts::Current().Message(form.Window(), QString(), QString::fromStdString(AlreadyUpgradedText(level)),
                                            Prompts::Icon::Information);
             }
         } catch (const std::exception&) {

@@ -7,23 +7,24 @@
 
 namespace mavora {
 
-class TMavoraForm;
+class MainWindowHost;
 
-// Packs the catalogue through the main window's Table1 and reopens query on
-// the whole table; sets up the grid and renews the menus' enabling. A failure
-// reports error 8, and the catalogue is opened again so the grid shows it.
-void PackTable(TMavoraForm& form, ResultSet& query);
+// Packs the catalogue through Table1, the main window's TableComponent part,
+// and reopens query on the whole table; sets up the grid and renews the
+// menus' enabling. A failure reports error 8, and the catalogue is opened
+// again so the grid shows it.
+void PackTable(MainWindowHost& form, ResultSet& query);
 
 // "Prajete si reindexovať databázu?"; on Yes renumbers the main window's
 // result set. A failure reaches the caller (the general error handler when
 // run from the menu).
-void RenumberCatalogue(TMavoraForm& form);
+void RenumberCatalogue(MainWindowHost& form);
 
 // "DB: UpdateDBn ?"; on Yes runs upgrade level with the message board. The
 // catalogue is closed for the upgrade and reopened after it in every case,
 // so the grid, the schema flags and the menus show the table as it is now.
 // "DB: Databáza už je updatovaná na režim n" when the table has the level's
 // columns; any failure reports error 22.
-void UpgradeCatalogueCommand(TMavoraForm& form, int level);
+void UpgradeCatalogueCommand(MainWindowHost& form, int level);
 
 }  // namespace mavora

@@ -13,6 +13,7 @@
 #include "CatalogueFixture.h"
 #include "MainWindowHarness.h"
 #include "NoFileGrows.h"
+#include "intake/IntakeCommands.h"
 #include "intake/uprav_f.h"
 
 namespace mavora::test {
@@ -165,7 +166,7 @@ TEST_F(CommandFailureTest, RenumberingPastACutShowsTheFailure)
 TEST_F(CommandFailureTest, NewDiscThatCannotBePostedShowsTheFailureAndStaysPending)
 {
     TMavoraForm& form = m_harness->Form();
-    form.m_showNewDisc = [this] { LeaveANewDiscPending(); };
+    form.Parts().Get<IntakeWindows>().showNewDisc = [this] { LeaveANewDiscPending(); };
     m_harness->Prompts().ExpectMessage(QStringLiteral("main.dbf"));
     {
         NoFileGrows full(SmallestFile());
@@ -174,7 +175,7 @@ TEST_F(CommandFailureTest, NewDiscThatCannotBePostedShowsTheFailureAndStaysPendi
     ExpectShown(QStringLiteral("main.dbf"), Prompts::Icon::Critical);
     EXPECT_EQ(m_harness->Query().State(), ResultSetState::Insert);
 
-    form.m_showNewDisc = [] {};
+    form.Parts().Get<IntakeWindows>().showNewDisc = [] {};
     m_harness->Action("Nov1")->trigger();
     EXPECT_TRUE(m_harness->Prompts().Satisfied()) << m_harness->Prompts().Report().toStdString();
     EXPECT_EQ(m_harness->Query().State(), ResultSetState::Browse);
@@ -192,7 +193,7 @@ TEST_F(CommandFailureTest, EditAndDeleteReportTheirNumbers)
     TMavoraForm& form = m_harness->Form();
     TUpravF upravF(&form);
     upravF.SetCatalogue(&m_harness->Query(), &form.Schema());
-    form.m_editSelectedDisc = [&upravF] { upravF.EditSelectedDisc(); };
+    form.Parts().Get<IntakeWindows>().editSelectedDisc = [&upravF] { upravF.EditSelectedDisc(); };
     for (const Case& c : {Case{"Uprav1", QStringLiteral("Chyba č. 7")}, Case{"Vyma1", QStringLiteral("Chyba č. 9")}}) {
         SCOPED_TRACE(c.item);
         LeaveANewDiscPending();

@@ -22,6 +22,8 @@ public:
     // The start-up notice is expected first; further prompts of the start
     // (an error report) are scripted by the caller before Start.
     explicit MainWindowHarness(bool serviceMode = false);
+    // A main window whose menus hold commands and the window's own.
+    explicit MainWindowHarness(CommandRegistry commands, bool serviceMode = false);
     ~MainWindowHarness();
     MainWindowHarness(const MainWindowHarness&) = delete;
     MainWindowHarness& operator=(const MainWindowHarness&) = delete;

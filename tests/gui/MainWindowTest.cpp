@@ -16,14 +16,17 @@
 #include "app/MainLayout.h"
 #include "app/MountWatcher.h"
 #include "app/Program.h"
+#include "intake/IntakeCommands.h"
 #include "intake/novy_f.h"
 #include "lending/MovFlag.h"
+#include "lending/LendingCommands.h"
 #include "lending/pozic_f.h"
 #include "lending/poziclist_f.h"
 #include "search/hladaj_f.h"
 #include "shared/IniFile.h"
 #include "shared/ServiceMode.h"
 #include "shared/SettingsNotSaved.h"
+#include "shared/about_f.h"
 
 namespace mavora::test {
 namespace {
@@ -334,10 +337,15 @@ TEST_F(MainWindowTest, AboutAndEndItemsDoTheirCommand)
     m_folder.CreateCatalogue();
     MainWindowHarness harness;
     TMavoraForm& form = harness.Start();
-    int abouts = 0;
-    form.m_showAbout = [&abouts] { ++abouts; };
+    // An about box that only counts its showings.
+    struct CountedAbout : TAboutBox {
+        using TAboutBox::TAboutBox;
+        int exec() override { return ++abouts; }
+        int abouts = 0;
+    } about(&form);
+    form.Parts().Put<TAboutBox>(&about);
     harness.Action("Oprograme1")->trigger();
-    EXPECT_EQ(abouts, 1);
+    EXPECT_EQ(about.abouts, 1);
     harness.Action("Koniec1")->trigger();
     EXPECT_FALSE(form.isVisible());
 }
@@ -670,12 +678,13 @@ TEST_F(MainWindowTest, LentListHooksDecideTheLentMediaAndTheListItem)
     TMavoraForm& form = harness.Form();
     int startups = 0;
     bool listVisible = true;
-    form.m_rebuildLentList = [] { return true; };
-    form.m_startupLentDisplay = [&startups, &form] {
+    LendingWindows& lending = form.Parts().Get<LendingWindows>();
+    lending.rebuildLentList = [] { return true; };
+    lending.startupLentDisplay = [&startups, &form] {
         EXPECT_TRUE(form.Query1().IsOpen());
         ++startups;
     };
-    form.m_lentListVisible = [&listVisible] { return listVisible; };
+    lending.lentListVisible = [&listVisible] { return listVisible; };
     harness.Start();
     EXPECT_TRUE(form.Schema().HasLentMedia);
     EXPECT_EQ(startups, 1);
@@ -690,7 +699,7 @@ TEST_F(MainWindowTest, MountTableChangeRefreshesTheNewDiscAreas)
     m_folder.CreateCatalogue();
     MainWindowHarness harness;
     int refreshes = 0;
-    harness.Form().m_refreshNewDiscAreas = [&refreshes] { ++refreshes; };
+    harness.Form().Parts().Get<IntakeWindows>().refreshNewDiscAreas = [&refreshes] { ++refreshes; };
     auto* watcher = harness.Form().findChild<MountWatcher*>();
     ASSERT_NE(watcher, nullptr);
     EXPECT_TRUE(watcher->IsWatching());
@@ -704,12 +713,12 @@ TEST_F(MainWindowTest, NewDiscPostsWhatTheDialogLeftPending)
     m_folder.AddDiscs(kThreeDiscs);
     MainWindowHarness harness;
     TMavoraForm& form = harness.Start();
-    form.m_showNewDisc = [&form] {
+    form.Parts().Get<IntakeWindows>().showNewDisc = [&form] {
         form.Query1().Insert();
         form.Query1().SetInteger(kPORADIE, 4);
         form.Query1().SetText(kNAZOV_CD, "NOVY");
     };
-    form.Nov1Click();
+    form.RunMenuCommand("Nov1");
     EXPECT_EQ(harness.Query().State(), ResultSetState::Browse);
     EXPECT_EQ(harness.Query().RecordCount(), 4);
     EXPECT_EQ(harness.Find<QTableView>("DBGrid1")->model()->rowCount(), 4);
@@ -730,7 +739,7 @@ TEST_F(MainWindowTest, ANewDiscThatCannotBeStoredIsReportedOnceAndTheGridReturns
     novyF.SetCatalogue(&harness.Query(), &form.Schema());
     novyF.SetAreaSource([&disc] { return std::vector<Volume>{{"DISC", disc.string(), "DISC (" + disc.string() + ")"}}; });
     novyF.Edit1->setText(QStringLiteral("DISC"));
-    form.m_showNewDisc = [&novyF] { novyF.exec(); };
+    form.Parts().Get<IntakeWindows>().showNewDisc = [&novyF] { novyF.exec(); };
     auto* grid = harness.Find<QTableView>("DBGrid1");
     grid->setCurrentIndex(grid->model()->index(1, 1));
     ASSERT_EQ(harness.Query().Position(), 2);
@@ -742,7 +751,7 @@ TEST_F(MainWindowTest, ANewDiscThatCannotBeStoredIsReportedOnceAndTheGridReturns
     {
         // The memo of the new record cannot be written.
         NoFileGrows full(std::filesystem::file_size(m_folder.Folder() / "main.dbt"));
-        form.Nov1Click();
+        form.RunMenuCommand("Nov1");
     }
     EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
     EXPECT_EQ(harness.Prompts().ShownPrompts().size(), 3u);  // the notice, the question, the failure

@@ -12,6 +12,11 @@
 
 #include "CatalogueFixture.h"
 #include "MainWindowHarness.h"
+#include "intake/IntakeCommands.h"
+#include "lending/LendingCommands.h"
+#include "maintenance/MaintenanceCommands.h"
+#include "search/SearchCommands.h"
+#include "shared/about_f.h"
 
 namespace mavora::test {
 namespace {
@@ -80,11 +85,13 @@ protected:
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         // The items that open windows of other subsystems only count here.
-        for (auto* command : {&form.m_showNewDisc, &form.m_showAbout, &form.m_editSelectedDisc,
-                              &form.m_lendOrReturn, &form.m_showLentList, &form.m_movieSearch, &form.m_search,
-                              &form.m_runSqlCommand, &form.m_exportToText, &form.m_showStatistics}) {
-            *command = [] {};
-        }
+        form.Parts().Put<TAboutBox>(nullptr);
+        form.Parts().Get<IntakeWindows>() = {};
+        form.Parts().Get<SearchWindows>() = {};
+        form.Parts().Get<MaintenanceWindows>() = {};
+        LendingWindows& lending = form.Parts().Get<LendingWindows>();
+        lending.lendOrReturn = [] {};
+        lending.showLentList = [] {};
     }
 
     void ClickTheGrid()

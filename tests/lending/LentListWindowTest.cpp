@@ -13,7 +13,7 @@
 #include "LendingTestSupport.h"
 #include "MainWindowHarness.h"
 #include "ModalDriver.h"
-#include "app/Program.h"
+#include "lending/LendingCommands.h"
 #include "lending/MovFlag.h"
 #include "lending/pozic_f.h"
 #include "lending/poziclist_f.h"

@@ -7,6 +7,7 @@
 #include "../gui/MainWindowHarness.h"
 #include "../support/TempDir.h"
 #include "ScriptedProgress.h"
+#include "maintenance/MaintenanceCommands.h"
 #include "maintenance/ExportToText.h"
 #include "maintenance/statistics_f.h"
 #include "search/prog_f.h"
@@ -27,7 +28,7 @@ protected:
                            {"Tretí", "", {}, false, date, {}, 0}});
         m_harness.Start();
         // As the program entry wires it.
-        m_harness.Form().m_exportToText = [this] {
+        m_harness.Form().Parts().Get<MaintenanceWindows>().exportToText = [this] {
             ExportWithSaveDialog(&m_harness.Form(), m_harness.Query(), m_progress);
         };
     }

@@ -18,6 +18,7 @@
 #include "../gui/CatalogueFixture.h"
 #include "../gui/MainWindowHarness.h"
 #include "../support/TempDir.h"
+#include "maintenance/MaintenanceCommands.h"
 #include "search/prog_f.h"
 #include "shared/Cp1250.h"
 #include "shared/IniFile.h"
@@ -180,7 +181,7 @@ protected:
         m_form = &m_harness.Start();
         m_dialog = std::make_unique<TSQLF>(m_form);
         m_progress = std::make_unique<ProgressWindow>(m_harness.Query(), m_form);
-        m_form->m_runSqlCommand = [this] {
+        m_form->Parts().Get<MaintenanceWindows>().runSqlCommand = [this] {
             RunSqlCommandDialog(*m_dialog, m_harness.Query(), *m_progress, [this] {
                 m_form->SetupGrid();
                 m_form->FormResize();

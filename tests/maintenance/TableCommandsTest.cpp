@@ -20,6 +20,7 @@
 #include "../gui/MainWindowHarness.h"
 #include "TableChangesFixture.h"
 #include "dbase/DbfIo.h"
+#include "intake/IntakeCommands.h"
 #include "intake/uprav_f.h"
 #include "lending/MovFlag.h"
 #include "shared/Cp1250.h"
@@ -65,7 +66,7 @@ protected:
         TMavoraForm& form = harness.Start();
         m_uprav = std::make_unique<TUpravF>();
         m_uprav->SetCatalogue(&harness.Query(), &form.Schema());
-        form.m_editSelectedDisc = [this] { m_uprav->EditSelectedDisc(); };
+        form.Parts().Get<IntakeWindows>().editSelectedDisc = [this] { m_uprav->EditSelectedDisc(); };
         return form;
     }
 
@@ -155,7 +156,7 @@ TEST_F(TableCommandsTest, TheFlagsButtonFollowsTheFilmRuleOnTheStoredNote)
             EXPECT_EQ(dialog->focusWidget(), dialog->LabeledEdit1);
             dialog->BitBtn2->click();
         });
-        form.Uprav1Click();
+        form.RunMenuCommand("Uprav1");
         EXPECT_EQ(enabled, c.enabled);
         EXPECT_EQ(name, QStringLiteral("Druhý"));
         EXPECT_EQ(note.toStdString(), c.note);
@@ -188,7 +189,7 @@ TEST_F(TableCommandsTest, OkStoresNameAndNoteAsTypedAndStornoWritesNothingEvenAf
         dialog->BitBtn3->click();
         dialog->BitBtn2->click();
     });
-    form.Uprav1Click();
+    form.RunMenuCommand("Uprav1");
     EXPECT_EQ(Bytes("main.dbf"), dbf);
     EXPECT_EQ(harness.Query().State(), ResultSetState::Browse);
     harness.Query().MoveTo(3);
@@ -213,7 +214,7 @@ TEST_F(TableCommandsTest, OkStoresNameAndNoteAsTypedAndStornoWritesNothingEvenAf
         dialog->BitBtn3->click();
         dialog->BitBtn1->click();
     });
-    form.Uprav1Click();
+    form.RunMenuCommand("Uprav1");
     EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
     const std::filesystem::path dir = m_folder.Folder();
     EXPECT_EQ(LiveColumn(dir, kNAZOV_CD), (Strings{"Prv\xFD", "MY DISC, 2", "Tret\xED"}));
@@ -287,7 +288,7 @@ TEST_F(TableCommandsTest, OkWithoutAChangeKeepsStoredTextsOfAnyLength)
             }
             dialog->BitBtn1->click();
         });
-        form.Uprav1Click();
+        form.RunMenuCommand("Uprav1");
         EXPECT_EQ(name.toStdString(), c.name);
         EXPECT_EQ(note.toStdString(), c.note);
         EXPECT_EQ(flagsEnabled, c.flagsEnabled);
@@ -320,7 +321,7 @@ TEST_F(TableCommandsTest, ATableWithoutMovieFlagsReportsErrorSevenWithoutTheDial
             modal->reject();
         }
     });
-    form.Uprav1Click();
+    form.RunMenuCommand("Uprav1");
     QApplication::processEvents();
     EXPECT_FALSE(shown);
     EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
@@ -349,7 +350,7 @@ TEST_F(TableCommandsTest, DeleteAsksPacksAndOffersTheRenumbering)
             harness.Prompts().ExpectQuestion(QStringLiteral("Naozaj chcete vymazať tento záznam z databázy?"), c.remove);
             if (c.remove == Prompts::Answer::Yes)
                 harness.Prompts().ExpectQuestion(QStringLiteral("Prajete si reindexovať databázu?"), c.renumber);
-            form.Vyma1Click();
+            form.RunMenuCommand("Vyma1");
             EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
             const auto& question = harness.Prompts().ShownPrompts()[1];
             EXPECT_EQ(question.caption, QString());
@@ -387,13 +388,13 @@ TEST_F(TableCommandsTest, WithAnotherProgramHoldingTheTableDeleteAndUpgradeChang
 
     harness.Prompts().ExpectQuestion(QStringLiteral("Naozaj chcete"), Prompts::Answer::Yes);
     harness.Prompts().ExpectMessage(QStringLiteral("Chyba č. 9"));
-    form.Vyma1Click();
+    form.RunMenuCommand("Vyma1");
     EXPECT_TRUE(harness.Query().IsOpen());
     EXPECT_EQ(harness.Find<QTableView>("DBGrid1")->model()->rowCount(), 3);
 
     harness.Prompts().ExpectQuestion(QStringLiteral("DB: UpdateDB4 ?"), Prompts::Answer::Yes);
     harness.Prompts().ExpectMessage(QStringLiteral("Chyba č. 22"));
-    form.UPDATEDBalterFlagmoviesinsertINEF1Click();
+    form.RunMenuCommand("UPDATEDBalterFlagmoviesinsertINEF1");
     EXPECT_TRUE(harness.Query().IsOpen());
     EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
 
@@ -415,7 +416,7 @@ TEST_F(TableCommandsTest, ADeleteWhosePackFailsReportsErrorNineAndKeepsTheDisc)
     dbase::io::SetFaultHook([](std::string_view step) {
         if (step == "create") throw Failure("main.dbf.new: creating failed: No space left on device");
     });
-    form.Vyma1Click();
+    form.RunMenuCommand("Vyma1");
     dbase::io::SetFaultHook(nullptr);
     EXPECT_TRUE(harness.Prompts().Satisfied()) << harness.Prompts().Report().toStdString();
     ASSERT_TRUE(harness.Query().IsOpen());

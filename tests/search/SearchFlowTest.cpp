@@ -19,6 +19,7 @@
 #include "UnrtfReader.h"
 #include "search/ReportView.h"
 #include "search/SearchCommand.h"
+#include "search/SearchCommands.h"
 #include "search/hladaj_f.h"
 #include "search/prog_f.h"
 #include "search/vysledkyhladania_f.h"
@@ -150,7 +151,7 @@ TEST_F(SearchFlowTest, StopAfterTheThirdRecordThenSaveTheReportAndCloseWithEsc) 
     ResultSet& query = m_harness->Query();
     query.MoveTo(5);
     UserPressesStop user(*m_progress, 3);
-    m_harness->Form().m_search = [&] { Hada1Click(*m_dialog, *m_results, query, user, FixedClock); };
+    m_harness->Form().Parts().Get<SearchWindows>().search = [&] { Hada1Click(*m_dialog, *m_results, query, user, FixedClock); };
     const std::filesystem::path saved = m_folder.Folder() / "hľadanie.rtf";
     m_harness->Prompts()
         .ExpectQuestion(QStringLiteral("Chcete uložiť výsledky do súboru?"), Prompts::Answer::Yes)
@@ -202,7 +203,7 @@ TEST_F(SearchFlowTest, StornoSearchesNothing) {
     StartWith(SixDiscs());
     m_results->Report().Add("earlier report");
     UserPressesStop user(*m_progress, 0);
-    m_harness->Form().m_search = [&] { Hada1Click(*m_dialog, *m_results, m_harness->Query(), user, FixedClock); };
+    m_harness->Form().Parts().Get<SearchWindows>().search = [&] { Hada1Click(*m_dialog, *m_results, m_harness->Query(), user, FixedClock); };
     CtrlF([&] { QTest::keyClick(m_dialog->Edit4, Qt::Key_Escape); }, [] {});
     EXPECT_FALSE(user.windowSeen);
     EXPECT_FALSE(resultsShown);
@@ -225,7 +226,7 @@ TEST_F(SearchFlowTest, FailuresAreReportedByNumberAndShowNoReport) {
     for (const Case& c : cases) {
         BrokenProgress broken;
         Progress& progress = c.brokenProgress ? static_cast<Progress&>(broken) : *m_progress;
-        m_harness->Form().m_search = [&] {
+        m_harness->Form().Parts().Get<SearchWindows>().search = [&] {
             Hada1Click(*m_dialog, *m_results, m_harness->Query(), progress, FixedClock);
         };
         m_harness->Prompts().ExpectMessage(QString::fromUtf8(c.caption));

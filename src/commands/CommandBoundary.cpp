@@ -1,4 +1,4 @@
-#include "app/CommandBoundary.h"
+#include "commands/CommandBoundary.h"
 
 #include <QString>
 
