@@ -66,6 +66,9 @@ CliRun AddStats(CLI::App& command);
 CliRun AddWhere(CLI::App& command);
 CliRun AddImport(CLI::App& command);
 CliRun AddFind(CLI::App& command);
+CliRun AddDiff(CLI::App& command);
+CliRun AddUpdate(CLI::App& command);
+CliRun AddDupes(CLI::App& command);
 
 // The header line and the current record's line of `list`, appended to out
 // as UTF-8 CSV: dates as YYYY-MM-DD, logical as True/False, memo as its

@@ -31,6 +31,9 @@ const std::vector<CliCommand>& Commands() {
          "DIR TEXT [--mask | --regex] [--accents] [--case] [--whole] [--in-path] [--ext EXT] [--min-size N] "
          "[--max-size N] [--after D.M.YYYY] [--before D.M.YYYY] [--limit N] [--count] [--no-index]",
          AddFind},
+        {"diff", "DIR N PATH", AddDiff},
+        {"update", "DIR N PATH", AddUpdate},
+        {"dupes", "DIR [--min-size BYTES] [--name-only] [--out FILE]", AddDupes},
         {"where", "", AddWhere},
     };
     return kCommands;

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         // A command that reads the catalogue says first what check would say
         // of the table's shape, so that a result read from a damaged table is
         // not taken for the whole truth. list says it with its own findings.
-        static const std::set<std::string_view> kReaders = {"files", "search", "find", "lent", "movies", "export", "stats", "sql"};
+        static const std::set<std::string_view> kReaders = {"files", "search", "find", "lent", "movies", "export", "stats", "sql", "diff", "dupes"};
         if (kReaders.count(name)) {
             // The catalogue folder: the first argument that is a folder (options may come first).
             std::error_code ec;

@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include "catalogue/Catalogue.h"
+#include "intake/AreaChooser.h"
 #include "intake/MountTable.h"
 #include "intake/PieGauge.h"
 #include "intake/Scanner.h"
@@ -79,16 +80,7 @@ TNovyF::TNovyF(QWidget* parent) : QDialog(parent) {
     Label1 = MakeLabel(this, "Label1", "Zvoľte oblasť:", {8, 8, 250, 16});
     ShellComboBox1 = new QComboBox(this);
     ShellComboBox1->setObjectName("ShellComboBox1");
-    ShellComboBox1->setMaxVisibleItems(8);
-    // Styles that open the list around the chosen entry show every row;
-    // the chooser drops down eight.
-    ShellComboBox1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-    // The list would otherwise size its icons by the style's list-view metric
-    // (24 px under Fusion), and a theme icon that has no picture that large
-    // (the hard disk's) keeps its own 16 px and leaves its row shorter than the
-    // rest, so the entry looks cut off. The chooser's own icon size gives
-    // every row the same height.
-    ShellComboBox1->view()->setIconSize(ShellComboBox1->iconSize());
+    SetUpAreaChooser(ShellComboBox1);
     ShellComboBox1->setGeometry(8, 24, 250, 22);
     ShellComboBox1->installEventFilter(this);
 
@@ -206,19 +198,7 @@ TMovFlagF* TNovyF::MovieFlags() {
     return m_ownMovFlag;
 }
 
-void TNovyF::RefreshAreas() {
-    const QString chosen = ShellComboBox1->currentData().toString();
-    ShellComboBox1->clear();
-    for (const Volume& v : m_areaSource()) {
-        const QString path = QString::fromStdString(v.path);
-        QStyle::StandardPixmap icon = QStyle::SP_DriveHDIcon;
-        if (v.path == DefaultHomeFolder()) icon = QStyle::SP_DirHomeIcon;
-        else if (v.path != "/") icon = QStyle::SP_DriveCDIcon;
-        ShellComboBox1->addItem(style()->standardIcon(icon), QString::fromStdString(v.shownText), path);
-    }
-    const int again = ShellComboBox1->findData(chosen);
-    ShellComboBox1->setCurrentIndex(again >= 0 ? again : (ShellComboBox1->count() ? 0 : -1));
-}
+void TNovyF::RefreshAreas() { FillAreaChooser(ShellComboBox1, m_areaSource()); }
 
 bool TNovyF::eventFilter(QObject* watched, QEvent* event) {
     // Typing into the area chooser is suppressed: every key press is dropped.

@@ -1,0 +1,45 @@
+#include "cli/CompareCli.h"
+
+#include <iostream>
+
+#include "cli/CtrlC.h"
+#include "cli/DiscArgs.h"
+#include "cli/LendingCli.h"
+#include "lending/QuietProgress.h"
+#include "shared/Failure.h"
+
+namespace mavora::cli {
+namespace {
+
+class CtrlCStop : public QuietProgress {
+public:
+    bool StopRequested() const override { return CtrlC::Pressed(); }
+};
+
+}  // namespace
+
+DiscComparison CompareDiscOnCommandLine(ResultSet& query, const std::string& dir, const std::string& number,
+                                        const std::string& path) {
+    RequireGiven(dir, "DIR");
+    const int64_t wanted = ParseDiscNumber(number);
+    OpenWholeCatalogue(query, dir);
+    GoToDisc(query, wanted);
+    Scanner scanner;
+    scanner.SetRootPath(path);
+    const CtrlC ctrlC;
+    CtrlCStop progress;
+    DiscComparison comparison = CompareDisc(query, scanner, progress);
+    if (comparison.stopped) throw Failure("stopped by Ctrl+C during the walk; nothing was compared");
+    if (comparison.replacedNames > 0)
+        std::cerr << "mavora-cli: " << comparison.replacedNames
+                  << (comparison.replacedNames == 1 ? " name holds" : " names hold")
+                  << " characters that Windows-1250 cannot store; they are compared with \"?\" in their place\n";
+    return comparison;
+}
+
+void WriteCounts(std::ostream& out, const DiscComparison& comparison) {
+    out << "added " << comparison.added.size() << ", removed " << comparison.removed.size() << ", changed "
+        << comparison.changed.size() << '\n';
+}
+
+}  // namespace mavora::cli

@@ -1,0 +1,306 @@
+#include "compare/DiscCompare.h"
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <string_view>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/FileListLine.h"
+#include "intake/DiscIntake.h"
+#include "maintenance/MemoLineScan.h"
+#include "shared/Cp1250.h"
+#include "shared/Failure.h"
+
+namespace mavora {
+namespace {
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+// The fields a comparison needs of one line, as views into the memo or into
+// texts kept by the caller (a line of the older form, whose date is joined).
+struct Entry {
+    std::string_view line;
+    std::string_view path;
+    std::string_view date;
+    std::string_view size;
+};
+
+// The lines of a memo as entries; empty lines are skipped as every reader
+// skips them, and a line that cannot be mapped fails, naming where.
+void ReadEntries(std::string_view memo, std::vector<Entry>& entries, std::deque<std::string>& kept,
+                 const std::string& whose, int64_t expectedLines) {
+    // Room for the lines at once: growing a vector of hundreds of thousands
+    // of entries step by step costs more than reading them.
+    entries.reserve(size_t(std::clamp<int64_t>(expectedLines, 0, int64_t(memo.size() / 8 + 1))));
+    int64_t lineNumber = 0;
+    ForEachMemoLine(memo, [&](const MemoLine& line) {
+        ++lineNumber;
+        Entry entry;
+        entry.line = line.text;
+        int tokens = 0;
+        if (line.plain) {
+            tokens = line.PlainTokenCount();
+            if (tokens == 4) {
+                entry.path = line.PlainToken(0);
+                entry.date = line.PlainToken(2);
+                entry.size = line.PlainToken(3);
+            } else if (tokens >= 6) {
+                entry.path = line.PlainToken(0);
+                kept.push_back(std::string(line.PlainToken(2)).append(line.PlainToken(3)).append(line.PlainToken(4)));
+                entry.date = kept.back();
+                entry.size = line.PlainToken(5);
+            }
+        }
+        if (!line.plain) {
+            FileListEntry parsed;
+            const ParseResult result = ParseFileListLine(line.text, parsed);
+            tokens = result == ParseResult::Empty ? 0 : result == ParseResult::Entry ? 4 : 1;
+            if (result == ParseResult::Entry) {
+                kept.push_back(std::move(parsed.path));
+                entry.path = kept.back();
+                kept.push_back(std::move(parsed.date));
+                entry.date = kept.back();
+                kept.push_back(std::move(parsed.size));
+                entry.size = kept.back();
+            }
+        }
+        if (tokens == 0) return true;
+        if (entry.path.data() == nullptr)
+            throw Failure(whose + ": file-list line " + std::to_string(lineNumber) + " cannot be read: \"" +
+                          Cp1250ToUtf8(line.text) + "\"");
+        entries.push_back(entry);
+        return true;
+    });
+}
+
+bool ParseNumber(std::string_view text, int64_t& value) {
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && at == end && !text.empty();
+}
+
+bool SameSize(std::string_view stored, std::string_view walked) {
+    if (stored == walked) return true;
+    int64_t a = 0, b = 0;
+    if (!ParseNumber(stored, a) || !ParseNumber(walked, b)) return false;
+    if (a == b) return true;
+    return a < 0 && b >= 0 && uint32_t(a) == uint32_t(b);
+}
+
+// d.m.yyyy; leading zeros and the older form's joined pieces read the same.
+bool ParseDate(std::string_view text, int (&parts)[3]) {
+    for (int i = 0; i < 3; ++i) {
+        const size_t dot = i < 2 ? text.find('.') : text.size();
+        if (dot == std::string_view::npos) return false;
+        int64_t value = 0;
+        if (!ParseNumber(text.substr(0, dot), value)) return false;
+        parts[i] = int(value);
+        text.remove_prefix(i < 2 ? dot + 1 : dot);
+    }
+    return true;
+}
+
+bool SameDate(std::string_view stored, std::string_view walked) {
+    if (stored == walked) return true;
+    int a[3], b[3];
+    return ParseDate(stored, a) && ParseDate(walked, b) && a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+uint64_t PathHash(std::string_view path) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (char c : path) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return h ^ (h >> 29);
+}
+
+struct WalkStopped {};
+
+// Progress of the walk: one step per reported entry, and Stop! read after
+// each, ending the walk by an exception the scanner passes on.
+class CompareStep : public ScanStepHook {
+public:
+    explicit CompareStep(Progress& progress) : m_progress(progress) {}
+    void EntryReported(const TFileInformations&, int64_t) override {
+        m_progress.StepProgress(1, 0);
+        if (m_progress.StopRequested()) throw WalkStopped{};
+    }
+
+private:
+    Progress& m_progress;
+};
+
+class EndProgressOnExit {
+public:
+    explicit EndProgressOnExit(Progress& progress) : m_progress(progress) {}
+    ~EndProgressOnExit() { m_progress.EndProgress(); }
+    EndProgressOnExit(const EndProgressOnExit&) = delete;
+    EndProgressOnExit& operator=(const EndProgressOnExit&) = delete;
+
+private:
+    Progress& m_progress;
+};
+
+struct Columns {
+    int number, name, music, count, files;
+};
+
+Columns FindColumns(dbase::DbfTable& table) {
+    Columns c{table.FieldIndex(kPORADIE), table.FieldIndex(kNAZOV_CD), table.FieldIndex(kCONT_MP3),
+              table.FieldIndex(kSUBOROV_CD), table.FieldIndex(kSUBORY)};
+    for (int index : {c.number, c.name, c.music, c.count, c.files})
+        if (index < 0) throw Failure(table.DbfPath().string() + ": the table lacks a column of the catalogue");
+    return c;
+}
+
+std::string DiscLabel(int64_t number, const std::string& name) {
+    return "disc " + std::to_string(number) + " \"" + Cp1250ToUtf8(name) + "\"";
+}
+
+}  // namespace
+
+bool DiscComparison::RecordUpToDate() const {
+    return memoUnchanged && storedCount == entryCount && storedMusic == music;
+}
+
+DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progress) {
+    dbase::DbfTable* table = query.Table();
+    const ResultSet::Bookmark bookmark = query.GetBookmark();
+    if (table == nullptr || bookmark == ResultSet::kNoBookmark)
+        throw Failure("there is no disc of the catalogue selected to compare");
+    const Columns columns = FindColumns(*table);
+
+    DiscComparison result;
+    // The record and its memo straight from the files, not from a cache: the
+    // store later checks the file against exactly these bytes.
+    result.recordNumber = bookmark;
+    result.storedRecord = table->Read(bookmark);
+    result.discNumber = result.storedRecord.GetInteger(columns.number).value_or(0);
+    result.discName = result.storedRecord.GetText(columns.name);
+    result.storedCount = result.storedRecord.GetInteger(columns.count).value_or(0);
+    result.storedMusic = result.storedRecord.GetBool(columns.music).value_or(false);
+    std::string storedMemo;
+    table->ReadMemo(result.storedRecord, columns.files, storedMemo);
+    const std::string label = DiscLabel(result.discNumber, result.discName);
+
+    std::vector<Entry> stored;
+    std::deque<std::string> kept;
+    ReadEntries(storedMemo, stored, kept, label, result.storedCount);
+
+    if (!progress.BeginProgress(int(std::min<int64_t>(result.storedCount, INT32_MAX)), true, false))
+        throw Failure("the progress display could not be opened; nothing was compared");
+    ScanCollector collector;
+    {
+        EndProgressOnExit end(progress);
+        CompareStep step(progress);
+        collector.SetStepHook(&step);
+        collector.BeginScan();
+        try {
+            const bool complete = scanner.Execute(collector);
+            if (!complete)
+                throw Failure(scanner.LastError() + "; the walk did not reach every entry, nothing was compared");
+        } catch (const WalkStopped&) {
+            result.stopped = true;
+            return result;
+        }
+    }
+    result.replacedNames = scanner.ReplacedNames();
+    result.entryCount = collector.LineCount();
+    result.music = collector.HasMusic();
+    std::string walkedMemo = collector.TakeMemoText();
+    result.memoUnchanged = walkedMemo == storedMemo;
+
+    if (!result.memoUnchanged) {
+        std::vector<Entry> walked;
+        ReadEntries(walkedMemo, walked, kept, "the walk of " + scanner.RootPath(), result.entryCount);
+
+        // A disc that changed a little lists nearly every entry in the same
+        // order as before (the walk's order is fixed): each walked entry is
+        // first tried against the stored entry after the last one matched.
+        // The others are looked up in an open-addressing table of the stored
+        // paths, in which a path listed more than once has one slot per
+        // entry, taken in stored order.
+        size_t slots = 16;
+        while (slots < stored.size() * 2) slots *= 2;
+        std::vector<uint32_t> slotOf(slots, kNone);
+        std::vector<uint64_t> hashes(stored.size());
+        std::vector<bool> listedTwice(stored.size(), false);
+        for (size_t i = 0; i < stored.size(); ++i) {
+            hashes[i] = PathHash(stored[i].path);
+            size_t slot = size_t(hashes[i]) & (slots - 1);
+            for (; slotOf[slot] != kNone; slot = (slot + 1) & (slots - 1)) {
+                const uint32_t j = slotOf[slot];
+                if (hashes[j] == hashes[i] && stored[j].path == stored[i].path) listedTwice[i] = listedTwice[j] = true;
+            }
+            slotOf[slot] = uint32_t(i);
+        }
+        std::vector<bool> matched(stored.size(), false);
+        const auto findStored = [&](std::string_view path) -> uint32_t {
+            const uint64_t hash = PathHash(path);
+            for (size_t slot = size_t(hash) & (slots - 1); slotOf[slot] != kNone; slot = (slot + 1) & (slots - 1)) {
+                const uint32_t i = slotOf[slot];
+                if (hashes[i] == hash && !matched[i] && stored[i].path == path) return i;
+            }
+            return kNone;
+        };
+        size_t cursor = 0;
+        for (const Entry& now : walked) {
+            const uint32_t i =
+                cursor < stored.size() && !matched[cursor] && !listedTwice[cursor] && stored[cursor].path == now.path
+                    ? uint32_t(cursor)
+                    : findStored(now.path);
+            if (i == kNone) {
+                result.added.emplace_back(now.line);
+                continue;
+            }
+            matched[i] = true;
+            cursor = size_t(i) + 1;
+            if (!SameSize(stored[i].size, now.size) || !SameDate(stored[i].date, now.date))
+                result.changed.push_back({std::string(stored[i].line), std::string(now.line)});
+        }
+        for (size_t i = 0; i < stored.size(); ++i)
+            if (!matched[i]) result.removed.emplace_back(stored[i].line);
+    }
+    result.memo = std::move(walkedMemo);
+    return result;
+}
+
+StoreResult StoreComparison(ResultSet& query, const DiscComparison& comparison) {
+    const std::string label = DiscLabel(comparison.discNumber, comparison.discName);
+    if (comparison.stopped) throw Failure("the comparison of " + label + " was stopped; nothing was updated");
+    dbase::DbfTable* table = query.Table();
+    if (table == nullptr) throw Failure("the catalogue is not open as a table; nothing was updated");
+    const Columns columns = FindColumns(*table);
+    const uint32_t recno = comparison.recordNumber;
+    if (!query.GotoBookmark(recno))
+        throw Failure(label + " is no longer in the catalogue; nothing was updated");
+    if (comparison.RecordUpToDate()) return StoreResult::UpToDate;
+
+    // A first look outside the lock, for a clear message: the record must
+    // still be this disc. The engine's Update checks the columns it writes
+    // again under the write lock.
+    const dbase::DbfRecord now = table->Read(recno);
+    if (now.IsDeleted()) throw Failure(label + " was deleted meanwhile; nothing was updated");
+    if (now.GetText(columns.number) != comparison.storedRecord.GetText(columns.number))
+        throw Failure(label + " was renumbered meanwhile; nothing was updated");
+    for (int column : {columns.files, columns.count, columns.music})
+        if (now.GetText(column) != comparison.storedRecord.GetText(column))
+            throw Failure(label + " was changed by another program since it was compared; nothing was updated");
+
+    dbase::DbfRecord changed = comparison.storedRecord;
+    changed.SetInteger(columns.count, comparison.entryCount);
+    changed.SetBool(columns.music, comparison.music);
+    changed.SetMemo(columns.files, comparison.memo);
+    try {
+        table->Update(recno, comparison.storedRecord, changed);
+    } catch (const Failure& e) {
+        throw Failure(label + " was not updated: " + e.what());
+    }
+    // The result set keeps record bytes in a cache: an Edit reads the
+    // record anew from the file into it, and the Cancel tells the bound
+    // controls that the current record changed.
+    query.Edit();
+    query.Cancel();
+    return StoreResult::Stored;
+}
+
+}  // namespace mavora
