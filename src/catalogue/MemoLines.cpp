@@ -177,6 +177,11 @@ void MemoLineReader::Build(std::string_view memo) {
 
 void MemoLineReader::DescribeLong(size_t start, size_t end, MemoLine& line) const {
     line.plain = !Any(m_special.data(), start, end);
+    if (!line.plain) {
+        line.commas = 0;
+        line.nameStart = 0;
+        return;
+    }
     line.commas = Count(m_commas.data(), start, end);
     size_t firstComma = end;
     size_t from = start;

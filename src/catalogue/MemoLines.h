@@ -35,7 +35,8 @@ struct MemoLine {
     bool plain = true;
     // For a plain line: the number of commas, the offsets of the first six,
     // and where the file name of the first token starts (after its last "\"
-    // or ":"; 0 when it has none).
+    // or ":"; 0 when it has none). A line that is not plain is not described
+    // further (0 commas, name start 0): its reader splits it itself.
     int commas = 0;
     std::array<uint32_t, 6> comma{};
     uint32_t nameStart = 0;
@@ -96,24 +97,30 @@ bool MemoLineReader::ForEach(std::string_view memo, OnLine&& onLine) {
         if (length <= 64) {
             const uint64_t inLine = length == 64 ? ~uint64_t(0) : (uint64_t(1) << length) - 1;
             line.plain = (Window(m_special.data(), start) & inLine) == 0;
-            uint64_t commas = Window(m_commas.data(), start) & inLine;
-            const size_t firstComma = commas != 0 ? size_t(__builtin_ctzll(commas)) : length;
-            // Taken one by one (a line has few commas, and a popcount
-            // instruction cannot be taken for granted), unrolled for the
-            // six whose offsets are kept.
-            int count = 0;
-            const auto take = [&] {
-                line.comma[size_t(count++)] = uint32_t(__builtin_ctzll(commas));
-                commas &= commas - 1;
-                return commas != 0;
-            };
-            if (commas != 0 && take() && take() && take() && take() && take() && take())
-                for (; commas != 0; commas &= commas - 1) ++count;
-            line.commas = count;
-            // The path ends at the first comma; its name after the last separator before it.
-            const uint64_t inPath = firstComma >= 64 ? ~uint64_t(0) : (uint64_t(1) << firstComma) - 1;
-            const uint64_t separators = Window(m_separators.data(), start) & inPath;
-            line.nameStart = separators != 0 ? uint32_t(64 - __builtin_clzll(separators)) : 0;
+            if (!line.plain) {
+                // Its tokens come from SplitCommaText: nothing more to describe.
+                line.commas = 0;
+                line.nameStart = 0;
+            } else {
+                uint64_t commas = Window(m_commas.data(), start) & inLine;
+                const size_t firstComma = commas != 0 ? size_t(__builtin_ctzll(commas)) : length;
+                // Taken one by one (a line has few commas, and a popcount
+                // instruction cannot be taken for granted), unrolled for the
+                // six whose offsets are kept.
+                int count = 0;
+                const auto take = [&] {
+                    line.comma[size_t(count++)] = uint32_t(__builtin_ctzll(commas));
+                    commas &= commas - 1;
+                    return commas != 0;
+                };
+                if (commas != 0 && take() && take() && take() && take() && take() && take())
+                    for (; commas != 0; commas &= commas - 1) ++count;
+                line.commas = count;
+                // The path ends at the first comma; its name after the last separator before it.
+                const uint64_t inPath = firstComma >= 64 ? ~uint64_t(0) : (uint64_t(1) << firstComma) - 1;
+                const uint64_t separators = Window(m_separators.data(), start) & inPath;
+                line.nameStart = separators != 0 ? uint32_t(64 - __builtin_clzll(separators)) : 0;
+            }
         } else {
             DescribeLong(start, end, line);
         }

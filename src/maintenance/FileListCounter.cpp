@@ -41,12 +41,13 @@ void FileListCounter::Count(std::string_view memo, RecordTally& tally) {
     int64_t bytes = 0;
     const bool whole = ForEachMemoLine(memo, [&](const MemoLine& line) {
         if (line.plain) {
-            // Its tokens lie between its commas.
-            const int tokens = line.PlainTokenCount();
-            if (tokens < 4) return Failed(line.text, tally);
-            const std::string_view size = line.PlainToken(tokens >= 6 ? 5 : 3);
-            const size_t begin = size_t(size.data() - memo.data());
-            bytes = SaturatingAdd(bytes, SizeTokenAt(memo, begin, begin + size.size()));
+            // Its tokens lie between its commas: the size is token 6 (after
+            // the fifth comma) of a line of six or more, else token 4.
+            if (line.commas < 3) return Failed(line.text, tally);
+            const size_t after = line.commas >= 5 ? 4 : 2;
+            const size_t start = size_t(line.text.data() - memo.data());
+            const size_t end = size_t(line.commas) > after + 1 ? line.comma[after + 1] : line.text.size();
+            bytes = SaturatingAdd(bytes, SizeTokenAt(memo, start + line.comma[after] + 1, start + end));
             m_names.push_back(line.PlainName());
         } else {
             m_tokens = SplitCommaText(line.text);
