@@ -8,7 +8,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
 #include "intake/DiscIntake.h"
-#include "maintenance/MemoLineScan.h"
+#include "catalogue/MemoLines.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
 
