@@ -110,7 +110,7 @@ int FoundFileModel::columnCount(const QModelIndex& parent) const { return parent
 
 QVariant FoundFileModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || size_t(index.row()) >= m_rows.size()) return {};
-    const FoundFile& row = m_rows[size_t(index.row())];
+    const FoundFile& row = m_rows[size_t(index.row())].file;
     if (role == Qt::TextAlignmentRole) {
         if (index.column() == Number || index.column() == Size)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -142,44 +142,78 @@ QVariant FoundFileModel::headerData(int section, Qt::Orientation orientation, in
 void FoundFileModel::sort(int column, Qt::SortOrder order) {
     m_sortColumn = column;
     m_sortOrder = order;
+    std::vector<size_t> places(m_rows.size());
+    for (size_t i = 0; i < places.size(); ++i) places[i] = i;
+    if (column >= 0 && column < ColumnCount) {
+        MakeKeys(m_rows);
+        std::stable_sort(places.begin(), places.end(),
+                         [this](size_t x, size_t y) { return Less(m_rows[x], m_rows[y]); });
+    }
+    Permute(places);
+}
+
+// Row i of the new order is row places[i] of the old; the view keeps its
+// selection and current row on the same files.
+void FoundFileModel::Permute(const std::vector<size_t>& places) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    Order();
+    std::vector<Entry> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<int> newRow(m_rows.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+        newRow[places[i]] = int(i);
+        sorted.push_back(std::move(m_rows[places[i]]));
+    }
+    m_rows = std::move(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    for (const QModelIndex& old : before) after.push_back(index(newRow[size_t(old.row())], old.column()));
+    changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void FoundFileModel::Order() {
-    if (m_sortColumn < 0 || m_sortColumn >= ColumnCount) return;
-    const int column = m_sortColumn;
-    // Ties keep the catalogue's order (record, then line), whichever way.
-    const auto inCatalogue = [](const FoundFile& a, const FoundFile& b) {
-        return a.record != b.record ? a.record < b.record : a.line < b.line;
-    };
-    std::function<bool(const FoundFile&, const FoundFile&)> less;
-    if (column == Number || column == Size) {
-        less = [column](const FoundFile& a, const FoundFile& b) {
-            const std::string& x = column == Number ? a.number : a.size;
-            const std::string& y = column == Number ? b.number : b.size;
-            return NumberOf(x) < NumberOf(y);
-        };
-    } else if (column == Date) {
-        less = [](const FoundFile& a, const FoundFile& b) { return ParseLineDate(a.date) < ParseLineDate(b.date); };
-    } else {
-        auto collator = std::make_shared<QCollator>(QLocale(QLocale::Slovak, QLocale::Slovakia));
-        collator->setCaseSensitivity(Qt::CaseInsensitive);
-        collator->setNumericMode(true);
-        less = [collator, column](const FoundFile& a, const FoundFile& b) {
-            const std::string& x = column == Disc ? a.discName : a.path;
-            const std::string& y = column == Disc ? b.discName : b.path;
-            if (x == y) return false;
-            return collator->compare(ToQString(x), ToQString(y)) < 0;
-        };
+// The sort keys of the text column the sort is by, where rows lack them
+// (building a key costs more than comparing two).
+void FoundFileModel::MakeKeys(std::vector<Entry>& rows) {
+    if (m_sortColumn != Disc && m_sortColumn != Path) return;
+    if (!m_collator) {
+        m_collator = std::make_unique<QCollator>(QLocale(QLocale::Slovak, QLocale::Slovakia));
+        m_collator->setCaseSensitivity(Qt::CaseInsensitive);
+        m_collator->setNumericMode(true);
     }
-    const bool descending = m_sortOrder == Qt::DescendingOrder;
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const FoundFile& a, const FoundFile& b) {
-        if (less(a, b)) return !descending;
-        if (less(b, a)) return descending;
-        return inCatalogue(a, b);
-    });
+    for (Entry& entry : rows) {
+        if (m_sortColumn == Disc && !entry.discKey)
+            entry.discKey.emplace(m_collator->sortKey(ToQString(entry.file.discName)));
+        if (m_sortColumn == Path && !entry.pathKey)
+            entry.pathKey.emplace(m_collator->sortKey(ToQString(entry.file.path)));
+    }
+}
+
+// The order the last sort asked for; ties keep the catalogue's order
+// (record, then line), whichever way.
+bool FoundFileModel::Less(const Entry& a, const Entry& b) const {
+    int compared = 0;
+    switch (m_sortColumn) {
+    case Number: {
+        const int64_t x = NumberOf(a.file.number), y = NumberOf(b.file.number);
+        compared = x < y ? -1 : x > y ? 1 : 0;
+        break;
+    }
+    case Size: {
+        const int64_t x = NumberOf(a.file.size), y = NumberOf(b.file.size);
+        compared = x < y ? -1 : x > y ? 1 : 0;
+        break;
+    }
+    case Date: {
+        const int32_t x = ParseLineDate(a.file.date), y = ParseLineDate(b.file.date);
+        compared = x < y ? -1 : x > y ? 1 : 0;
+        break;
+    }
+    case Disc: compared = a.discKey->compare(*b.discKey); break;
+    case Path: compared = a.pathKey->compare(*b.pathKey); break;
+    default: break;
+    }
+    if (compared != 0) return m_sortOrder == Qt::DescendingOrder ? compared > 0 : compared < 0;
+    return a.file.record != b.file.record ? a.file.record < b.file.record : a.file.line < b.file.line;
 }
 
 void FoundFileModel::Clear() {
@@ -190,16 +224,30 @@ void FoundFileModel::Clear() {
 
 void FoundFileModel::Append(std::vector<FoundFile>& rows) {
     if (rows.empty()) return;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size()) - 1);
-    for (FoundFile& row : rows) m_rows.push_back(std::move(row));
+    std::vector<Entry> batch;
+    batch.reserve(rows.size());
+    for (FoundFile& row : rows) batch.push_back({std::move(row), {}, {}});
+    const bool sorted = m_sortColumn >= 0 && m_sortColumn < ColumnCount;
+    if (sorted) MakeKeys(batch);
+    const size_t first = m_rows.size();
+    beginInsertRows({}, int(first), int(first + batch.size()) - 1);
+    for (Entry& entry : batch) m_rows.push_back(std::move(entry));
     endInsertRows();
-    if (m_sortColumn >= 0) sort(m_sortColumn, m_sortOrder);
+    if (!sorted) return;
+    // The rows shown are in order already: the batch is sorted alone and
+    // merged in, so a batch costs its own sort and one pass.
+    std::vector<size_t> places(m_rows.size());
+    for (size_t i = 0; i < places.size(); ++i) places[i] = i;
+    const auto less = [this](size_t x, size_t y) { return Less(m_rows[x], m_rows[y]); };
+    std::stable_sort(places.begin() + ptrdiff_t(first), places.end(), less);
+    std::inplace_merge(places.begin(), places.begin() + ptrdiff_t(first), places.end(), less);
+    Permute(places);
 }
 
 std::vector<const FoundFile*> FoundFileModel::Shown() const {
     std::vector<const FoundFile*> rows;
     rows.reserve(m_rows.size());
-    for (const FoundFile& row : m_rows) rows.push_back(&row);
+    for (const Entry& row : m_rows) rows.push_back(&row.file);
     return rows;
 }
 
@@ -219,6 +267,7 @@ FinderWindow::~FinderWindow() {
         m_quit = true;
         m_pending.reset();
         m_stop = true;
+        m_closing = true;
     }
     m_wake.notify_all();
     m_worker.join();
@@ -517,13 +566,14 @@ void FinderWindow::Work() {
         options.stop = &m_stop;
         options.batchRows = 256;
         int shownPercent = -1;
-        options.buildProgress = [this, generation, &shownPercent](uint32_t done, uint32_t all) {
+        options.buildProgress = [this, &shownPercent](uint32_t done, uint32_t all) {
             const int percent = all == 0 ? 0 : int(uint64_t(done) * 100 / all);
             if (percent != shownPercent) {
                 shownPercent = percent;
-                Post(generation, [this, generation, percent] { IndexProgress(generation, percent); });
+                // Shown whichever search waits for the build.
+                QMetaObject::invokeMethod(this, [this, percent] { IndexProgress(percent); }, Qt::QueuedConnection);
             }
-            return !m_stop.load(std::memory_order_relaxed);
+            return !m_closing.load(std::memory_order_relaxed);
         };
         const auto started = std::chrono::steady_clock::now();
         try {
@@ -565,8 +615,8 @@ void FinderWindow::RowsArrived(int generation, std::vector<FoundFile>& rows) {
     ShowStatus(QStringLiteral("Hľadá sa... nájdených zatiaľ: ") + Grouped(uint64_t(m_model->rowCount())));
 }
 
-void FinderWindow::IndexProgress(int generation, int percent) {
-    if (generation != m_generation || !m_running) return;
+void FinderWindow::IndexProgress(int percent) {
+    if (!m_running) return;
     ShowStatus(QStringLiteral("Pripravuje sa index súborov: %1 %").arg(percent));
 }
 

@@ -14,6 +14,7 @@
 // as CSV or as text. Placement and options are kept in mavora.ini, section
 // NAJDI_F.
 #include <QAbstractTableModel>
+#include <QCollator>
 #include <QWidget>
 #include <atomic>
 #include <condition_variable>
@@ -58,14 +59,21 @@ public:
     void Clear();
     // Adds rows (taken) and keeps the order the last sort asked for.
     void Append(std::vector<FoundFile>& rows);
-    const FoundFile& Row(int row) const { return m_rows[size_t(row)]; }
+    const FoundFile& Row(int row) const { return m_rows[size_t(row)].file; }
     // The rows in the order shown.
     std::vector<const FoundFile*> Shown() const;
 
 private:
-    void Order();
+    struct Entry {
+        FoundFile file;
+        std::optional<QCollatorSortKey> discKey, pathKey;
+    };
+    void MakeKeys(std::vector<Entry>& rows);
+    bool Less(const Entry& a, const Entry& b) const;
+    void Permute(const std::vector<size_t>& places);
 
-    std::vector<FoundFile> m_rows;
+    std::vector<Entry> m_rows;
+    std::unique_ptr<QCollator> m_collator;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
@@ -132,7 +140,7 @@ private:
     void RowsArrived(int generation, std::vector<FoundFile>& rows);
     void Finished(int generation, const FindOutcome& outcome, double seconds);
     void Failed(int generation, const QString& reason);
-    void IndexProgress(int generation, int percent);
+    void IndexProgress(int percent);
 
     MainWindowHost& m_host;
     FoundFileModel* m_model = nullptr;
@@ -162,6 +170,9 @@ private:
     std::optional<Request> m_pending;
     bool m_quit = false;
     std::atomic<bool> m_stop{false};
+    // Only the window's end stops a build of the index: a search that gives
+    // way to the next leaves the build to finish, as every search needs it.
+    std::atomic<bool> m_closing{false};
     std::thread m_worker;
 };
 
