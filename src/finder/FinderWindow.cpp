@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -470,6 +471,14 @@ void FinderWindow::closeEvent(QCloseEvent* event) {
         ShowStatus(QStringLiteral("Hľadanie bolo zastavené."));
     }
     QWidget::closeEvent(event);
+}
+
+void FinderWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FinderWindow::Changed() { m_pause->start(); }
