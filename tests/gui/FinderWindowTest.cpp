@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
@@ -71,7 +72,7 @@ public:
     // Waits for the search the last change started to end.
     void Settle()
     {
-        ASSERT_TRUE(WaitFor([this] { return !m_window->Busy(); })) << m_window->StatusText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window->Busy(); }, 20000)) << m_window->StatusText().toStdString();
     }
 
     // The paths in the table, in its order.
@@ -253,9 +254,16 @@ TEST_F(FinderWindowTest, ActivatingARowShowsItsDiscAndFileInTheMainWindow)
     ASSERT_EQ(m_window->Model().rowCount(), 1);
     QTableView* table = m_window->Table();
     const QRect cell = table->visualRect(m_window->Model().index(0, FoundFileModel::Path));
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    // A press, then the double-click as the window system sends it.
+    const QPoint at = cell.center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, at);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, table->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::LeftButton, {});
+    QApplication::sendEvent(table->viewport(), &doubleClick);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
 
-    EXPECT_EQ(m_harness->Query().Position(), 1);
+    EXPECT_EQ(m_harness->Query().Position(), 1) << m_window->StatusText().toStdString();
     QTreeWidget* list = m_harness->Find<QTreeWidget>("ListView1");
     ASSERT_EQ(list->topLevelItemCount(), 3);
     ASSERT_NE(list->currentItem(), nullptr);
@@ -380,7 +388,7 @@ TEST_F(FinderWindowTest, ANewSearchStopsTheOneRunningAndNoneOfItsRowsRemain)
     Start();
     QLineEdit* text = Control<QLineEdit>("Text");
     text->setText(QStringLiteral("subor"));
-    ASSERT_TRUE(WaitFor([this] { return m_window->Generation() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->Generation() == 1; }, 20000));
     text->setText(QStringLiteral("ciel"));
     Settle();
     EXPECT_EQ(m_window->Generation(), 2);
