@@ -78,6 +78,7 @@ struct Figures {
     std::vector<double> keys;      // ms
     std::vector<double> lateness;  // ms
     int searches = 0;
+    int maxRows = 0;  // the most rows the table held at once
 };
 
 double Percentile(std::vector<double> values, double p) {
@@ -131,6 +132,7 @@ Figures Run(finder::FinderWindow& window, double seconds, uint32_t seed) {
         const qint64 now = clock.nsecsElapsed();
         figures.lateness.push_back(std::max<double>(0, double(now - due) / 1e6));
         due = now + 4'000'000;
+        figures.maxRows = std::max(figures.maxRows, window.Model().rowCount());
     });
     probe.start();
 
@@ -159,10 +161,10 @@ Figures Run(finder::FinderWindow& window, double seconds, uint32_t seed) {
 
 void Report(const char* what, const Figures& f) {
     std::printf("%-34s keys %4zu: median %6.2f ms, p99 %6.2f ms, worst %6.2f ms; timer late p99 %6.2f ms, worst "
-                "%6.2f ms; searches %d\n",
+                "%6.2f ms; searches %d, rows shown at most %d\n",
                 what, f.keys.size(), Percentile(f.keys, 0.5), Percentile(f.keys, 0.99),
                 f.keys.empty() ? 0 : *std::max_element(f.keys.begin(), f.keys.end()), Percentile(f.lateness, 0.99),
-                f.lateness.empty() ? 0 : *std::max_element(f.lateness.begin(), f.lateness.end()), f.searches);
+                f.lateness.empty() ? 0 : *std::max_element(f.lateness.begin(), f.lateness.end()), f.searches, f.maxRows);
 }
 
 }  // namespace
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
         building.keys.insert(building.keys.end(), part.keys.begin(), part.keys.end());
         building.lateness.insert(building.lateness.end(), part.lateness.begin(), part.lateness.end());
         building.searches += part.searches;
+        building.maxRows = std::max(building.maxRows, part.maxRows);
         if (Seconds(built) > 600) break;
         if (std::filesystem::exists(dir / "main.idx")) break;
     }
