@@ -91,6 +91,7 @@ double Percentile(std::vector<double> values, double p) {
 Figures Run(finder::FinderWindow& window, double seconds, uint32_t seed) {
     Figures figures;
     auto* field = window.findChild<QLineEdit*>(QStringLiteral("Text"));
+    field->clear();  // the cycle of keys below starts from an empty field
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> gap(120, 400);
     // Texts typed and taken back: common ones (thousands of rows, counted to
@@ -192,11 +193,9 @@ int main(int argc, char** argv) {
 
     // The first search builds the index; typing goes on meanwhile.
     const auto built = Clock::now();
-    QLineEdit* field = window.findChild<QLineEdit*>(QStringLiteral("Text"));
-    field->setText(QStringLiteral("mp3"));
     Figures building;
     while (!std::filesystem::exists(dir / "main.idx") || window.Busy()) {
-        Figures part = Run(window, 2, uint32_t(building.keys.size() + 7));
+        Figures part = Run(window, 5, uint32_t(building.keys.size() + 7));
         building.keys.insert(building.keys.end(), part.keys.begin(), part.keys.end());
         building.lateness.insert(building.lateness.end(), part.lateness.begin(), part.lateness.end());
         building.searches += part.searches;
