@@ -14,6 +14,7 @@ void RegisterLendingCommands(CommandRegistry& registry);
 void RegisterIntakeCommands(CommandRegistry& registry);
 void RegisterMaintenanceCommands(CommandRegistry& registry);
 void RegisterCompareCommands(CommandRegistry& registry);
+void RegisterFinderCommands(CommandRegistry& registry);
 
 CommandRegistry MainCommands()
 {
@@ -23,6 +24,7 @@ CommandRegistry MainCommands()
     RegisterIntakeCommands(registry);
     RegisterMaintenanceCommands(registry);
     RegisterCompareCommands(registry);
+    RegisterFinderCommands(registry);
     return registry;
 }
 

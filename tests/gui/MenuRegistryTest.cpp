@@ -44,6 +44,7 @@ const std::vector<MenuLayout> kMenus = {
       {"Vyma1", "&Vymaž\tCtrl+D"},
       {"Hada1", "&Hľadaj...\tCtrl+F"},
       {"Hadapecilne1", "Hľ&adaj špeciálne (filmy)...\tCtrl+G"},
+      {"Najdisubor1", "Nájdi súbor...\tCtrl+Shift+F"},
       {"Skona1", "&Skoč na...\tCtrl+J"},
       {"Porovnaj1", "Porovnaj s diskom..."},
       {"N2", ""},
