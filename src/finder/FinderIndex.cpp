@@ -15,19 +15,19 @@
 #include "dbase/DbfTable.h"
 #include "dbase/FileCopy.h"
 #include "finder/FileMatch.h"
-#include "maintenance/MemoLineScan.h"
+#include "catalogue/MemoLines.h"
 #include "shared/Failure.h"
 
 namespace mavora::finder {
 namespace {
 
 constexpr char kMagic[8] = {'M', 'V', 'R', 'F', 'I', 'N', 'D', '1'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kRecordSize = 24;
 constexpr size_t kChunkSize = 32;
 // Names per chunk: about this many bytes, whole names only.
-constexpr size_t kChunkTarget = 64 * 1024;
+constexpr size_t kChunkTarget = 8 * 1024;
 constexpr size_t kFilterBytes = kFinderFilterBits / 8;
 
 template <typename T>
@@ -187,7 +187,7 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
             Put<uint32_t>(chunks, uint32_t(names.size()));
             Put<uint64_t>(chunks, HashBytes(names.data(), names.size(), 1));
             Put<uint64_t>(chunks, 0);  // the lines' hash, filled in when all lines are known
-            writer.AddLarge(names);
+            writer.Add(names);
             filters.append(reinterpret_cast<const char*>(filter.data()), kFilterBytes);
             std::fill(filter.begin(), filter.end(), 0);
             chunkOffset += names.size();
@@ -427,6 +427,26 @@ bool FinderIndex::ChunkNames(uint32_t chunk, std::string& names) const {
     names.resize(c.namesLength);
     return ::pread(m_fd, names.data(), c.namesLength, off_t(m_namesOffset + c.namesOffset)) == ssize_t(c.namesLength) &&
            HashBytes(names.data(), names.size(), 1) == c.namesHash;
+}
+
+bool FinderIndex::ChunkRunNames(uint32_t first, uint32_t count, std::string& names) const {
+    if (count == 0) {
+        names.clear();
+        return true;
+    }
+    const Chunk start = ChunkAt(first);
+    const Chunk last = ChunkAt(first + count - 1);
+    if (last.namesOffset + last.namesLength < start.namesOffset) return false;
+    const size_t length = size_t(last.namesOffset + last.namesLength - start.namesOffset);
+    names.resize(length);
+    if (::pread(m_fd, names.data(), length, off_t(m_namesOffset + start.namesOffset)) != ssize_t(length)) return false;
+    for (uint32_t c = first; c < first + count; ++c) {
+        const Chunk chunk = ChunkAt(c);
+        if (chunk.namesOffset < start.namesOffset || chunk.namesOffset - start.namesOffset + chunk.namesLength > length ||
+            HashBytes(names.data() + (chunk.namesOffset - start.namesOffset), chunk.namesLength, 1) != chunk.namesHash)
+            return false;
+    }
+    return true;
 }
 
 bool FinderIndex::ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const {
