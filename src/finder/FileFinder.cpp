@@ -40,7 +40,9 @@ size_t FindFrom(std::string_view hay, std::string_view needle, size_t from) {
         unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask != 0) {
             const size_t at = i + size_t(__builtin_ctz(mask));
-            if (std::memcmp(h + at + 1, needle.data() + 1, n - 2) == 0) return at;
+            size_t k = 1;  // the middle bytes; short needles are common
+            while (k + 1 < n && h[at + k] == needle[k]) ++k;
+            if (k + 1 >= n) return at;
             mask &= mask - 1;
         }
     }
@@ -54,10 +56,18 @@ size_t FindFrom(std::string_view hay, std::string_view needle, size_t from) {
 size_t CountNewlines(const char* p, size_t size) {
     size_t count = 0, i = 0;
 #if defined(__SSE2__)
+    // Each match subtracts one from a byte counter (a match is -1); the
+    // counters are summed before any can wrap, without a popcount (which
+    // plain x86-64 code calls as a function).
     const __m128i nl = _mm_set1_epi8('\n');
-    for (; i + 16 <= size; i += 16)
-        count += size_t(__builtin_popcount(unsigned(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), nl)))));
+    while (i + 16 <= size) {
+        __m128i counters = _mm_setzero_si128();
+        for (int k = 0; k < 255 && i + 16 <= size; ++k, i += 16)
+            counters = _mm_sub_epi8(counters,
+                                    _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), nl));
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
 #endif
     for (; i < size; ++i) count += p[i] == '\n';
     return count;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -361,15 +362,31 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
         return ::pread(fd.Get(), into.data(), length, off_t(offset)) == ssize_t(length);
     };
     if (!readSection(index->m_recordsOffset, size_t(index->m_records) * kRecordSize, index->m_recordTable) ||
-        !readSection(index->m_chunksOffset, size_t(index->m_chunks) * kChunkSize, index->m_chunkTable) ||
-        !readSection(index->m_filtersOffset, size_t(index->m_chunks) * kFilterBytes, index->m_filters)) {
+        !readSection(index->m_chunksOffset, size_t(index->m_chunks) * kChunkSize, index->m_chunkTable)) {
         why = IndexFailure(path, std::string("cannot read: ") + std::strerror(errno));
         return nullptr;
+    }
+    // The filters are mapped, populated in one go: reading them into fresh
+    // memory would fault every page twice (zeroed, then copied into), which
+    // costs more than the rest of a rare text's query.
+    const size_t filtersLength = size_t(index->m_chunks) * kFilterBytes;
+    if (filtersLength > 0) {
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const uint64_t mapStart = index->m_filtersOffset / page * page;
+        index->m_mapLength = size_t(index->m_filtersOffset - mapStart) + filtersLength;
+        void* map = ::mmap(nullptr, index->m_mapLength, PROT_READ, MAP_SHARED | MAP_POPULATE, fd.Get(), off_t(mapStart));
+        if (map == MAP_FAILED) {
+            index->m_mapLength = 0;
+            why = IndexFailure(path, std::string("cannot read: ") + std::strerror(errno));
+            return nullptr;
+        }
+        index->m_map = map;
+        index->m_filters = static_cast<const unsigned char*>(map) + (index->m_filtersOffset - mapStart);
     }
     uint64_t hash = HashBytes(h, 120, 3);
     hash = HashBytes(index->m_recordTable.data(), index->m_recordTable.size(), hash);
     hash = HashBytes(index->m_chunkTable.data(), index->m_chunkTable.size(), hash);
-    hash = HashBytes(index->m_filters.data(), index->m_filters.size(), hash);
+    hash = HashBytes(index->m_filters, filtersLength, hash);
     if (hash != Get<uint64_t>(h + 120)) {
         why = IndexFailure(path, "its header or tables do not match their checksum");
         return nullptr;
@@ -403,6 +420,7 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
 }
 
 FinderIndex::~FinderIndex() {
+    if (m_map) ::munmap(m_map, m_mapLength);
     if (m_fd >= 0) ::close(m_fd);
 }
 
@@ -459,7 +477,7 @@ bool FinderIndex::ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const
 }
 
 bool FinderIndex::ChunkMayHold(uint32_t chunk, const std::vector<uint32_t>& trigramBits) const {
-    const auto* filter = reinterpret_cast<const unsigned char*>(m_filters.data()) + size_t(chunk) * kFilterBytes;
+    const unsigned char* filter = m_filters + size_t(chunk) * kFilterBytes;
     for (uint32_t bit : trigramBits)
         if ((filter[bit >> 3] & (1u << (bit & 7))) == 0) return false;
     return true;

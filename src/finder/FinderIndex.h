@@ -159,10 +159,14 @@ public:
 private:
     FinderIndex() = default;
     // Names and lines are read chunk by chunk with pread: no mapping whose
-    // pages would count to the process's memory or fault one by one.
+    // pages would count to the process's memory or fault one by one. Only
+    // the filters (512 bytes a chunk) are mapped, as a whole.
     int m_fd = -1;
     size_t m_size = 0;
-    std::string m_recordTable, m_chunkTable, m_filters;
+    std::string m_recordTable, m_chunkTable;
+    void* m_map = nullptr;  // the filters, mapped read-only
+    size_t m_mapLength = 0;
+    const unsigned char* m_filters = nullptr;
     uint32_t m_records = 0, m_lines = 0, m_chunks = 0;
     uint64_t m_namesOffset = 0, m_recordsOffset = 0, m_chunksOffset = 0, m_linesOffset = 0, m_filtersOffset = 0;
 };
