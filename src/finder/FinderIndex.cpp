@@ -232,15 +232,22 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
                         LineFields fields;
                         if (ReadLineFields(line.text, fields, scratch)) name = fields.name;
                     }
+                    // Folded and its trigrams' bits set in one pass; the
+                    // trigram rolls as FinderTrigramBit reads it.
                     const size_t at = names.size();
-                    names.append(name);
-                    names.push_back('\n');
+                    names.resize(at + name.size() + 1);
                     char* p = names.data() + at;
-                    for (size_t i = 0; i < name.size(); ++i) p[i] = static_cast<char>(fold[static_cast<unsigned char>(p[i])]);
-                    for (size_t i = 0; i + 3 <= name.size(); ++i) {
-                        const uint32_t bit = FinderTrigramBit(p + i);
-                        filter[bit >> 6] |= uint64_t(1) << (bit & 63);
+                    uint32_t trigram = 0;
+                    for (size_t i = 0; i < name.size(); ++i) {
+                        const unsigned char b = fold[static_cast<unsigned char>(name[i])];
+                        p[i] = static_cast<char>(b);
+                        trigram = ((trigram << 8) | b) & 0xFFFFFFu;
+                        if (i >= 2) {
+                            const uint32_t bit = (trigram * 0x9E3779B1u) >> kFinderFilterShift;
+                            filter[bit >> 6] |= uint64_t(1) << (bit & 63);
+                        }
                     }
+                    p[name.size()] = '\n';
                     return true;
                 });
             }
