@@ -40,7 +40,9 @@ size_t FindFrom(std::string_view hay, std::string_view needle, size_t from) {
         unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask != 0) {
             const size_t at = i + size_t(__builtin_ctz(mask));
-            if (std::memcmp(h + at + 1, needle.data() + 1, n - 2) == 0) return at;
+            size_t k = 1;  // the middle bytes; short needles are common
+            while (k + 1 < n && h[at + k] == needle[k]) ++k;
+            if (k + 1 >= n) return at;
             mask &= mask - 1;
         }
     }
@@ -54,14 +56,25 @@ size_t FindFrom(std::string_view hay, std::string_view needle, size_t from) {
 size_t CountNewlines(const char* p, size_t size) {
     size_t count = 0, i = 0;
 #if defined(__SSE2__)
+    // Each match subtracts one from a byte counter (a match is -1); the
+    // counters are summed before any can wrap, without a popcount (which
+    // plain x86-64 code calls as a function).
     const __m128i nl = _mm_set1_epi8('\n');
-    for (; i + 16 <= size; i += 16)
-        count += size_t(__builtin_popcount(unsigned(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), nl)))));
+    while (i + 16 <= size) {
+        __m128i counters = _mm_setzero_si128();
+        for (int k = 0; k < 255 && i + 16 <= size; ++k, i += 16)
+            counters = _mm_sub_epi8(counters,
+                                    _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), nl));
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
 #endif
     for (; i < size; ++i) count += p[i] == '\n';
     return count;
 }
+
+// Names read at once, at most about this many bytes.
+constexpr uint64_t kRunBytes = 256 * 1024;
 
 class FindRun {
 public:
@@ -204,9 +217,24 @@ private:
         if (start > end || end > rec.memoLength) return false;
         if (rec.flags & 1) {
             if (m_memoFd < 0) m_memoFd = ::open(m_table->MemoPath().c_str(), O_RDONLY | O_CLOEXEC);
-            text.resize(end - start);
-            if (m_memoFd < 0 || ::pread(m_memoFd, text.data(), text.size(), off_t(rec.textOffset + start)) != ssize_t(text.size()))
-                return false;
+            if (m_memoFd < 0) return false;
+            // The first line found in a record is read alone; from the second
+            // on, the record's whole text is read once (a common text finds
+            // hundreds of lines per disc).
+            if (m_textRecord != record && m_lastHitRecord == record) {
+                m_text.resize(rec.memoLength);
+                if (::pread(m_memoFd, m_text.data(), m_text.size(), off_t(rec.textOffset)) != ssize_t(m_text.size()))
+                    return false;
+                m_textRecord = record;
+            }
+            m_lastHitRecord = record;
+            if (m_textRecord == record) {
+                text.assign(m_text, start, end - start);
+            } else {
+                text.resize(end - start);
+                if (::pread(m_memoFd, text.data(), text.size(), off_t(rec.textOffset + start)) != ssize_t(text.size()))
+                    return false;
+            }
         } else {
             if (m_memoRecord != record) {
                 m_table->ReadMemo(m_records[record], m_memoField, m_memo);
@@ -239,61 +267,78 @@ private:
             resumeLine = line - index.RecordAt(resumeRecord).firstLine;
             return false;
         };
-        for (uint32_t c = 0; c < index.ChunkCount(); ++c) {
+        const uint32_t chunkCount = index.ChunkCount();
+        const auto mayHold = [&](uint32_t c) { return trigramBits.empty() || index.ChunkMayHold(c, trigramBits); };
+        for (uint32_t runFirst = 0; runFirst < chunkCount;) {
             if (Stopped()) return true;
-            if (!trigramBits.empty() && !index.ChunkMayHold(c, trigramBits)) continue;
-            const FinderIndex::Chunk chunk = index.ChunkAt(c);
-            const uint32_t chunkEnd = c + 1 < index.ChunkCount() ? index.ChunkAt(c + 1).firstLine : index.LineCount();
-            if (!index.ChunkNames(c, m_names)) return fail(chunk.firstLine);
-            const std::string_view names = m_names;
-            bool linesRead = false;
-            uint32_t line = chunk.firstLine;
-            size_t cursor = 0;  // the start of name `line`
-            while (cursor < names.size()) {
-                size_t at = cursor;
-                if (!required.empty()) {
-                    at = FindFrom(names, required, cursor);
-                    if (at == std::string_view::npos) break;
-                    line += uint32_t(CountNewlines(names.data() + cursor, at - cursor));
-                    // The start of the name that holds the hit.
-                    const size_t back = names.rfind('\n', at);
-                    at = back == std::string_view::npos ? 0 : back + 1;
-                    if (at < cursor) at = cursor;
-                }
-                const size_t nl = names.find('\n', at);
-                if (nl == std::string_view::npos || line >= chunkEnd) return fail(chunk.firstLine);
-                const std::string_view folded = names.substr(at, nl - at);
-                const uint32_t thisLine = line;
-                cursor = nl + 1;
-                ++line;
+            if (!mayHold(runFirst)) {
+                ++runFirst;
+                continue;
+            }
+            // Consecutive chunks that may hold the text are read at once.
+            uint32_t runEnd = runFirst + 1;
+            uint64_t runBytes = index.ChunkAt(runFirst).namesLength;
+            while (runEnd < chunkCount && runBytes < kRunBytes && mayHold(runEnd))
+                runBytes += index.ChunkAt(runEnd++).namesLength;
+            const FinderIndex::Chunk firstOfRun = index.ChunkAt(runFirst);
+            if (!index.ChunkRunNames(runFirst, runEnd - runFirst, m_names)) return fail(firstOfRun.firstLine);
+            const uint32_t c0 = runFirst;
+            runFirst = runEnd;
+            for (uint32_t c = c0; c < runEnd; ++c) {
+                if (Stopped()) return true;
+                const FinderIndex::Chunk chunk = index.ChunkAt(c);
+                const uint32_t chunkEnd = c + 1 < chunkCount ? index.ChunkAt(c + 1).firstLine : index.LineCount();
+                const std::string_view names =
+                    std::string_view(m_names).substr(size_t(chunk.namesOffset - firstOfRun.namesOffset), chunk.namesLength);
+                bool linesRead = false;
+                uint32_t line = chunk.firstLine;
+                size_t cursor = 0;  // the start of name `line`
+                while (cursor < names.size()) {
+                    size_t at = cursor;
+                    if (!required.empty()) {
+                        at = FindFrom(names, required, cursor);
+                        if (at == std::string_view::npos) break;
+                        line += uint32_t(CountNewlines(names.data() + cursor, at - cursor));
+                        // The start of the name that holds the hit.
+                        const size_t back = names.rfind('\n', at);
+                        at = back == std::string_view::npos ? 0 : back + 1;
+                        if (at < cursor) at = cursor;
+                    }
+                    const size_t nl = names.find('\n', at);
+                    if (nl == std::string_view::npos || line >= chunkEnd) return fail(chunk.firstLine);
+                    const std::string_view folded = names.substr(at, nl - at);
+                    const uint32_t thisLine = line;
+                    cursor = nl + 1;
+                    ++line;
 
-                while (record + 1 < index.RecordCount() && index.RecordAt(record + 1).firstLine <= thisLine) ++record;
-                if (record >= records) {
-                    resumeRecord = records;
-                    resumeLine = 0;
-                    return true;
+                    while (record + 1 < index.RecordCount() && index.RecordAt(record + 1).firstLine <= thisLine) ++record;
+                    if (record >= records) {
+                        resumeRecord = records;
+                        resumeLine = 0;
+                        return true;
+                    }
+                    if (m_records[record].IsDeleted()) continue;
+                    if (decided && (!m_matcher.MatchesFolded(folded) || !m_matcher.ExtensionMatchesFolded(folded))) continue;
+                    if (LimitEnds()) return true;
+                    if (m_outcome.shown >= m_options.limit && countByName) {
+                        ++m_outcome.found;
+                        continue;
+                    }
+                    if (checkedRecord != record) {
+                        if (m_records[record].GetMemoBlock(m_memoField) != index.RecordAt(record).memoBlock)
+                            return fail(index.RecordAt(record).firstLine);
+                        checkedRecord = record;
+                    }
+                    if (!linesRead) {
+                        if (!index.ChunkLines(c, m_chunkLines)) return fail(chunk.firstLine);
+                        linesRead = true;
+                    }
+                    if (!ReadIndexedLine(index, record, thisLine, chunk.firstLine, m_chunkLines, text)) return fail(thisLine);
+                    LineFields fields;
+                    if (!ReadLineFields(text, fields, scratch) || !m_matcher.Matches(fields)) continue;
+                    Found(record, thisLine - index.RecordAt(record).firstLine, fields);
+                    if (LimitEnds()) return true;
                 }
-                if (m_records[record].IsDeleted()) continue;
-                if (decided && (!m_matcher.MatchesFolded(folded) || !m_matcher.ExtensionMatchesFolded(folded))) continue;
-                if (LimitEnds()) return true;
-                if (m_outcome.shown >= m_options.limit && countByName) {
-                    ++m_outcome.found;
-                    continue;
-                }
-                if (checkedRecord != record) {
-                    if (m_records[record].GetMemoBlock(m_memoField) != index.RecordAt(record).memoBlock)
-                        return fail(index.RecordAt(record).firstLine);
-                    checkedRecord = record;
-                }
-                if (!linesRead) {
-                    if (!index.ChunkLines(c, m_chunkLines)) return fail(chunk.firstLine);
-                    linesRead = true;
-                }
-                if (!ReadIndexedLine(index, record, thisLine, chunk.firstLine, m_chunkLines, text)) return fail(thisLine);
-                LineFields fields;
-                if (!ReadLineFields(text, fields, scratch) || !m_matcher.Matches(fields)) continue;
-                Found(record, thisLine - index.RecordAt(record).firstLine, fields);
-                if (LimitEnds()) return true;
             }
         }
         resumeRecord = records;
@@ -314,6 +359,9 @@ private:
     int m_memoFd = -1;
     uint32_t m_memoRecord = UINT32_MAX;
     std::string m_memo;
+    uint32_t m_textRecord = UINT32_MAX;     // whose text m_text holds, read from main.dbt
+    uint32_t m_lastHitRecord = UINT32_MAX;  // the record of the line read before
+    std::string m_text;
     std::string m_names;                 // the names of the chunk walked
     std::vector<uint32_t> m_chunkLines;  // its lines' offsets, read when a line is read
 

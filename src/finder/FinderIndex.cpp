@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,12 +23,12 @@ namespace mavora::finder {
 namespace {
 
 constexpr char kMagic[8] = {'M', 'V', 'R', 'F', 'I', 'N', 'D', '1'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kRecordSize = 24;
 constexpr size_t kChunkSize = 32;
 // Names per chunk: about this many bytes, whole names only.
-constexpr size_t kChunkTarget = 64 * 1024;
+constexpr size_t kChunkTarget = 8 * 1024;
 constexpr size_t kFilterBytes = kFinderFilterBits / 8;
 
 template <typename T>
@@ -187,7 +188,7 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
             Put<uint32_t>(chunks, uint32_t(names.size()));
             Put<uint64_t>(chunks, HashBytes(names.data(), names.size(), 1));
             Put<uint64_t>(chunks, 0);  // the lines' hash, filled in when all lines are known
-            writer.AddLarge(names);
+            writer.Add(names);
             filters.append(reinterpret_cast<const char*>(filter.data()), kFilterBytes);
             std::fill(filter.begin(), filter.end(), 0);
             chunkOffset += names.size();
@@ -231,15 +232,22 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
                         LineFields fields;
                         if (ReadLineFields(line.text, fields, scratch)) name = fields.name;
                     }
+                    // Folded and its trigrams' bits set in one pass; the
+                    // trigram rolls as FinderTrigramBit reads it.
                     const size_t at = names.size();
-                    names.append(name);
-                    names.push_back('\n');
+                    names.resize(at + name.size() + 1);
                     char* p = names.data() + at;
-                    for (size_t i = 0; i < name.size(); ++i) p[i] = static_cast<char>(fold[static_cast<unsigned char>(p[i])]);
-                    for (size_t i = 0; i + 3 <= name.size(); ++i) {
-                        const uint32_t bit = FinderTrigramBit(p + i);
-                        filter[bit >> 6] |= uint64_t(1) << (bit & 63);
+                    uint32_t trigram = 0;
+                    for (size_t i = 0; i < name.size(); ++i) {
+                        const unsigned char b = fold[static_cast<unsigned char>(name[i])];
+                        p[i] = static_cast<char>(b);
+                        trigram = ((trigram << 8) | b) & 0xFFFFFFu;
+                        if (i >= 2) {
+                            const uint32_t bit = (trigram * 0x9E3779B1u) >> kFinderFilterShift;
+                            filter[bit >> 6] |= uint64_t(1) << (bit & 63);
+                        }
                     }
+                    p[name.size()] = '\n';
                     return true;
                 });
             }
@@ -361,15 +369,31 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
         return ::pread(fd.Get(), into.data(), length, off_t(offset)) == ssize_t(length);
     };
     if (!readSection(index->m_recordsOffset, size_t(index->m_records) * kRecordSize, index->m_recordTable) ||
-        !readSection(index->m_chunksOffset, size_t(index->m_chunks) * kChunkSize, index->m_chunkTable) ||
-        !readSection(index->m_filtersOffset, size_t(index->m_chunks) * kFilterBytes, index->m_filters)) {
+        !readSection(index->m_chunksOffset, size_t(index->m_chunks) * kChunkSize, index->m_chunkTable)) {
         why = IndexFailure(path, std::string("cannot read: ") + std::strerror(errno));
         return nullptr;
+    }
+    // The filters are mapped, populated in one go: reading them into fresh
+    // memory would fault every page twice (zeroed, then copied into), which
+    // costs more than the rest of a rare text's query.
+    const size_t filtersLength = size_t(index->m_chunks) * kFilterBytes;
+    if (filtersLength > 0) {
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const uint64_t mapStart = index->m_filtersOffset / page * page;
+        index->m_mapLength = size_t(index->m_filtersOffset - mapStart) + filtersLength;
+        void* map = ::mmap(nullptr, index->m_mapLength, PROT_READ, MAP_SHARED | MAP_POPULATE, fd.Get(), off_t(mapStart));
+        if (map == MAP_FAILED) {
+            index->m_mapLength = 0;
+            why = IndexFailure(path, std::string("cannot read: ") + std::strerror(errno));
+            return nullptr;
+        }
+        index->m_map = map;
+        index->m_filters = static_cast<const unsigned char*>(map) + (index->m_filtersOffset - mapStart);
     }
     uint64_t hash = HashBytes(h, 120, 3);
     hash = HashBytes(index->m_recordTable.data(), index->m_recordTable.size(), hash);
     hash = HashBytes(index->m_chunkTable.data(), index->m_chunkTable.size(), hash);
-    hash = HashBytes(index->m_filters.data(), index->m_filters.size(), hash);
+    hash = HashBytes(index->m_filters, filtersLength, hash);
     if (hash != Get<uint64_t>(h + 120)) {
         why = IndexFailure(path, "its header or tables do not match their checksum");
         return nullptr;
@@ -403,6 +427,7 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
 }
 
 FinderIndex::~FinderIndex() {
+    if (m_map) ::munmap(m_map, m_mapLength);
     if (m_fd >= 0) ::close(m_fd);
 }
 
@@ -429,6 +454,26 @@ bool FinderIndex::ChunkNames(uint32_t chunk, std::string& names) const {
            HashBytes(names.data(), names.size(), 1) == c.namesHash;
 }
 
+bool FinderIndex::ChunkRunNames(uint32_t first, uint32_t count, std::string& names) const {
+    if (count == 0) {
+        names.clear();
+        return true;
+    }
+    const Chunk start = ChunkAt(first);
+    const Chunk last = ChunkAt(first + count - 1);
+    if (last.namesOffset + last.namesLength < start.namesOffset) return false;
+    const size_t length = size_t(last.namesOffset + last.namesLength - start.namesOffset);
+    names.resize(length);
+    if (::pread(m_fd, names.data(), length, off_t(m_namesOffset + start.namesOffset)) != ssize_t(length)) return false;
+    for (uint32_t c = first; c < first + count; ++c) {
+        const Chunk chunk = ChunkAt(c);
+        if (chunk.namesOffset < start.namesOffset || chunk.namesOffset - start.namesOffset + chunk.namesLength > length ||
+            HashBytes(names.data() + (chunk.namesOffset - start.namesOffset), chunk.namesLength, 1) != chunk.namesHash)
+            return false;
+    }
+    return true;
+}
+
 bool FinderIndex::ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const {
     const Chunk c = ChunkAt(chunk);
     const uint32_t endLine = chunk + 1 < m_chunks ? ChunkAt(chunk + 1).firstLine : m_lines;
@@ -439,7 +484,7 @@ bool FinderIndex::ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const
 }
 
 bool FinderIndex::ChunkMayHold(uint32_t chunk, const std::vector<uint32_t>& trigramBits) const {
-    const auto* filter = reinterpret_cast<const unsigned char*>(m_filters.data()) + size_t(chunk) * kFilterBytes;
+    const unsigned char* filter = m_filters + size_t(chunk) * kFilterBytes;
     for (uint32_t bit : trigramBits)
         if ((filter[bit >> 3] & (1u << (bit & 7))) == 0) return false;
     return true;

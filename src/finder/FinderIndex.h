@@ -21,7 +21,7 @@
 // Layout (little-endian; offsets in bytes from the start of the file):
 //
 //   0    8   magic "MVRFIND1"
-//   8    4   format version (1)
+//   8    4   format version (2)
 //   12   4   header size (128)
 //   16   8   main.dbf size           the stamp (16..67): the catalogue
 //   24   8   main.dbf mtime, ns      state the index was built from,
@@ -47,9 +47,15 @@
 //           first line, u32 its names' length, u64 hash of its names,
 //           u64 hash of its lines' entries
 //   line:   u32 offset of the line within its memo's text
-//   filter: per chunk, 4096 bytes: bit (trigram hash) set for every three
+//   filter: per chunk, 512 bytes: bit (trigram hash) set for every three
 //           consecutive bytes of a folded name of the chunk; a text none of
 //           whose names' chunks has all its bits cannot be in the chunk
+//
+// Chunks are small (about 8 kB of names, some five hundred lines) so that
+// the filter prunes: a catalogue repeats the same words and numbers on every
+// disc, and a big chunk holds nearly every trigram of them, where one of a
+// few hundred consecutive names holds only the few it has. A query reads the
+// names of consecutive chunks it wants in one go.
 //
 // The sections follow each other in this order: header, names (padded to 8
 // bytes), records, chunks, lines, filters; the hash at 120 covers the
@@ -76,13 +82,14 @@ class DbfTable;
 namespace mavora::finder {
 
 inline constexpr const char* kIndexFileName = "main.idx";
-inline constexpr uint32_t kFinderFilterBits = 32768;
+inline constexpr uint32_t kFinderFilterBits = 4096;
+inline constexpr int kFinderFilterShift = 20;  // 32 - log2(kFinderFilterBits)
 
 // The filter bit of the three folded bytes at p.
 inline uint32_t FinderTrigramBit(const char* p) {
     const uint32_t t = uint32_t(static_cast<unsigned char>(p[0])) << 16 | uint32_t(static_cast<unsigned char>(p[1])) << 8 |
                        uint32_t(static_cast<unsigned char>(p[2]));
-    return (t * 0x9E3779B1u) >> 17;
+    return (t * 0x9E3779B1u) >> kFinderFilterShift;
 }
 // The distinct filter bits of every three consecutive bytes of a folded text.
 std::vector<uint32_t> FinderTrigramBits(std::string_view folded);
@@ -138,6 +145,9 @@ public:
     // The names of a chunk, and its lines' offsets; false when they cannot
     // be read or do not match their hash.
     bool ChunkNames(uint32_t chunk, std::string& names) const;
+    // The names of count consecutive chunks from first, read at once; false
+    // when they cannot be read or one does not match its hash.
+    bool ChunkRunNames(uint32_t first, uint32_t count, std::string& names) const;
     bool ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const;
     // False when the chunk cannot hold a name with all these filter bits.
     bool ChunkMayHold(uint32_t chunk, const std::vector<uint32_t>& trigramBits) const;
@@ -149,10 +159,14 @@ public:
 private:
     FinderIndex() = default;
     // Names and lines are read chunk by chunk with pread: no mapping whose
-    // pages would count to the process's memory or fault one by one.
+    // pages would count to the process's memory or fault one by one. Only
+    // the filters (512 bytes a chunk) are mapped, as a whole.
     int m_fd = -1;
     size_t m_size = 0;
-    std::string m_recordTable, m_chunkTable, m_filters;
+    std::string m_recordTable, m_chunkTable;
+    void* m_map = nullptr;  // the filters, mapped read-only
+    size_t m_mapLength = 0;
+    const unsigned char* m_filters = nullptr;
     uint32_t m_records = 0, m_lines = 0, m_chunks = 0;
     uint64_t m_namesOffset = 0, m_recordsOffset = 0, m_chunksOffset = 0, m_linesOffset = 0, m_filtersOffset = 0;
 };

@@ -564,6 +564,74 @@ TEST_F(FinderTest, CommandPrintsCsvAndSaysByExitCodeWhetherItFound) {
     }
 }
 
+// A catalogue big enough for many chunks of the index, where the trigram
+// filters decide which chunks are read: a chunk can hold every trigram of a
+// text without a line that holds the text, and a damaged filter must not
+// hide a line.
+TEST(FinderChunks, TrigramFiltersNeverDecideTheAnswer) {
+    TempDir dir;
+    std::vector<Disc> discs;
+    for (int d = 0; d < 6; ++d) {
+        Disc disc;
+        disc.name = "Disk " + std::to_string(d);
+        for (int l = 0; l < 900; ++l) {
+            const std::string name = "subor_" + std::to_string(d * 1000 + l) + ".dat";
+            disc.files.push_back("\\Data\\" + name + ",A---,1.1.2003," + std::to_string(l));
+        }
+        discs.push_back(disc);
+    }
+    // Disc 1: "abcq" and "qbcd" give every trigram of "abcd", no line holds it.
+    discs[1].files[400] = "\\X\\abcq.txt,A---,1.1.2003,1";
+    discs[1].files[401] = "\\X\\qbcd.txt,A---,1.1.2003,2";
+    // Disc 4 holds it once, in mixed case.
+    discs[4].files[700] = "\\X\\zAbCdz.txt,A---,1.1.2003,3";
+    MakeCatalogue(dir.Path(), discs);
+    finder::BuildFinderIndex(dir.Path());
+    const std::filesystem::path indexPath = dir.Path() / finder::kIndexFileName;
+    const std::string good = ReadBytes(indexPath);
+    const auto get64 = [&](size_t at) {
+        uint64_t v;
+        std::memcpy(&v, good.data() + at, 8);
+        return v;
+    };
+    const uint32_t lines = uint32_t(get64(72) & 0xFFFFFFFF), chunks = uint32_t(get64(76) & 0xFFFFFFFF);
+    ASSERT_GT(chunks, 4u) << "the test needs many chunks";
+    const size_t filters = size_t(get64(112)) + size_t(lines) * 4, filterBytes = finder::kFinderFilterBits / 8;
+
+    std::vector<FindQuery> queries(4);
+    queries[0].text = "abcd";
+    queries[1].text = "bcq";
+    queries[2].text = "subor_4123.";
+    queries[3].text = "*_2??.dat";
+    queries[3].mode = MatchMode::Mask;
+    const struct {
+        const char* what;
+        size_t at;  // byte flipped; npos: none
+    } cases[] = {
+        {"as built", std::string::npos},
+        {"the filter of the first chunk", filters + 10},
+        {"a filter in the middle", filters + filterBytes * (chunks / 2) + filterBytes / 2},
+        {"the filter of the last chunk", filters + filterBytes * (chunks - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(indexPath, c.at == std::string::npos ? good : Flipped(good, c.at, 0x10));
+        std::string why;
+        EXPECT_EQ(finder::CheckFinderIndex(dir.Path(), why),
+                  c.at == std::string::npos ? finder::IndexState::Current : finder::IndexState::Damaged)
+            << why;
+        for (const FindQuery& q : queries) {
+            SCOPED_TRACE(q.text);
+            finder::FindOutcome outcome;
+            EXPECT_EQ(Find(dir.Path(), q, IndexUse::IfCurrent, &outcome), Reference(dir.Path(), q));
+            EXPECT_EQ(outcome.usedIndex, c.at == std::string::npos) << outcome.indexNote;
+        }
+    }
+    EXPECT_EQ(Find(dir.Path(), queries[0], IndexUse::Build).size(), 1u);
+    std::string why;
+    EXPECT_EQ(finder::CheckFinderIndex(dir.Path(), why), finder::IndexState::Current) << why;
+}
+
 TEST_F(FinderTest, CheckNotesADamagedIndexAndRepairBuildsIt) {
     TempDir scratch;
     finder::BuildFinderIndex(Dir());
