@@ -13,6 +13,7 @@ void RegisterSearchCommands(CommandRegistry& registry);
 void RegisterLendingCommands(CommandRegistry& registry);
 void RegisterIntakeCommands(CommandRegistry& registry);
 void RegisterMaintenanceCommands(CommandRegistry& registry);
+void RegisterImportCommands(CommandRegistry& registry);
 
 CommandRegistry MainCommands()
 {
@@ -21,6 +22,7 @@ CommandRegistry MainCommands()
     RegisterLendingCommands(registry);
     RegisterIntakeCommands(registry);
     RegisterMaintenanceCommands(registry);
+    RegisterImportCommands(registry);
     return registry;
 }
 
