@@ -12,7 +12,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "dbase/DbfTable.h"
-#include "maintenance/MemoLineScan.h"
+#include "catalogue/MemoLines.h"
 #include "shared/Failure.h"
 
 namespace mavora::finder {

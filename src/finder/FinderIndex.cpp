@@ -15,7 +15,7 @@
 #include "dbase/DbfTable.h"
 #include "dbase/FileCopy.h"
 #include "finder/FileMatch.h"
-#include "maintenance/MemoLineScan.h"
+#include "catalogue/MemoLines.h"
 #include "shared/Failure.h"
 
 namespace mavora::finder {

@@ -87,7 +87,9 @@ protected:
     std::string Column(int record, const char* column)
     {
         ResultSet& query = m_harness.Query();
-        return Cp1250ToUtf8(query.GetTextAt(record - 1, query.ColumnIndex(column)));
+        std::string text = Cp1250ToUtf8(query.GetTextAt(record - 1, query.ColumnIndex(column)));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
     }
 
     TempDir m_fixtures;
@@ -111,7 +113,7 @@ TEST_F(ImportWindowTest, AddsEveryVolumeToTheGridAndSaysWhatItDid)
     EXPECT_EQ(m_harness.LabelText("Label2"), QStringLiteral("1 / 3"));
     // One movie volume: its dialog, as after a scan, named; no question first.
     EXPECT_EQ(m_askedFor, QStringList{QString::fromUtf8("Staré filmy")});
-    EXPECT_EQ(Column(3, kMOV_FLAG), SplitFlagString(kChosenFlags).movFlag);
+    EXPECT_EQ(Column(3, kMOV_FLAG), Cp1250ToUtf8(SplitFlagString(kChosenFlags).movFlag));
     EXPECT_EQ(Column(2, kPOZIC), "Peter Novák");  // CdCat's <borrow>
     EXPECT_EQ(m_progress.maximum, 2);
     EXPECT_EQ(m_progress.searched, 2);
