@@ -172,6 +172,15 @@ private:
     bool m_eachAsked = false;
 };
 
+// The format a file's extension names, as the dialog's filters list them.
+std::optional<import::Format> FormatNamedBy(const QString& file) {
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == QStringLiteral("hcf")) return import::Format::CdCat;
+    if (suffix == QStringLiteral("caf")) return import::Format::Cathy;
+    if (suffix == QStringLiteral("xml")) return import::Format::WhereIsIt;
+    return std::nullopt;
+}
+
 }  // namespace
 
 QStringList ImportFileFilters() {
@@ -198,7 +207,10 @@ QString RefusalText(const ImportRefusal& refusal) {
     QString text = QString::fromUtf8("Súbor sa nedá importovať:\n%1\n\n").arg(QFile::decodeName(refusal.File().c_str()));
     if (!refusal.Place().empty()) text += QString::fromUtf8("Miesto: %1\n").arg(SlovakPlace(refusal.Place()));
     text += QString::fromUtf8("Problém: %1.\n").arg(SlovakProblem(refusal.Problem()));
-    text += QString::fromUtf8("Podrobnosti: %1\n\n").arg(Utf8(refusal.Problem()));
+    // The command line's hint has no place in a window.
+    QString detail = Utf8(refusal.Problem());
+    detail.remove(QStringLiteral(" (give --format)"));
+    text += QString::fromUtf8("Podrobnosti: %1\n\n").arg(detail);
     text += QString::fromUtf8("Katalóg sa nezmenil.");
     return text;
 }
@@ -248,8 +260,19 @@ QString ClosingText(const QString& file, const ImportBook& book, const ImportRes
 void ImportFileIntoCatalogue(QWidget* owner, ResultSet& query, const SchemaFlags& flags, Progress* progress,
                              const QString& file, const AskMovieFlags& askMovieFlags, const dbase::DbfDate& today) {
     import::ImportBook book;
+    const std::string path = QFile::encodeName(file).toStdString();
     try {
-        book = import::ReadImportFile(QFile::encodeName(file).toStdString(), import::ReadOptions{});
+        try {
+            book = import::ReadImportFile(path, import::ReadOptions{});
+        } catch (const ImportRefusal& unknown) {
+            // The content named no format; a file named as one of them is
+            // read as that format, whose reader says what is wrong with it.
+            const std::optional<import::Format> named = FormatNamedBy(file);
+            if (!named || !Has(unknown.Problem(), "not a catalogue of a known format")) throw;
+            import::ReadOptions options;
+            options.format = *named;
+            book = import::ReadImportFile(path, options);
+        }
     } catch (const ImportRefusal& refusal) {
         Prompts::Current().Message(owner, QString::fromUtf8("Chyba"), RefusalText(refusal), Prompts::Icon::Critical);
         return;

@@ -107,14 +107,14 @@ TEST_F(ImportWindowTest, AddsEveryVolumeToTheGridAndSaysWhatItDid)
     m_harness.Prompts().ExpectMessage(QStringLiteral("Pridaných diskov: 2, preskočených: 0."));
     const QString text = Import(Fixture("two.hcf"));
 
-    EXPECT_EQ(GridNames(), (QStringList{QString::fromUtf8("Prvý"), QStringLiteral("Fotky 2003"),
-                                        QString::fromUtf8("Staré filmy")}));
+    EXPECT_EQ(GridNames(), (QStringList{QString::fromUtf8("Prvý"), QStringLiteral("Fotky_2003"),
+                                        QString::fromUtf8("Staré_filmy")}));
     EXPECT_EQ(m_harness.Query().RecordCount(), 3);
     EXPECT_EQ(m_harness.LabelText("Label2"), QStringLiteral("1 / 3"));
     // One movie volume: its dialog, as after a scan, named; no question first.
     EXPECT_EQ(m_askedFor, QStringList{QString::fromUtf8("Staré filmy")});
     EXPECT_EQ(Column(3, kMOV_FLAG), Cp1250ToUtf8(SplitFlagString(kChosenFlags).movFlag));
-    EXPECT_EQ(Column(2, kPOZIC), "Peter Novák");  // CdCat's <borrow>
+    EXPECT_EQ(Column(2, kPOZIC), "Peter_Novák");  // CdCat's <borrow>, masked as the lending masks it
     EXPECT_EQ(m_progress.maximum, 2);
     EXPECT_EQ(m_progress.searched, 2);
     EXPECT_EQ(m_progress.ended, 1);
@@ -149,7 +149,7 @@ TEST_F(ImportWindowTest, StopKeepsTheVolumesAddedAndSaysSo)
                                                 "Nespracovaných diskov: 1")))
         << text.toStdString();
     EXPECT_EQ(m_harness.Prompts().ShownPrompts().back().icon, Prompts::Icon::Warning);
-    EXPECT_EQ(GridNames(), (QStringList{QString::fromUtf8("Prvý"), QStringLiteral("Fotky 2003")}));
+    EXPECT_EQ(GridNames(), (QStringList{QString::fromUtf8("Prvý"), QStringLiteral("Fotky_2003")}));
     EXPECT_TRUE(m_askedFor.isEmpty());  // the film was not reached
     EXPECT_EQ(m_progress.ended, 1);
 }
