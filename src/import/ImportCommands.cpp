@@ -5,6 +5,7 @@
 #include "commands/MainWindowHost.h"
 #include "commands/MainWindowParts.h"
 #include "lending/MovFlag.h"
+#include "search/prog_f.h"
 #include "shared/Progress.h"
 
 namespace mavora {
@@ -46,7 +47,23 @@ void MakeImportWindows(MainWindowHost& host)
     ImportWindows& windows = parts.Get<ImportWindows>();
     windows.chooseFile = [&host] { return RunImportFileDialog(host.Window()); };
     if (TMovFlagF* dialog = parts.Find<TMovFlagF>()) {
-        windows.askMovieFlags = [dialog](const QString& volumeName) -> std::optional<std::string> {
+        ProgressWindow* progress = parts.Find<ProgressWindow>();
+        windows.askMovieFlags = [dialog, progress](const QString& volumeName) -> std::optional<std::string> {
+            // The progress window stays on top of every window: it steps
+            // aside while the question is open, or it would cover it.
+            TProgF* shown = progress != nullptr ? progress->Window() : nullptr;
+            if (shown != nullptr) {
+                shown->hide();
+            }
+            struct ShowAgain {
+                TProgF* window;
+                ~ShowAgain()
+                {
+                    if (window != nullptr) {
+                        window->show();
+                    }
+                }
+            } showAgain{shown};
             const QString message = QString::fromUtf8("Importovaný disk „%1“ bol rozpoznaný ako filmový.\r"
                                                       "Stlačením \"Ok\" potvrďte správnosť údajov.")
                                         .arg(volumeName);
