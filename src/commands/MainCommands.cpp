@@ -15,6 +15,7 @@ void RegisterIntakeCommands(CommandRegistry& registry);
 void RegisterMaintenanceCommands(CommandRegistry& registry);
 void RegisterCompareCommands(CommandRegistry& registry);
 void RegisterFinderCommands(CommandRegistry& registry);
+void RegisterImportCommands(CommandRegistry& registry);
 
 CommandRegistry MainCommands()
 {
@@ -25,6 +26,7 @@ CommandRegistry MainCommands()
     RegisterMaintenanceCommands(registry);
     RegisterCompareCommands(registry);
     RegisterFinderCommands(registry);
+    RegisterImportCommands(registry);
     return registry;
 }
 

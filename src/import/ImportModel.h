@@ -54,7 +54,19 @@ struct ImportBook {
 class ImportRefusal : public Failure {
 public:
     ImportRefusal(const std::string& file, const std::string& place, const std::string& problem)
-        : Failure(file + (place.empty() ? "" : ": " + place) + ": " + problem) {}
+        : Failure(file + (place.empty() ? "" : ": " + place) + ": " + problem),
+          m_file(file),
+          m_place(place),
+          m_problem(problem) {}
+    // The parts of the message, for a window that words it in its own language.
+    const std::string& File() const { return m_file; }
+    const std::string& Place() const { return m_place; }
+    const std::string& Problem() const { return m_problem; }
+
+private:
+    std::string m_file;
+    std::string m_place;
+    std::string m_problem;
 };
 
 enum class Format { Auto, CdCat, Vvv, Cathy, WhereIsIt };

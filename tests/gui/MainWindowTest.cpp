@@ -65,8 +65,8 @@ TEST_F(MainWindowTest, EmptyCatalogueOpensWithCommandsThatNeedRecordsDisabled)
         EXPECT_FALSE(harness.Action(name)->isEnabled()) << name;
     }
     EXPECT_FALSE(harness.Find<QPushButton>("BitBtn1")->isEnabled());
-    for (const char* name : {"Nov1", "Refresh1", "Skona1", "Oprograme1", "Koniec1", "Poian1", "Vpispoianch1",
-                             "Hadapecilne1", "Reindexcia1"}) {
+    for (const char* name : {"Nov1", "Import1", "Refresh1", "Skona1", "Oprograme1", "Koniec1", "Poian1",
+                             "Vpispoianch1", "Hadapecilne1", "Reindexcia1"}) {
         EXPECT_TRUE(harness.Action(name)->isEnabled()) << name;
     }
     EXPECT_FALSE(harness.Find<QMenu>("SERVIS1")->menuAction()->isVisible());

@@ -32,6 +32,7 @@ const std::vector<MenuLayout> kMenus = {
       {"SQLprkaz1", "&SQL príkaz...\tCtrl+Q"},
       {"Reindexcia1", "&Reindexácia...\tCtrl+Y"},
       {"Export1", "&Export...\tCtrl+X"},
+      {"Import1", "&Import..."},
       {"tatistika1", "Štatistika...\tCtrl+T"},
       {"Duplicity1", "Duplicity..."},
       {"N1", ""},

@@ -324,7 +324,7 @@ TEST_F(SqlMenuTest, ValuesOfAJoinOrAggregateAreShownReadOnlyUntilRefresh) {
     // Nothing that would change a record runs; what only reads stays.
     m_form->Databza1Click();
     m_form->Prvok1Click();
-    for (const char* item : {"Nov1", "Uprav1", "Vyma1", "Poian1", "Reindexcia1"})
+    for (const char* item : {"Nov1", "Import1", "Uprav1", "Vyma1", "Poian1", "Reindexcia1"})
         EXPECT_FALSE(m_harness.Action(item)->isEnabled()) << item;
     for (const char* item : {"Hada1", "Export1", "tatistika1", "SQLprkaz1", "Refresh1", "Skona1"})
         EXPECT_TRUE(m_harness.Action(item)->isEnabled()) << item;
