@@ -40,6 +40,13 @@ struct MemoLine {
     int commas = 0;
     std::array<uint32_t, 6> comma{};
     uint32_t nameStart = 0;
+    // Only in a walk that asks for comma bits (ForEach<true>), for a plain
+    // line of up to 64 bytes: its commas as bits (bit i: a comma at offset i
+    // of text), in place of commas and comma[], which that walk leaves
+    // unfilled for such a line (so PlainToken and PlainName do not apply).
+    // A reader that wants only a few tokens picks them from the bits without
+    // the walk storing every offset.
+    uint64_t commaBits = 0;
 
     int PlainTokenCount() const { return text.empty() ? 0 : commas + 1; }
     // Token i of a plain line (i < PlainTokenCount() and i <= 5).
@@ -61,7 +68,9 @@ class MemoLineReader {
 public:
     // Calls onLine(const MemoLine&) for each line of memo in order; onLine
     // returns false to stop the walk. Returns false when it was stopped.
-    template <typename OnLine>
+    // With CommaBits, plain lines of up to 64 bytes give commaBits instead
+    // of commas and comma[] (see MemoLine).
+    template <bool CommaBits = false, typename OnLine>
     bool ForEach(std::string_view memo, OnLine&& onLine);
 
 private:
@@ -82,7 +91,7 @@ private:
     std::vector<uint64_t> m_breaks, m_commas, m_special, m_separators;
 };
 
-template <typename OnLine>
+template <bool CommaBits, typename OnLine>
 bool MemoLineReader::ForEach(std::string_view memo, OnLine&& onLine) {
     Build(memo);
     const size_t n = memo.size();
@@ -104,18 +113,22 @@ bool MemoLineReader::ForEach(std::string_view memo, OnLine&& onLine) {
             } else {
                 uint64_t commas = Window(m_commas.data(), start) & inLine;
                 const size_t firstComma = commas != 0 ? size_t(__builtin_ctzll(commas)) : length;
-                // Taken one by one (a line has few commas, and a popcount
-                // instruction cannot be taken for granted), unrolled for the
-                // six whose offsets are kept.
-                int count = 0;
-                const auto take = [&] {
-                    line.comma[size_t(count++)] = uint32_t(__builtin_ctzll(commas));
-                    commas &= commas - 1;
-                    return commas != 0;
-                };
-                if (commas != 0 && take() && take() && take() && take() && take() && take())
-                    for (; commas != 0; commas &= commas - 1) ++count;
-                line.commas = count;
+                if constexpr (CommaBits) {
+                    line.commaBits = commas;
+                } else {
+                    // Taken one by one (a line has few commas, and a popcount
+                    // instruction cannot be taken for granted), unrolled for the
+                    // six whose offsets are kept.
+                    int count = 0;
+                    const auto take = [&] {
+                        line.comma[size_t(count++)] = uint32_t(__builtin_ctzll(commas));
+                        commas &= commas - 1;
+                        return commas != 0;
+                    };
+                    if (commas != 0 && take() && take() && take() && take() && take() && take())
+                        for (; commas != 0; commas &= commas - 1) ++count;
+                    line.commas = count;
+                }
                 // The path ends at the first comma; its name after the last separator before it.
                 const uint64_t inPath = firstComma >= 64 ? ~uint64_t(0) : (uint64_t(1) << firstComma) - 1;
                 const uint64_t separators = Window(m_separators.data(), start) & inPath;
@@ -133,21 +146,21 @@ bool MemoLineReader::ForEach(std::string_view memo, OnLine&& onLine) {
 }
 
 // The lines of memo through a reader of this thread's own.
-template <typename OnLine>
+template <bool CommaBits = false, typename OnLine>
 bool ForEachMemoLine(std::string_view memo, OnLine&& onLine) {
     thread_local MemoLineReader reader;
     thread_local bool busy = false;
     if (busy) {
         // Called again from inside onLine: the rows in use must stay.
         MemoLineReader own;
-        return own.ForEach(memo, onLine);
+        return own.ForEach<CommaBits>(memo, onLine);
     }
     busy = true;
     struct Release {
         bool& busy;
         ~Release() { busy = false; }
     } release{busy};
-    return reader.ForEach(memo, onLine);
+    return reader.ForEach<CommaBits>(memo, onLine);
 }
 
 // The bounds of the line that holds a given offset, for a search that finds

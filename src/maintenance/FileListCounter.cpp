@@ -39,8 +39,25 @@ void FileListCounter::Count(std::string_view memo, RecordTally& tally) {
     m_names.clear();
     int64_t files = 0;
     int64_t bytes = 0;
-    const bool whole = ForEachMemoLine(memo, [&](const MemoLine& line) {
-        if (line.plain) {
+    const bool whole = ForEachMemoLine<true>(memo, [&](const MemoLine& line) {
+        if (line.plain && line.text.size() <= 64) {
+            // The same from the comma bits: drop the first two commas; the
+            // size follows the third, or the fifth when there is one.
+            uint64_t third = line.commaBits;
+            third &= third - 1;
+            third &= third - 1;
+            if (third == 0) return Failed(line.text, tally);
+            uint64_t fifth = third & (third - 1);
+            fifth &= fifth - 1;
+            const uint64_t from = fifth != 0 ? fifth : third;
+            const uint64_t next = from & (from - 1);
+            const size_t start = size_t(line.text.data() - memo.data());
+            const size_t end = next != 0 ? size_t(__builtin_ctzll(next)) : line.text.size();
+            bytes = SaturatingAdd(bytes, SizeTokenAt(memo, start + size_t(__builtin_ctzll(from)) + 1, start + end));
+            // The name ends at the first comma (PlainName reads comma[]).
+            const size_t nameEnd = size_t(__builtin_ctzll(line.commaBits));
+            m_names.emplace_back(line.text.data() + line.nameStart, nameEnd - line.nameStart);
+        } else if (line.plain) {
             // Its tokens lie between its commas: the size is token 6 (after
             // the fifth comma) of a line of six or more, else token 4.
             if (line.commas < 3) return Failed(line.text, tally);

@@ -69,6 +69,23 @@ TEST(MemoLinesTest, AgreesWithSplitMemoLinesAndSplitCommaText) {
         });
         ASSERT_EQ(seen, expected) << "round " << round;
         ASSERT_EQ(SplitMemoLines(memo), expected) << "round " << round;
+        // The walk that gives short plain lines as comma bits: the same
+        // lines, the bits where the commas are, the same name start.
+        std::vector<std::string> seenWithBits;
+        ForEachMemoLine<true>(memo, [&](const MemoLine& line) {
+            seenWithBits.emplace_back(line.text);
+            if (line.plain && line.text.size() <= 64) {
+                uint64_t bits = 0;
+                for (size_t at = 0; at < line.text.size(); ++at)
+                    if (line.text[at] == ',') bits |= uint64_t(1) << at;
+                EXPECT_EQ(line.commaBits, bits) << line.text;
+                const std::string_view path = line.text.substr(0, line.text.find(','));
+                const size_t separator = path.find_last_of("\\:");
+                EXPECT_EQ(line.nameStart, separator == std::string_view::npos ? 0 : separator + 1) << line.text;
+            }
+            return true;
+        });
+        ASSERT_EQ(seenWithBits, expected) << "round " << round;
     }
 }
 
