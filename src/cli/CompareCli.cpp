@@ -5,7 +5,7 @@
 #include "cli/CtrlC.h"
 #include "cli/DiscArgs.h"
 #include "cli/LendingCli.h"
-#include "lending/QuietProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "shared/Failure.h"
 
 namespace mavora::cli {

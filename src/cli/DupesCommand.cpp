@@ -3,20 +3,20 @@
 #include <string_view>
 
 #include "cli/CommandLine.h"
-#include "cli/CsvWriter.h"
 #include "cli/CtrlC.h"
 #include "cli/LendingCli.h"
 #include "compare/DuplicateFiles.h"
 #include "lending/ReplaceFile.h"
-#include "maintenance/QuietWalkProgress.h"
+#include "catalogue/QuietProgress.h"
 #include "shared/Cp1250.h"
+#include "shared/Csv.h"
 
 namespace mavora::cli {
 namespace {
 
-class CtrlCProgress : public QuietWalkProgress {
+class CtrlCProgress : public QuietProgress {
 public:
-    using QuietWalkProgress::QuietWalkProgress;
+    using QuietProgress::QuietProgress;
     bool StopRequested() const override { return CtrlC::Pressed(); }
 };
 
@@ -48,7 +48,7 @@ int RunDupes(const DupesArgs& args, std::ostream& out) {
     // a time, so a report of millions of copies is not held twice.
     std::string csv;
     const auto field = [&csv](std::string_view text, char after) {
-        csv += CsvWriter::QuoteField(text);
+        AppendCsvField(csv, text);
         csv += after;
     };
     const bool toFile = !file.empty();
