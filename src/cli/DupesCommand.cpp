@@ -3,13 +3,13 @@
 #include <string_view>
 
 #include "cli/CommandLine.h"
-#include "shared/Csv.h"
 #include "cli/CtrlC.h"
 #include "cli/LendingCli.h"
 #include "compare/DuplicateFiles.h"
 #include "lending/ReplaceFile.h"
 #include "catalogue/QuietProgress.h"
 #include "shared/Cp1250.h"
+#include "shared/Csv.h"
 
 namespace mavora::cli {
 namespace {

@@ -10,7 +10,7 @@
 #include "intake/DiscIntake.h"
 #include "catalogue/MemoLines.h"
 #include "shared/Cp1250.h"
-#include "shared/Failure.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 namespace {
@@ -29,7 +29,7 @@ struct Entry {
 // The lines of a memo as entries; empty lines are skipped as every reader
 // skips them, and a line that cannot be mapped fails, naming where.
 void ReadEntries(std::string_view memo, std::vector<Entry>& entries, std::deque<std::string>& kept,
-                 const std::string& whose, int64_t expectedLines) {
+                 const std::string& whose, const std::string& whoseSlovak, int64_t expectedLines) {
     // Room for the lines at once: growing a vector of hundreds of thousands
     // of entries step by step costs more than reading them.
     entries.reserve(size_t(std::clamp<int64_t>(expectedLines, 0, int64_t(memo.size() / 8 + 1))));
@@ -67,8 +67,10 @@ void ReadEntries(std::string_view memo, std::vector<Entry>& entries, std::deque<
         }
         if (tokens == 0) return true;
         if (entry.path.data() == nullptr)
-            throw Failure(whose + ": file-list line " + std::to_string(lineNumber) + " cannot be read: \"" +
-                          Cp1250ToUtf8(line.text) + "\"");
+            throw WordedFailure(whose + ": file-list line " + std::to_string(lineNumber) + " cannot be read: \"" +
+                                    Cp1250ToUtf8(line.text) + "\"",
+                                whoseSlovak + ": riadok " + std::to_string(lineNumber) +
+                                    " zoznamu súborov sa nedá prečítať: „" + Cp1250ToUtf8(line.text) + "“");
         entries.push_back(entry);
         return true;
     });
@@ -148,12 +150,18 @@ Columns FindColumns(dbase::DbfTable& table) {
     Columns c{table.FieldIndex(kPORADIE), table.FieldIndex(kNAZOV_CD), table.FieldIndex(kCONT_MP3),
               table.FieldIndex(kSUBOROV_CD), table.FieldIndex(kSUBORY)};
     for (int index : {c.number, c.name, c.music, c.count, c.files})
-        if (index < 0) throw Failure(table.DbfPath().string() + ": the table lacks a column of the catalogue");
+        if (index < 0)
+            throw WordedFailure(table.DbfPath().string() + ": the table lacks a column of the catalogue",
+                                table.DbfPath().string() + ": tabuľke chýba niektorý stĺpec katalógu");
     return c;
 }
 
 std::string DiscLabel(int64_t number, const std::string& name) {
     return "disc " + std::to_string(number) + " \"" + Cp1250ToUtf8(name) + "\"";
+}
+
+std::string SlovakDiscLabel(int64_t number, const std::string& name) {
+    return "disk č. " + std::to_string(number) + " „" + Cp1250ToUtf8(name) + "“";
 }
 
 }  // namespace
@@ -166,7 +174,8 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
     dbase::DbfTable* table = query.Table();
     const ResultSet::Bookmark bookmark = query.GetBookmark();
     if (table == nullptr || bookmark == ResultSet::kNoBookmark)
-        throw Failure("there is no disc of the catalogue selected to compare");
+        throw WordedFailure("there is no disc of the catalogue selected to compare",
+                            "nie je vybraný žiadny disk katalógu, s ktorým by sa porovnávalo");
     const Columns columns = FindColumns(*table);
 
     DiscComparison result;
@@ -184,10 +193,12 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
 
     std::vector<Entry> stored;
     std::deque<std::string> kept;
-    ReadEntries(storedMemo, stored, kept, label, result.storedCount);
+    ReadEntries(storedMemo, stored, kept, label, SlovakDiscLabel(result.discNumber, result.discName),
+                result.storedCount);
 
     if (!progress.BeginProgress(int(std::min<int64_t>(result.storedCount, INT32_MAX)), true, false))
-        throw Failure("the progress display could not be opened; nothing was compared");
+        throw WordedFailure("the progress display could not be opened; nothing was compared",
+                            "priebeh sa nepodarilo zobraziť; nič sa neporovnalo");
     ScanCollector collector;
     {
         EndProgressOnExit end(progress);
@@ -197,7 +208,8 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
         try {
             const bool complete = scanner.Execute(collector);
             if (!complete)
-                throw Failure(scanner.LastError() + "; the walk did not reach every entry, nothing was compared");
+                throw WordedFailure(scanner.LastError() + "; the walk did not reach every entry, nothing was compared",
+                                    scanner.LastError() + "; prechod nedošiel ku všetkým položkám, nič sa neporovnalo");
         } catch (const WalkStopped&) {
             result.stopped = true;
             return result;
@@ -211,7 +223,8 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
 
     if (!result.memoUnchanged) {
         std::vector<Entry> walked;
-        ReadEntries(walkedMemo, walked, kept, "the walk of " + scanner.RootPath(), result.entryCount);
+        ReadEntries(walkedMemo, walked, kept, "the walk of " + scanner.RootPath(),
+                    "prechod oblasti " + scanner.RootPath(), result.entryCount);
 
         // A disc that changed a little lists nearly every entry in the same
         // order as before (the walk's order is fixed): each walked entry is
@@ -266,25 +279,36 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
 
 StoreResult StoreComparison(ResultSet& query, const DiscComparison& comparison) {
     const std::string label = DiscLabel(comparison.discNumber, comparison.discName);
-    if (comparison.stopped) throw Failure("the comparison of " + label + " was stopped; nothing was updated");
+    const std::string slovak = SlovakDiscLabel(comparison.discNumber, comparison.discName);
+    if (comparison.stopped)
+        throw WordedFailure("the comparison of " + label + " was stopped; nothing was updated",
+                            "porovnanie disku č. " + std::to_string(comparison.discNumber) + " „" +
+                                Cp1250ToUtf8(comparison.discName) + "“ bolo zastavené; nič sa neuložilo");
     dbase::DbfTable* table = query.Table();
-    if (table == nullptr) throw Failure("the catalogue is not open as a table; nothing was updated");
+    if (table == nullptr)
+        throw WordedFailure("the catalogue is not open as a table; nothing was updated",
+                            "katalóg nie je otvorený ako tabuľka; nič sa neuložilo");
     const Columns columns = FindColumns(*table);
     const uint32_t recno = comparison.recordNumber;
     if (!query.GotoBookmark(recno))
-        throw Failure(label + " is no longer in the catalogue; nothing was updated");
+        throw WordedFailure(label + " is no longer in the catalogue; nothing was updated",
+                            slovak + " už v katalógu nie je; nič sa neuložilo");
     if (comparison.RecordUpToDate()) return StoreResult::UpToDate;
 
     // A first look outside the lock, for a clear message: the record must
     // still be this disc. The engine's Update checks the columns it writes
     // again under the write lock.
     const dbase::DbfRecord now = table->Read(recno);
-    if (now.IsDeleted()) throw Failure(label + " was deleted meanwhile; nothing was updated");
+    if (now.IsDeleted())
+        throw WordedFailure(label + " was deleted meanwhile; nothing was updated",
+                            slovak + " medzitým niekto vymazal; nič sa neuložilo");
     if (now.GetText(columns.number) != comparison.storedRecord.GetText(columns.number))
-        throw Failure(label + " was renumbered meanwhile; nothing was updated");
+        throw WordedFailure(label + " was renumbered meanwhile; nothing was updated",
+                            slovak + " medzitým niekto prečísloval; nič sa neuložilo");
     for (int column : {columns.files, columns.count, columns.music})
         if (now.GetText(column) != comparison.storedRecord.GetText(column))
-            throw Failure(label + " was changed by another program since it was compared; nothing was updated");
+            throw WordedFailure(label + " was changed by another program since it was compared; nothing was updated",
+                                slovak + " od porovnania zmenil iný program; nič sa neuložilo");
 
     dbase::DbfRecord changed = comparison.storedRecord;
     changed.SetInteger(columns.count, comparison.entryCount);
@@ -293,7 +317,7 @@ StoreResult StoreComparison(ResultSet& query, const DiscComparison& comparison) 
     try {
         table->Update(recno, comparison.storedRecord, changed);
     } catch (const Failure& e) {
-        throw Failure(label + " was not updated: " + e.what());
+        throw WordedFailure(label + " was not updated: " + e.what(), slovak + " sa neuložil: " + ShownText(e));
     }
     // The result set keeps record bytes in a cache: an Edit reads the
     // record anew from the file into it, and the Cancel tells the bound

@@ -10,7 +10,7 @@
 #include "catalogue/FileListLine.h"
 #include "catalogue/MemoLines.h"
 #include "shared/Cp1250.h"
-#include "shared/Failure.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 namespace {
@@ -180,7 +180,8 @@ struct Candidate {
 DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& request, Progress& progress) {
     DuplicateOutcome outcome;
     if (!progress.BeginProgress(query.RecordCount(), true, true))
-        throw Failure("the progress display could not be opened; nothing was searched");
+        throw WordedFailure("the progress display could not be opened; nothing was searched",
+                            "priebeh sa nepodarilo zobraziť; nič sa nehľadalo");
     EndProgressOnExit end(progress);
     const auto& upper = UpperTable();
 
@@ -208,7 +209,9 @@ DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& reques
     if (query.RecordCount() > 0) {
         for (query.First(); !query.Eof(); query.Next()) {
             const uint32_t disc = uint32_t(outcome.discs.size());
-            if (disc > kDiscMask) throw Failure("the catalogue holds more discs than duplicates can be sought among");
+            if (disc > kDiscMask)
+                throw WordedFailure("the catalogue holds more discs than duplicates can be sought among",
+                                    "katalóg má viac diskov, než medzi koľkými sa dajú hľadať duplicity");
             outcome.discs.push_back({query.GetInteger(kPORADIE), query.GetText(kNAZOV_CD), query.GetBookmark()});
             query.GetMemoText(kSUBORY, memo);
             lines.clear();

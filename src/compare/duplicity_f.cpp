@@ -14,6 +14,7 @@
 
 #include "shared/Libr.h"
 #include "shared/QtText.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 namespace {
@@ -119,7 +120,7 @@ void TDuplicityF::BitBtn1Click() {
         m_outcome = DuplicateOutcome{};
         ShowOutcome();
         Status->setText(QStringLiteral("Hľadanie zlyhalo."));
-        ShowGeneralFailure(QStringLiteral("Duplicity sa nepodarilo nájsť:\n") + QString::fromUtf8(failure.what()));
+        ShowGeneralFailure(QStringLiteral("Duplicity sa nepodarilo nájsť:\n") + QString::fromStdString(ShownText(failure)));
         return;
     }
     ShowOutcome();

@@ -14,6 +14,7 @@
 #include "shared/Libr.h"
 #include "shared/Prompts.h"
 #include "shared/QtText.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora {
 namespace {
@@ -141,7 +142,7 @@ void TPorovnajF::BitBtn1Click() {
         m_comparison = CompareDisc(m_query, scanner, m_progress);
     } catch (const std::exception& failure) {
         Status->setText(QStringLiteral("Porovnanie zlyhalo."));
-        ShowGeneralFailure(QStringLiteral("Disk sa nepodarilo porovnať:\n") + QString::fromUtf8(failure.what()));
+        ShowGeneralFailure(QStringLiteral("Disk sa nepodarilo porovnať:\n") + QString::fromStdString(ShownText(failure)));
         return;
     }
     ShowComparison();
@@ -164,7 +165,7 @@ void TPorovnajF::BitBtn2Click() {
         StoreComparison(m_query, *m_comparison);
     } catch (const std::exception& failure) {
         Status->setText(QStringLiteral("Zoznam sa neuložil, záznam ostal, ako bol."));
-        ShowGeneralFailure(QStringLiteral("Zoznam súborov sa nepodarilo uložiť:\n") + QString::fromUtf8(failure.what()));
+        ShowGeneralFailure(QStringLiteral("Zoznam súborov sa nepodarilo uložiť:\n") + QString::fromStdString(ShownText(failure)));
         return;
     }
     m_stored = true;

@@ -205,6 +205,27 @@ TEST_F(PorovnajWindowTest, ZavrietOrNoOrStopStoresNothing) {
     EXPECT_EQ(m_folder.ReadFile("main.dbt"), dbt);
 }
 
+TEST_F(PorovnajWindowTest, ADiscDeletedBeforeAktualizovatIsRefusedInSlovakAndNothingIsStored) {
+    std::string dbf, dbt;
+    m_harness.Prompts().ExpectQuestion(QStringLiteral("Nahradiť"), Prompts::Answer::Yes);
+    m_harness.Prompts().ExpectMessage(QStringLiteral("Zoznam súborov sa nepodarilo uložiť:\n"
+                                                     "disk č. 1 „Prvý“ medzitým niekto vymazal; nič sa neuložilo"));
+    RunWindow([&] {
+        ResultSet other;
+        other.SetDatabaseDir(m_folder.Folder());
+        other.SetSql(kCatalogueSql);
+        other.Open();
+        ASSERT_TRUE(other.Locate(kPORADIE, "1"));
+        other.Delete();
+        dbf = m_folder.ReadFile("main.dbf");
+        dbt = m_folder.ReadFile("main.dbt");
+        m_window->BitBtn2->click();
+        EXPECT_EQ(m_window->Status->text(), QStringLiteral("Zoznam sa neuložil, záznam ostal, ako bol."));
+    });
+    EXPECT_EQ(m_folder.ReadFile("main.dbf"), dbf);
+    EXPECT_EQ(m_folder.ReadFile("main.dbt"), dbt);
+}
+
 TEST_F(PorovnajWindowTest, AnAreaThatCannotBeWalkedIsReportedInSlovakAndNothingIsShown) {
     const std::filesystem::path missing = m_tree.Path() / "nie je";
     m_window->SetAreaSource([missing] { return std::vector<Volume>{{"X", missing.string(), "X"}}; });

@@ -9,6 +9,7 @@
 #include "CompareFixture.h"
 #include "catalogue/CatalogueCheck.h"
 #include "shared/Cp1250.h"
+#include "shared/WordedFailure.h"
 
 using namespace mavora;
 using namespace mavora::testing;
@@ -243,26 +244,27 @@ TEST(DiscCompare, UpdateRefusesADiscDeletedOrChangedMeanwhileAndChangesNothing) 
         const char* what;
         std::function<void(ResultSet& other)> meanwhile;
         const char* message;
+        const char* slovak;
     };
     const Case cases[] = {
-        {"deleted", [](ResultSet& o) { o.Delete(); }, "deleted"},
+        {"deleted", [](ResultSet& o) { o.Delete(); }, "deleted", "medzitým niekto vymazal; nič sa neuložilo"},
         {"its list updated by another program",
          [](ResultSet& o) {
              o.SetMemoText(kSUBORY, "\\other.txt,A---,1.1.2000,1\r\n");
              o.Post();
          },
-         "changed"},
+         "changed", "od porovnania zmenil iný program; nič sa neuložilo"},
         {"its count changed by another program",
          [](ResultSet& o) {
              o.SetInteger(kSUBOROV_CD, 7);
              o.Post();
          },
-         "changed"},
+         "changed", "od porovnania zmenil iný program; nič sa neuložilo"},
         {"renumbered", [](ResultSet& o) {
              o.SetInteger(kPORADIE, 9);
              o.Post();
          },
-         "renumbered"},
+         "renumbered", "medzitým niekto prečísloval; nič sa neuložilo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,6 +290,7 @@ TEST(DiscCompare, UpdateRefusesADiscDeletedOrChangedMeanwhileAndChangesNothing) 
         } catch (const Failure& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("nothing was updated"), std::string::npos) << e.what();
+            EXPECT_NE(ShownText(e).find(c.slovak), std::string::npos) << ShownText(e);
         }
         EXPECT_EQ(ReadBytes(catalogue.Dir() / "main.dbf"), before);
     }
