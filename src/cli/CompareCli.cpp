@@ -9,15 +9,6 @@
 #include "shared/Failure.h"
 
 namespace mavora::cli {
-namespace {
-
-class CtrlCStop : public QuietProgress {
-public:
-    bool StopRequested() const override { return CtrlC::Pressed(); }
-};
-
-}  // namespace
-
 DiscComparison CompareDiscOnCommandLine(ResultSet& query, const std::string& dir, const std::string& number,
                                         const std::string& path) {
     RequireGiven(dir, "DIR");
@@ -27,7 +18,7 @@ DiscComparison CompareDiscOnCommandLine(ResultSet& query, const std::string& dir
     Scanner scanner;
     scanner.SetRootPath(path);
     const CtrlC ctrlC;
-    CtrlCStop progress;
+    CtrlCProgress progress;
     DiscComparison comparison = CompareDisc(query, scanner, progress);
     if (comparison.stopped) throw Failure("stopped by Ctrl+C during the walk; nothing was compared");
     if (comparison.replacedNames > 0)

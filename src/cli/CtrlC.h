@@ -7,6 +7,8 @@
 // ever.
 #include <signal.h>
 
+#include "catalogue/QuietProgress.h"
+
 namespace mavora::cli {
 
 class CtrlC {
@@ -21,6 +23,13 @@ public:
 
 private:
     struct sigaction m_previous {};
+};
+
+// A walk nobody watches whose Stop! is Ctrl+C (while a CtrlC object lives).
+class CtrlCProgress : public QuietProgress {
+public:
+    using QuietProgress::QuietProgress;
+    bool StopRequested() const override { return CtrlC::Pressed(); }
 };
 
 }  // namespace mavora::cli

@@ -14,12 +14,6 @@
 namespace mavora::cli {
 namespace {
 
-class CtrlCProgress : public QuietProgress {
-public:
-    using QuietProgress::QuietProgress;
-    bool StopRequested() const override { return CtrlC::Pressed(); }
-};
-
 struct DupesArgs {
     std::string dir;
     DuplicateRequest request;

@@ -12,13 +12,6 @@
 namespace mavora::cli {
 namespace {
 
-// The export's Stop! is Ctrl+C.
-class CtrlCProgress : public QuietProgress {
-public:
-    using QuietProgress::QuietProgress;
-    bool StopRequested() const override { return CtrlC::Pressed(); }
-};
-
 struct ExportArgs {
     std::string dir;
     std::string file;
