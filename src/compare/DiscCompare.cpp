@@ -9,6 +9,7 @@
 #include "catalogue/FileListLine.h"
 #include "intake/DiscIntake.h"
 #include "catalogue/MemoLines.h"
+#include "shared/EndProgressOnExit.h"
 #include "shared/Cp1250.h"
 #include "shared/WordedFailure.h"
 
@@ -126,17 +127,6 @@ public:
         m_progress.StepProgress(1, 0);
         if (m_progress.StopRequested()) throw WalkStopped{};
     }
-
-private:
-    Progress& m_progress;
-};
-
-class EndProgressOnExit {
-public:
-    explicit EndProgressOnExit(Progress& progress) : m_progress(progress) {}
-    ~EndProgressOnExit() { m_progress.EndProgress(); }
-    EndProgressOnExit(const EndProgressOnExit&) = delete;
-    EndProgressOnExit& operator=(const EndProgressOnExit&) = delete;
 
 private:
     Progress& m_progress;

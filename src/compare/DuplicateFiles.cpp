@@ -9,6 +9,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
 #include "catalogue/MemoLines.h"
+#include "shared/EndProgressOnExit.h"
 #include "shared/Cp1250.h"
 #include "shared/WordedFailure.h"
 
@@ -155,17 +156,6 @@ void SortKeys(FileKey* first, FileKey* last, int shift) {
     }
     for (size_t b = 0; b < 256; ++b) SortKeys(first + start[b], first + start[b + 1], shift - 8);
 }
-
-class EndProgressOnExit {
-public:
-    explicit EndProgressOnExit(Progress& progress) : m_progress(progress) {}
-    ~EndProgressOnExit() { m_progress.EndProgress(); }
-    EndProgressOnExit(const EndProgressOnExit&) = delete;
-    EndProgressOnExit& operator=(const EndProgressOnExit&) = delete;
-
-private:
-    Progress& m_progress;
-};
 
 // The candidate copies of one disc's memo that the walk kept.
 struct Candidate {
