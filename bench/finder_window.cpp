@@ -53,6 +53,7 @@ public:
     void Databza1Click() override {}
     void Prvok1Click() override {}
     void DBGrid1ColEnter() override {}
+    void ShowFileListRow(int) override {}
 
     QWidget window;
     ResultSet query;

@@ -685,6 +685,18 @@ void TMavoraForm::BitBtn1Click()
     }
 }
 
+void TMavoraForm::ShowFileListRow(int row)
+{
+    BitBtn1Click();
+    if (QTreeWidgetItem* item = m_listView->topLevelItem(row)) {
+        m_listView->setCurrentItem(item);
+        m_listView->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    }
+    raise();
+    activateWindow();
+    m_listView->setFocus();
+}
+
 void TMavoraForm::Oprograme1Click()
 {
     if (TAboutBox* about = m_parts.Find<TAboutBox>()) {

@@ -69,6 +69,7 @@ public:
     void Prvok1Click() override;
     // Position, count, name and the lent mark of the selected record.
     void DBGrid1ColEnter() override;
+    void ShowFileListRow(int row) override;
     void Refresh1Click();
     void Skona1Click();
     void BitBtn1Click();

@@ -60,7 +60,8 @@ void PrintHelp(std::ostream& out) {
            "\n"
            "Exit status: 0 done; 1 the operation failed, with one line on stderr naming\n"
            "the file and the problem; 2 the command line is wrong, with the usage on stderr;\n"
-           "5 find ran and found nothing.\n";
+           "3 scan stored a walk that could not list every folder; 4 diff found\n"
+           "differences; 5 find ran and found nothing.\n";
 }
 
 // The failure's text on one line.

@@ -38,6 +38,11 @@ public:
     virtual void Prvok1Click() = 0;
     // Position, name and lent mark of the selected record.
     virtual void DBGrid1ColEnter() = 0;
+    // Fills the file list with the selected record's files, as "Zobraz
+    // súbory" does, and selects row `row` of it (the list leaves out empty
+    // lines), scrolled to the middle; the main window comes forward with the
+    // list focused.
+    virtual void ShowFileListRow(int row) = 0;
 
 protected:
     MainWindowHost() = default;

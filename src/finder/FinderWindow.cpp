@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -13,15 +14,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileListLine.h"
@@ -467,6 +470,7 @@ void FinderWindow::closeEvent(QCloseEvent* event) {
     }
     if (m_running) {
         ++m_generation;
+        DropArrived();
         m_running = false;
         ShowStatus(QStringLiteral("Hľadanie bolo zastavené."));
     }
@@ -517,6 +521,7 @@ std::optional<FindQuery> FinderWindow::ReadQuery(QString& problem) const {
 void FinderWindow::StartSearch() {
     m_pause->stop();
     ++m_generation;
+    DropArrived();
     m_model->Clear();
     QString problem;
     std::optional<FindQuery> query = ReadQuery(problem);
@@ -557,6 +562,12 @@ void FinderWindow::Post(int generation, std::function<void()> onGui) {
 }
 
 void FinderWindow::Work() {
+    // The search gives way to the window's own thread: on a busy machine a
+    // key typed is shown before the next slice of the walk runs. (On Linux
+    // the nice value of a thread id is that thread's alone.)
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+    if (errno == 0) setpriority(PRIO_PROCESS, id_t(gettid()), std::min(nice + 5, 19));
     for (;;) {
         Request request;
         {
@@ -587,11 +598,8 @@ void FinderWindow::Work() {
         const auto started = std::chrono::steady_clock::now();
         try {
             const FindOutcome outcome =
-                FindFiles(request.dir, request.query, options, [this, generation](std::vector<FoundFile>& rows) {
-                    auto batch = std::make_shared<std::vector<FoundFile>>(std::move(rows));
-                    rows.clear();
-                    Post(generation, [this, generation, batch] { RowsArrived(generation, *batch); });
-                });
+                FindFiles(request.dir, request.query, options,
+                          [this, generation](std::vector<FoundFile>& rows) { Hand(generation, rows); });
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             Post(generation, [this, generation, outcome, seconds] { Finished(generation, outcome, seconds); });
@@ -610,18 +618,91 @@ void FinderWindow::Work() {
     }
 }
 
-void FinderWindow::RowsArrived(int generation, std::vector<FoundFile>& rows) {
-    if (generation != m_generation) return;
-    // Numbers and names as the table shows and saves them, without the
-    // blanks of their fixed-width fields.
-    for (FoundFile& row : rows) {
-        const auto first = row.number.find_first_not_of(' ');
-        row.number = first == std::string::npos ? std::string() : row.number.substr(first);
-        while (!row.number.empty() && row.number.back() == ' ') row.number.pop_back();
-        while (!row.discName.empty() && row.discName.back() == ' ') row.discName.pop_back();
+void FinderWindow::Hand(int generation, std::vector<FoundFile>& rows) {
+    {
+        std::lock_guard lock(m_rowsMutex);
+        if (m_incomingGeneration != generation) {
+            m_incoming.clear();
+            m_incomingGeneration = generation;
+        }
+        if (m_incoming.empty()) {
+            m_incoming.swap(rows);
+        } else {
+            m_incoming.insert(m_incoming.end(), std::make_move_iterator(rows.begin()),
+                              std::make_move_iterator(rows.end()));
+        }
+        rows.clear();
+        // One call waits in the queue at most, however fast batches come:
+        // a key typed meanwhile is not queued behind a train of them.
+        if (m_takePosted) return;
+        m_takePosted = true;
     }
-    m_model->Append(rows);
-    ShowStatus(QStringLiteral("Hľadá sa... nájdených zatiaľ: ") + Grouped(uint64_t(m_model->rowCount())));
+    QMetaObject::invokeMethod(this, [this] { Take(); }, Qt::QueuedConnection);
+}
+
+void FinderWindow::Take() {
+    {
+        std::lock_guard lock(m_rowsMutex);
+        m_takePosted = false;
+        if (m_incomingGeneration == m_generation) {
+            if (m_arrivedAt == m_arrived.size()) {
+                m_arrived.clear();
+                m_arrivedAt = 0;
+            }
+            m_arrived.insert(m_arrived.end(), std::make_move_iterator(m_incoming.begin()),
+                             std::make_move_iterator(m_incoming.end()));
+        }
+        m_incoming.clear();
+    }
+    if (!m_slicePosted) ShowSome();
+}
+
+void FinderWindow::DropArrived() {
+    m_arrived.clear();
+    m_arrivedAt = 0;
+    m_finishing.reset();
+}
+
+void FinderWindow::ShowSome() {
+    m_slicePosted = false;
+    // A slice is a few milliseconds: the table's insert, and its sort when
+    // one is chosen, grow with the rows already shown.
+    constexpr int kSliceRows = 64;
+    constexpr qint64 kSliceNs = 4'000'000;
+    QElapsedTimer spent;
+    spent.start();
+    std::vector<FoundFile> rows;
+    while (m_arrivedAt < m_arrived.size()) {
+        const size_t end = std::min(m_arrived.size(), m_arrivedAt + kSliceRows);
+        rows.clear();
+        for (; m_arrivedAt < end; ++m_arrivedAt) {
+            FoundFile& row = m_arrived[m_arrivedAt];
+            // Numbers and names as the table shows and saves them, without
+            // the blanks of their fixed-width fields.
+            const auto first = row.number.find_first_not_of(' ');
+            row.number = first == std::string::npos ? std::string() : row.number.substr(first);
+            while (!row.number.empty() && row.number.back() == ' ') row.number.pop_back();
+            while (!row.discName.empty() && row.discName.back() == ' ') row.discName.pop_back();
+            rows.push_back(std::move(row));
+        }
+        m_model->Append(rows);
+        if (spent.nsecsElapsed() >= kSliceNs) break;
+    }
+    if (m_arrivedAt < m_arrived.size()) {
+        m_slicePosted = true;
+        QMetaObject::invokeMethod(this, [this] { ShowSome(); }, Qt::QueuedConnection);
+    } else {
+        m_arrived.clear();
+        m_arrivedAt = 0;
+        if (m_finishing) {
+            const auto [outcome, seconds] = *m_finishing;
+            m_finishing.reset();
+            ShowFinished(outcome, seconds);
+            return;
+        }
+    }
+    if (m_running)
+        ShowStatus(QStringLiteral("Hľadá sa... nájdených zatiaľ: ") + Grouped(uint64_t(m_model->rowCount())));
 }
 
 void FinderWindow::IndexProgress(int percent) {
@@ -631,6 +712,17 @@ void FinderWindow::IndexProgress(int percent) {
 
 void FinderWindow::Finished(int generation, const FindOutcome& outcome, double seconds) {
     if (generation != m_generation) return;
+    // The last rows were handed over before this was posted; the end is
+    // told once they are in the table.
+    Take();
+    if (m_arrivedAt < m_arrived.size()) {
+        m_finishing.emplace(outcome, seconds);
+        return;
+    }
+    ShowFinished(outcome, seconds);
+}
+
+void FinderWindow::ShowFinished(const FindOutcome& outcome, double seconds) {
     m_running = false;
     QString text = QStringLiteral("Nájdených: ") + Grouped(outcome.found) + QStringLiteral(" (") + Seconds(seconds) +
                    QStringLiteral(" s)");
@@ -677,18 +769,7 @@ void FinderWindow::Reveal(int row) {
         for (uint32_t i = 0; i < found.line; ++i)
             if (ParseFileListLine(lines[i], entry) != ParseResult::Empty) ++shownRow;
 
-        QWidget* main = m_host.Window();
-        auto* showFiles = main->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
-        auto* list = main->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-        if (showFiles == nullptr || list == nullptr) return;
-        showFiles->click();
-        if (QTreeWidgetItem* item = list->topLevelItem(shownRow)) {
-            list->setCurrentItem(item);
-            list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
-        }
-        main->raise();
-        main->activateWindow();
-        list->setFocus();
+        m_host.ShowFileListRow(shownRow);
     } catch (const std::exception& failure) {
         ShowStatus(ToQString(ShownText(failure)));
     }

@@ -138,7 +138,16 @@ private:
     // The worker thread: runs the latest request, one at a time.
     void Work();
     void Post(int generation, std::function<void()> onGui);
-    void RowsArrived(int generation, std::vector<FoundFile>& rows);
+    // Rows from the worker: kept under the lock until the window's thread
+    // takes them (one queued call however many batches came meanwhile).
+    void Hand(int generation, std::vector<FoundFile>& rows);
+    void Take();
+    // Puts rows taken into the table in slices of a few milliseconds, each
+    // slice a queued call of its own, so keys and paints come in between.
+    void ShowSome();
+    // Rows of a search that gave way are not shown.
+    void DropArrived();
+    void ShowFinished(const FindOutcome& outcome, double seconds);
     void Finished(int generation, const FindOutcome& outcome, double seconds);
     void Failed(int generation, const QString& reason);
     void IndexProgress(int percent);
@@ -164,6 +173,13 @@ private:
     int m_generation = 0;
     bool m_running = false;
     bool m_placed = false;
+    // Rows taken from the worker, not in the table yet; the next one is
+    // m_arrived[m_arrivedAt].
+    std::vector<FoundFile> m_arrived;
+    size_t m_arrivedAt = 0;
+    bool m_slicePosted = false;
+    // The end of the search, shown once its last rows are in the table.
+    std::optional<std::pair<FindOutcome, double>> m_finishing;
 
     // Shared with the worker thread.
     std::mutex m_mutex;
@@ -174,6 +190,11 @@ private:
     // Only the window's end stops a build of the index: a search that gives
     // way to the next leaves the build to finish, as every search needs it.
     std::atomic<bool> m_closing{false};
+    // Rows handed over by the worker and the search they belong to.
+    std::mutex m_rowsMutex;
+    std::vector<FoundFile> m_incoming;
+    int m_incomingGeneration = -1;
+    bool m_takePosted = false;
     std::thread m_worker;
 };
 
