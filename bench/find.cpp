@@ -31,6 +31,7 @@ namespace {
 
 struct Run {
     double seconds = 0;
+    double cpu = 0;  // user and system time of the process
     long peakKb = 0;
     std::string out;  // the first bytes of stdout
     std::string err;
@@ -73,6 +74,8 @@ Run Spawn(const std::vector<std::string>& args) {
     ::wait4(pid, &status, 0, &usage);
     run.seconds = Seconds(start);
     run.peakKb = usage.ru_maxrss;
+    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     posix_spawn_file_actions_destroy(&actions);
     return run;
@@ -84,11 +87,13 @@ std::vector<Run> Best(const std::vector<std::vector<std::string>>& commands, int
     for (int i = 0; i < runs; ++i)
         for (size_t c = 0; c < commands.size(); ++c) {
             Run r = Spawn(commands[c]);
+            const double cpu = i == 0 ? r.cpu : std::min(best[c].cpu, r.cpu);
             if (i == 0 || r.seconds < best[c].seconds) {
                 const long peak = std::max(best[c].peakKb, r.peakKb);
                 best[c] = r;
                 best[c].peakKb = peak;
             }
+            best[c].cpu = cpu;
         }
     return best;
 }
@@ -152,9 +157,12 @@ long Count(const Run& r) {
     }
 }
 
+// Wall time decides; processor time (user and system, the least of the
+// runs) is shown beside it, as the machine may be shared.
 void Report(const char* what, const Run& mine, const Run& reference, const char* goal) {
-    std::printf("%-44s %8.3f s vs %8.3f s  ratio %.3f (goal %s)  peak RSS %ld MB\n", what, mine.seconds,
-                reference.seconds, mine.seconds / reference.seconds, goal, mine.peakKb / 1024);
+    std::printf("%-44s %8.3f s vs %8.3f s  ratio %.3f (goal %s)  cpu %.3f s vs %.3f s ratio %.3f  peak RSS %ld MB\n",
+                what, mine.seconds, reference.seconds, mine.seconds / reference.seconds, goal, mine.cpu, reference.cpu,
+                mine.cpu / reference.cpu, mine.peakKb / 1024);
 }
 
 }  // namespace
@@ -179,8 +187,12 @@ int main(int argc, char** argv) {
             std::filesystem::remove(dir / "main.idx");
             const Run b = Spawn({cli, "find", d, "no-such-name-anywhere"});
             const Run s = Spawn({cli, "search", d, "--file", "NO-SUCH-NAME-ANYWHERE"});
+            const double bCpu = i == 0 ? b.cpu : std::min(build[0].cpu, b.cpu);
+            const double sCpu = i == 0 ? s.cpu : std::min(build[1].cpu, s.cpu);
             if (i == 0 || b.seconds < build[0].seconds) build[0] = b;
             if (i == 0 || s.seconds < build[1].seconds) build[1] = s;
+            build[0].cpu = bCpu;
+            build[1].cpu = sCpu;
         }
         Report("index build (find, first run)", build[0], build[1], "<= 3");
         const double idx = double(std::filesystem::file_size(dir / "main.idx"));
