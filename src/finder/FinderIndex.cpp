@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "catalogue/Catalogue.h"
@@ -194,9 +194,10 @@ struct BuildWorker {
     std::unique_ptr<dbase::DbfTable> table;
     int memoFd = -1;
     std::string memo, scratch, prefix;
-    // One byte per trigram bit and one for windows over a line break; a
-    // byte store per window, no read-modify-write that would chain them.
-    std::vector<unsigned char> seen = std::vector<unsigned char>(kFinderFilterBits + 64, 0);
+    // One byte per trigram bit, and as many for windows over a line break
+    // (never read); a byte store per window, no read-modify-write that
+    // would chain them.
+    std::vector<unsigned char> seen = std::vector<unsigned char>(2 * kFinderFilterBits, 0);
     ~BuildWorker() {
         if (memoFd >= 0) ::close(memoFd);
     }
@@ -216,14 +217,16 @@ void FoldInPlace(char* p, size_t size, const unsigned char* fold) {
     if (asciiIsLower) {
         const __m128i below = _mm_set1_epi8('A' - 1), above = _mm_set1_epi8('Z' + 1), gap = _mm_set1_epi8(32);
         for (; i + 16 <= size; i += 16) {
+            // Bytes above 127 compare as negative: below 'A', left as they
+            // are for the table afterwards.
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            if (_mm_movemask_epi8(v) != 0) {
-                for (size_t k = i; k < i + 16; ++k) p[k] = static_cast<char>(fold[static_cast<unsigned char>(p[k])]);
-                continue;
-            }
             const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
             v = _mm_add_epi8(v, _mm_and_si128(upper, gap));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+            for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
+                const size_t k = i + size_t(__builtin_ctz(high));
+                p[k] = static_cast<char>(fold[static_cast<unsigned char>(p[k])]);
+            }
         }
     }
 #endif
@@ -232,17 +235,47 @@ void FoldInPlace(char* p, size_t size, const unsigned char* fold) {
 
 // Marks in seen the trigram bit of every three consecutive bytes of the
 // folded names p[0, size) ("\n" after each); a window over a line break
-// marks seen[kFinderFilterBits], which no text asks for. p[size] must be
-// readable.
+// marks a byte above kFinderFilterBits, which is never read (without a
+// branch: where the names end is not predictable). p[size] must be readable.
+#if defined(__x86_64__)
+// Eight windows at a time: each becomes a 32-bit lane (its bytes 0, 1, 2
+// and a zero), multiplied and shifted as FinderTrigramBit does; the stores
+// stay one byte each. p[size, size + 15] must be readable.
+__attribute__((target("avx2"))) size_t MarkTrigramsAvx2(const char* p, size_t size, unsigned char* seen) {
+    const __m256i windows = _mm256_setr_epi8(0, 1, 2, -1, 1, 2, 3, -1, 2, 3, 4, -1, 3, 4, 5, -1,  //
+                                             4, 5, 6, -1, 5, 6, 7, -1, 6, 7, 8, -1, 7, 8, 9, -1);
+    const __m256i lineBreak = _mm256_set1_epi8('\n');
+    const __m256i factor = _mm256_set1_epi32(int(0x9E3779B1u));
+    const __m256i over = _mm256_set1_epi32(int(kFinderFilterBits));
+    alignas(32) uint32_t bits[8];
+    size_t i = 0;
+    for (; i + 10 <= size; i += 8) {
+        const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        const __m256i t = _mm256_shuffle_epi8(bytes, windows);
+        // Lanes with a line break: not all zero after the compare.
+        const __m256i clean = _mm256_cmpeq_epi32(_mm256_cmpeq_epi8(t, lineBreak), _mm256_setzero_si256());
+        const __m256i bit = _mm256_srli_epi32(_mm256_mullo_epi32(t, factor), kFinderFilterShift);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bits), _mm256_or_si256(bit, _mm256_andnot_si256(clean, over)));
+        for (int k = 0; k < 8; ++k) seen[bits[k]] = 1;
+    }
+    return i;
+}
+#endif
+
 void MarkTrigrams(const char* p, size_t size, unsigned char* seen) {
-    for (size_t i = 0; i + 3 <= size; ++i) {
+    size_t i = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) i = MarkTrigramsAvx2(p, size, seen);
+#endif
+    for (; i + 3 <= size; ++i) {
         uint32_t t;
         std::memcpy(&t, p + i, 4);
         t &= 0xFFFFFFu;
         const uint32_t v = t ^ 0x0A0A0Au;  // a zero byte where a line break was
-        const bool overBreak = ((v - 0x010101u) & ~v & 0x808080u) != 0;
-        const uint32_t bit = (t * 0x9E3779B1u) >> kFinderFilterShift;
-        seen[overBreak ? kFinderFilterBits : bit] = 1;
+        const uint32_t overBreak = uint32_t(((v - 0x010101u) & ~v & 0x808080u) != 0);
+        static_assert(kFinderFilterBits == 1u << 12);
+        seen[((t * 0x9E3779B1u) >> kFinderFilterShift) | (overBreak << 12)] = 1;
     }
 }
 
@@ -261,7 +294,7 @@ void PackTrigrams(unsigned char* seen, uint64_t* words) {
 #endif
         words[w] = word;
     }
-    std::memset(seen, 0, kFinderFilterBits + 1);
+    std::memset(seen, 0, kFinderFilterBits);
 }
 
 // The task: reads the memos of job's records and makes their part of the index.
@@ -291,8 +324,10 @@ void MakeJob(BuildJob& job, BuildWorker& w, int memoField, bool dbase4, uint32_t
     for (const dbase::DbfRecord& record : job.records) {
         const uint32_t block = record.GetMemoBlock(memoField);
         std::string& memo = w.memo;
-        memo.clear();
+        // Read over the last memo: clearing it first would have the reader
+        // fill the whole length with zeros before every read.
         if (block != 0) w.table->ReadMemo(record, memoField, memo);
+        else memo.clear();
         uint32_t flags = 0;
         const uint64_t textOffset = uint64_t(block) * blockSize + (dbase4 ? dbase::format::kMemoDbase4BlockHeader : 0);
         if (!memo.empty() && w.memoFd >= 0) {
@@ -310,6 +345,7 @@ void MakeJob(BuildJob& job, BuildWorker& w, int memoField, bool dbase4, uint32_t
         // Names are copied as they stand; a chunk is folded and its
         // trigrams marked in one pass each when it is closed.
         if (job.names.size() < job.namesUsed + memo.size() + 64) job.names.resize(job.namesUsed + memo.size() + (1u << 20));
+        const char* memoEnd = memo.data() + memo.size();
         ForEachMemoLine(memo, [&](const MemoLine& line) {
             if (job.namesUsed - chunkStart >= kChunkTarget) closeChunk();
             job.lines.push_back(uint32_t(line.text.data() - memo.data()));
@@ -323,7 +359,16 @@ void MakeJob(BuildJob& job, BuildWorker& w, int memoField, bool dbase4, uint32_t
             // A name is part of its line, so the memo's size bounds them all
             // (and the scratch of a six-token line holds only its date).
             char* p = job.names.data() + job.namesUsed;
-            std::memcpy(p, name.data(), name.size());
+            const auto at = reinterpret_cast<uintptr_t>(name.data());
+            if (name.size() <= 32 && at >= reinterpret_cast<uintptr_t>(memo.data()) &&
+                at + 32 <= reinterpret_cast<uintptr_t>(memoEnd)) {
+                // Two moves for the usual short name, no call; what lies
+                // past it is overwritten by what follows.
+                std::memcpy(p, name.data(), 16);
+                std::memcpy(p + 16, name.data() + 16, 16);
+            } else {
+                std::memcpy(p, name.data(), name.size());
+            }
             p[name.size()] = '\n';
             job.namesUsed += name.size() + 1;
             return true;
@@ -334,7 +379,7 @@ void MakeJob(BuildJob& job, BuildWorker& w, int memoField, bool dbase4, uint32_t
 
 }  // namespace
 
-void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& progress) {
+void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& progress, int threads) {
     auto table = dbase::DbfTable::Open(dir / kCatalogueTable, dbase::OpenMode::ReadOnly);
     const int memoField = table->FieldIndex(kSUBORY);
     if (memoField < 0 || table->MemoPath().empty())
@@ -364,7 +409,7 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         std::vector<BuildJob> jobs;
         std::vector<std::unique_ptr<BuildWorker>> workers;
         {
-            OrderedWork work(WorkerThreads(-1, 1));
+            OrderedWork work(WorkerThreads(threads, 1));
             const size_t ring = 2 * (work.Threads() + 1);
             jobs.resize(ring);
             for (size_t i = 0; i <= work.Threads(); ++i) workers.push_back(std::make_unique<BuildWorker>());

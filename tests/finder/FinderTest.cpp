@@ -658,6 +658,50 @@ TEST(FinderChunks, TrigramPostingsNeverDecideTheAnswer) {
     EXPECT_EQ(finder::CheckFinderIndex(dir.Path(), why), finder::IndexState::Current) << why;
 }
 
+// The build hands records out in tasks (on other threads when there are
+// cores free) and puts their parts together: over many tasks, with discs of
+// no lines and one whose names fill several chunks, the index is the same
+// file on any number of threads, and it serves every query alone (not one
+// line had to be read past it).
+TEST(FinderChunks, IndexOverManyTasksIsTheSameOnAnyThreadsAndServesAlone) {
+    TempDir dir;
+    std::vector<Disc> discs;
+    for (int d = 0; d < 300; ++d) {
+        Disc disc;
+        disc.name = "Disk " + std::to_string(d);
+        const int count = d == 150 ? 3000 : (d * 7) % 41;
+        for (int l = 0; l < count; ++l)
+            disc.files.push_back("\\Data\\subor_" + std::to_string(d) + "_" + std::to_string(l) +
+                                 (l % 3 == 0 ? ".mp3" : ".dat") + ",A---,1.1.2003," + std::to_string(l));
+        if (count > 0) disc.files.push_back(Cp(u8"\\Cesta\\Železnica_") + std::to_string(d) + ".txt,A---,5.3.2003,4711");
+        discs.push_back(disc);
+    }
+    MakeCatalogue(dir.Path(), discs);
+    const std::filesystem::path indexPath = dir.Path() / finder::kIndexFileName;
+    finder::BuildFinderIndex(dir.Path(), {}, 0);
+    const std::string alone = ReadBytes(indexPath);
+    finder::BuildFinderIndex(dir.Path(), {}, 1);
+    EXPECT_TRUE(ReadBytes(indexPath) == alone) << "the index differs when built on two threads";
+
+    std::vector<FindQuery> queries(5);
+    queries[0].text = "zeleznica_1";
+    queries[1].text = "subor_150_29";
+    queries[2].text = "*_2?.mp3";
+    queries[2].mode = MatchMode::Mask;
+    queries[3].text = "_299_";
+    queries[4].text = "subor";
+    queries[4].extensions = {"mp3"};
+    for (const FindQuery& q : queries) {
+        SCOPED_TRACE(q.text);
+        finder::FindOutcome outcome;
+        const std::vector<Hit> found = Find(dir.Path(), q, IndexUse::IfCurrent, &outcome);
+        EXPECT_FALSE(found.empty());
+        EXPECT_EQ(found, Reference(dir.Path(), q));
+        EXPECT_TRUE(outcome.usedIndex);
+        EXPECT_EQ(outcome.indexNote, "");
+    }
+}
+
 TEST_F(FinderTest, CheckNotesADamagedIndexAndRepairBuildsIt) {
     TempDir scratch;
     finder::BuildFinderIndex(Dir());
