@@ -73,6 +73,18 @@ size_t CountNewlines(const char* p, size_t size) {
     return count;
 }
 
+// The names (each ending with "\n") that hold needle, which holds no line break.
+size_t CountNamesHolding(std::string_view names, std::string_view needle) {
+    size_t count = 0;
+    for (size_t at = 0; (at = FindFrom(names, needle, at)) != std::string_view::npos;) {
+        ++count;
+        at += needle.size();  // on to the next name: names are short, a plain walk finds its end
+        while (at < names.size() && names[at] != '\n') ++at;
+        ++at;
+    }
+    return count;
+}
+
 // Names read at once, at most about this many bytes.
 constexpr uint64_t kRunBytes = 256 * 1024;
 
@@ -265,6 +277,12 @@ private:
         const std::string& required = m_matcher.RequiredFolded();
         const bool decided = m_matcher.NameDecidedByFolded();
         const bool countByName = decided && !m_matcher.HasSizeOrDateBound();
+        // A plain text in the name, found in the folded name: the count of a
+        // chunk without deleted records is the count of names that hold it.
+        const FindQuery& query = m_matcher.Query();
+        const bool countByChunk = countByName && query.mode == MatchMode::Text && !query.whole &&
+                                  query.extensions.empty() && !required.empty() &&
+                                  required.find('\n') == std::string::npos;
         uint32_t record = 0;
         uint32_t checkedRecord = UINT32_MAX;
         std::string text, scratch;
@@ -302,6 +320,16 @@ private:
                 const uint32_t chunkEnd = c + 1 < chunkCount ? index.ChunkAt(c + 1).firstLine : index.LineCount();
                 const std::string_view names =
                     std::string_view(m_names).substr(size_t(chunk.namesOffset - firstOfRun.namesOffset), chunk.namesLength);
+                if (countByChunk && m_outcome.shown >= m_options.limit && m_options.countAll && chunkEnd > chunk.firstLine) {
+                    const uint32_t firstRecord = index.RecordOfLine(chunk.firstLine);
+                    const uint32_t lastRecord = index.RecordOfLine(chunkEnd - 1);
+                    bool live = lastRecord < records;
+                    for (uint32_t r = firstRecord; live && r <= lastRecord; ++r) live = !RecordAt(r).IsDeleted();
+                    if (live) {
+                        m_outcome.found += CountNamesHolding(names, required);
+                        continue;
+                    }
+                }
                 bool linesRead = false;
                 uint32_t line = chunk.firstLine;
                 size_t cursor = 0;  // the start of name `line`

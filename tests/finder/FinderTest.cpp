@@ -669,7 +669,7 @@ TEST(FinderChunks, IndexOverManyTasksIsTheSameOnAnyThreadsAndServesAlone) {
     for (int d = 0; d < 300; ++d) {
         Disc disc;
         disc.name = "Disk " + std::to_string(d);
-        const int count = d == 150 ? 3000 : (d * 7) % 41;
+        const int count = d == 150 || d == 160 ? 3000 : (d * 7) % 41;
         for (int l = 0; l < count; ++l)
             disc.files.push_back("\\Data\\subor_" + std::to_string(d) + "_" + std::to_string(l) +
                                  (l % 3 == 0 ? ".mp3" : ".dat") + ",A---,1.1.2003," + std::to_string(l));
@@ -677,6 +677,19 @@ TEST(FinderChunks, IndexOverManyTasksIsTheSameOnAnyThreadsAndServesAlone) {
         discs.push_back(disc);
     }
     MakeCatalogue(dir.Path(), discs);
+    {
+        // Deleted discs: the big one in the middle and one among the small.
+        ResultSet query;
+        OpenCatalogue(query, dir.Path());
+        bool bigDeleted = false;
+        int at = 0;
+        for (query.First(); !query.Eof(); query.Next(), ++at) {
+            const bool big = query.GetMemoText(kSUBORY).size() > 50000;
+            if (at == 20 || (big && !bigDeleted)) query.Delete();
+            bigDeleted = bigDeleted || big;
+        }
+        ASSERT_TRUE(bigDeleted);
+    }
     const std::filesystem::path indexPath = dir.Path() / finder::kIndexFileName;
     finder::BuildFinderIndex(dir.Path(), {}, 0);
     const std::string alone = ReadBytes(indexPath);
@@ -685,7 +698,7 @@ TEST(FinderChunks, IndexOverManyTasksIsTheSameOnAnyThreadsAndServesAlone) {
 
     std::vector<FindQuery> queries(5);
     queries[0].text = "zeleznica_1";
-    queries[1].text = "subor_150_29";
+    queries[1].text = "subor_160_29";
     queries[2].text = "*_2?.mp3";
     queries[2].mode = MatchMode::Mask;
     queries[3].text = "_299_";
@@ -699,6 +712,19 @@ TEST(FinderChunks, IndexOverManyTasksIsTheSameOnAnyThreadsAndServesAlone) {
         EXPECT_EQ(found, Reference(dir.Path(), q));
         EXPECT_TRUE(outcome.usedIndex);
         EXPECT_EQ(outcome.indexNote, "");
+    }
+    // Past the limit the lines are counted from the names: a name that holds
+    // the text twice counts once, a deleted disc's names not at all.
+    for (const char* text : {"_1", "subor_150_1", "subor_160_1", "mp3"}) {
+        SCOPED_TRACE(text);
+        FindQuery q;
+        q.text = text;
+        const std::vector<Hit> all = Reference(dir.Path(), q);
+        finder::FindOutcome outcome;
+        EXPECT_EQ(Find(dir.Path(), q, IndexUse::IfCurrent, &outcome, 5),
+                  std::vector<Hit>(all.begin(), all.begin() + std::ptrdiff_t(std::min<size_t>(5, all.size()))));
+        EXPECT_EQ(outcome.found, all.size());
+        EXPECT_TRUE(outcome.countComplete);
     }
 }
 
