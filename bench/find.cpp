@@ -36,6 +36,7 @@ struct Run {
     std::string out;  // the first bytes of stdout
     std::string err;
     size_t outBytes = 0;
+    size_t outLines = 0;  // line breaks in all of stdout
     int code = 0;
 };
 
@@ -64,6 +65,7 @@ Run Spawn(const std::vector<std::string>& args) {
     char buffer[1 << 16];
     for (ssize_t n; (n = ::read(outPipe[0], buffer, sizeof buffer)) > 0;) {
         run.outBytes += size_t(n);
+        run.outLines += size_t(std::count(buffer, buffer + n, '\n'));
         if (run.out.size() < 4096) run.out.append(buffer, size_t(n));
     }
     for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, size_t(n));
@@ -215,6 +217,23 @@ int main(int argc, char** argv) {
         std::printf("rare text \"%s\": %ld rows, rg counts %ld\n", rare.c_str(),
                     long(std::count(r[0].out.begin(), r[0].out.end(), '\n')) - 1, Count(r[1]));
         Report("rare text, all rows", r[0], r[1], "<= 0.05");
+        // A rare text whose trigrams are each common (numbers every disc
+        // has): the postings prune little and most names are read.
+        std::string nearThousand;
+        long nearHits = 0;
+        for (const std::string candidate : {"_209.m", "ka_209", "_2095."}) {
+            const long hits = Count(Spawn({"rg", "--no-config", "-F", "-i", "-c", candidate, l}));
+            if (hits > nearHits && hits <= 1000) {
+                nearThousand = candidate;
+                nearHits = hits;
+            }
+        }
+        if (!nearThousand.empty()) {
+            r = Best({{cli, "find", d, nearThousand}, {"rg", "--no-config", "-F", "-i", "-c", nearThousand, l}}, 5);
+            std::printf("rare text \"%s\": %ld rows, rg counts %ld\n", nearThousand.c_str(), long(r[0].outLines) - 1,
+                        Count(r[1]));
+            Report("rare text of common trigrams, all rows", r[0], r[1], "<= 0.05");
+        }
 
         // 3. A common text: the first 10,000 rows and the count of all.
         r = Best({{cli, "find", d, "mp3", "--limit", "10000", "--count"}, {"rg", "--no-config", "-F", "-i", "-c", "mp3", l}},

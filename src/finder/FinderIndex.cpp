@@ -131,9 +131,13 @@ void RemoveLeftovers(const std::filesystem::path& dir) {
 uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
     constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full;
     const auto* p = static_cast<const unsigned char*>(data);
+    // Each lane takes its words through xor and a multiply by an odd
+    // constant, both one-to-one: a damaged word always changes its lane,
+    // and the lanes are mixed at the end. One multiply per eight bytes
+    // keeps the names of a whole query's chunks cheap to check.
     uint64_t h[4] = {seed + k1, seed ^ k2, seed - k1, ~seed};
     while (size >= 32) {
-        for (int i = 0; i < 4; ++i) h[i] = Rotl(h[i] ^ (Get<uint64_t>(p + 8 * i) * k2), 31) * k1;
+        for (int i = 0; i < 4; ++i) h[i] = (h[i] ^ Get<uint64_t>(p + 8 * i)) * k1;
         p += 32;
         size -= 32;
     }
