@@ -86,7 +86,7 @@ size_t CountNamesHolding(std::string_view names, std::string_view needle) {
 }
 
 // Names read at once, at most about this many bytes.
-constexpr uint64_t kRunBytes = 256 * 1024;
+constexpr uint64_t kRunBytes = 1024 * 1024;
 
 class FindRun {
 public:
@@ -305,17 +305,27 @@ private:
                 ++runFirst;
                 continue;
             }
-            // Consecutive chunks that may hold the text are read at once.
+            // Chunks that may hold the text are read at once with those
+            // between them, when no more than kGap chunks lie between (a
+            // read costs more than copying a few chunks); only they are
+            // checked and walked.
+            constexpr uint32_t kGap = 3;
             uint32_t runEnd = runFirst + 1;
             uint64_t runBytes = index.ChunkAt(runFirst).namesLength;
-            while (runEnd < chunkCount && runBytes < kRunBytes && mayHold(runEnd))
-                runBytes += index.ChunkAt(runEnd++).namesLength;
+            while (runEnd < chunkCount && runBytes < kRunBytes) {
+                uint32_t next = runEnd;
+                while (next < chunkCount && next - runEnd < kGap && !mayHold(next)) ++next;
+                if (next >= chunkCount || !mayHold(next)) break;
+                for (; runEnd <= next; ++runEnd) runBytes += index.ChunkAt(runEnd).namesLength;
+            }
             const FinderIndex::Chunk firstOfRun = index.ChunkAt(runFirst);
-            if (!index.ChunkRunNames(runFirst, runEnd - runFirst, m_names)) return fail(firstOfRun.firstLine);
+            if (!index.ChunkRunNames(runFirst, runEnd - runFirst, m_names, &candidates))
+                return fail(firstOfRun.firstLine);
             const uint32_t c0 = runFirst;
             runFirst = runEnd;
             for (uint32_t c = c0; c < runEnd; ++c) {
                 if (Stopped()) return true;
+                if (!mayHold(c)) continue;
                 const FinderIndex::Chunk chunk = index.ChunkAt(c);
                 const uint32_t chunkEnd = c + 1 < chunkCount ? index.ChunkAt(c + 1).firstLine : index.LineCount();
                 const std::string_view names =

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,17 @@ private:
     std::string m_buffer;
     uint64_t m_written = 0;
 };
+
+// Asks for large pages under a buffer not yet touched: the build fills tens
+// of megabytes, and a fault for every 4 kB page costs more than filling
+// them. Only a wish: the system may give small pages.
+template <typename T>
+void PreferLargePages(std::vector<T>& buffer) {
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(buffer.data()) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(buffer.data() + buffer.capacity())) & ~(kLarge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // Temporary files of builds that were killed: their process is gone.
 void RemoveLeftovers(const std::filesystem::path& dir) {
@@ -402,8 +414,13 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         writer.Add(std::string(kHeaderSize, '\0'));
         std::string records, chunks;
         std::vector<uint64_t> filters;  // kFilterBytes / 8 words per chunk
+        // Room for what a catalogue of this memo size usually needs: a line
+        // takes some fifty bytes of the memo file, its name a third of that.
         std::vector<uint32_t> lines;
         lines.reserve(size_t(stamp.dbtSize / 40));
+        PreferLargePages(lines);
+        filters.reserve(size_t(stamp.dbtSize / 3 / kChunkTarget + 64) * (kFilterBytes / 8));
+        PreferLargePages(filters);
         uint64_t namesLength = 0;
 
         // Tasks of consecutive records on the threads the machine leaves
@@ -468,7 +485,10 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         // The chunks' trigram bits turned into one row of chunks per bit.
         const uint32_t chunkCount = uint32_t(chunks.size() / kChunkSize);
         const size_t rowWords = (size_t(chunkCount) + 63) / 64;
-        std::vector<uint64_t> postings(size_t(kFinderPostingRows) * rowWords, 0);
+        std::vector<uint64_t> postings;
+        postings.reserve(size_t(kFinderPostingRows) * rowWords);
+        PreferLargePages(postings);
+        postings.resize(size_t(kFinderPostingRows) * rowWords, 0);
         for (uint32_t c = 0; c < chunkCount; ++c) {
             const uint64_t* filter = filters.data() + size_t(c) * (kFilterBytes / 8);
             const uint64_t bit = uint64_t(1) << (c % 64);
@@ -652,7 +672,8 @@ bool FinderIndex::ChunkNames(uint32_t chunk, std::string& names) const {
            HashBytes(names.data(), names.size(), 1) == c.namesHash;
 }
 
-bool FinderIndex::ChunkRunNames(uint32_t first, uint32_t count, std::string& names) const {
+bool FinderIndex::ChunkRunNames(uint32_t first, uint32_t count, std::string& names,
+                                const std::vector<uint64_t>* only) const {
     if (count == 0) {
         names.clear();
         return true;
@@ -664,6 +685,7 @@ bool FinderIndex::ChunkRunNames(uint32_t first, uint32_t count, std::string& nam
     names.resize(length);
     if (::pread(m_fd, names.data(), length, off_t(m_namesOffset + start.namesOffset)) != ssize_t(length)) return false;
     for (uint32_t c = first; c < first + count; ++c) {
+        if (only && ((*only)[c / 64] >> (c % 64) & 1) == 0) continue;
         const Chunk chunk = ChunkAt(c);
         if (chunk.namesOffset < start.namesOffset || chunk.namesOffset - start.namesOffset + chunk.namesLength > length ||
             HashBytes(names.data() + (chunk.namesOffset - start.namesOffset), chunk.namesLength, 1) != chunk.namesHash)

@@ -154,8 +154,11 @@ public:
     // be read or do not match their hash.
     bool ChunkNames(uint32_t chunk, std::string& names) const;
     // The names of count consecutive chunks from first, read at once; false
-    // when they cannot be read or one does not match its hash.
-    bool ChunkRunNames(uint32_t first, uint32_t count, std::string& names) const;
+    // when they cannot be read or one does not match its hash. With only,
+    // the chunks whose bit is not set there (as CandidateChunks gives) are
+    // read but not checked: they are not to be used.
+    bool ChunkRunNames(uint32_t first, uint32_t count, std::string& names,
+                       const std::vector<uint64_t>* only = nullptr) const;
     bool ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const;
     // The chunks that may hold a name with all these trigram bits, one bit
     // per chunk (word c / 64, bit c % 64); every chunk for no bits. False
