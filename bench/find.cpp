@@ -31,10 +31,12 @@ namespace {
 
 struct Run {
     double seconds = 0;
+    double cpu = 0;  // user and system time of the process
     long peakKb = 0;
     std::string out;  // the first bytes of stdout
     std::string err;
     size_t outBytes = 0;
+    size_t outLines = 0;  // line breaks in all of stdout
     int code = 0;
 };
 
@@ -63,6 +65,7 @@ Run Spawn(const std::vector<std::string>& args) {
     char buffer[1 << 16];
     for (ssize_t n; (n = ::read(outPipe[0], buffer, sizeof buffer)) > 0;) {
         run.outBytes += size_t(n);
+        run.outLines += size_t(std::count(buffer, buffer + n, '\n'));
         if (run.out.size() < 4096) run.out.append(buffer, size_t(n));
     }
     for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, size_t(n));
@@ -73,6 +76,8 @@ Run Spawn(const std::vector<std::string>& args) {
     ::wait4(pid, &status, 0, &usage);
     run.seconds = Seconds(start);
     run.peakKb = usage.ru_maxrss;
+    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     posix_spawn_file_actions_destroy(&actions);
     return run;
@@ -84,11 +89,13 @@ std::vector<Run> Best(const std::vector<std::vector<std::string>>& commands, int
     for (int i = 0; i < runs; ++i)
         for (size_t c = 0; c < commands.size(); ++c) {
             Run r = Spawn(commands[c]);
+            const double cpu = i == 0 ? r.cpu : std::min(best[c].cpu, r.cpu);
             if (i == 0 || r.seconds < best[c].seconds) {
                 const long peak = std::max(best[c].peakKb, r.peakKb);
                 best[c] = r;
                 best[c].peakKb = peak;
             }
+            best[c].cpu = cpu;
         }
     return best;
 }
@@ -152,9 +159,12 @@ long Count(const Run& r) {
     }
 }
 
+// Wall time decides; processor time (user and system, the least of the
+// runs) is shown beside it, as the machine may be shared.
 void Report(const char* what, const Run& mine, const Run& reference, const char* goal) {
-    std::printf("%-44s %8.3f s vs %8.3f s  ratio %.3f (goal %s)  peak RSS %ld MB\n", what, mine.seconds,
-                reference.seconds, mine.seconds / reference.seconds, goal, mine.peakKb / 1024);
+    std::printf("%-44s %8.3f s vs %8.3f s  ratio %.3f (goal %s)  cpu %.3f s vs %.3f s ratio %.3f  peak RSS %ld MB\n",
+                what, mine.seconds, reference.seconds, mine.seconds / reference.seconds, goal, mine.cpu, reference.cpu,
+                mine.cpu / reference.cpu, mine.peakKb / 1024);
 }
 
 }  // namespace
@@ -179,8 +189,12 @@ int main(int argc, char** argv) {
             std::filesystem::remove(dir / "main.idx");
             const Run b = Spawn({cli, "find", d, "no-such-name-anywhere"});
             const Run s = Spawn({cli, "search", d, "--file", "NO-SUCH-NAME-ANYWHERE"});
+            const double bCpu = i == 0 ? b.cpu : std::min(build[0].cpu, b.cpu);
+            const double sCpu = i == 0 ? s.cpu : std::min(build[1].cpu, s.cpu);
             if (i == 0 || b.seconds < build[0].seconds) build[0] = b;
             if (i == 0 || s.seconds < build[1].seconds) build[1] = s;
+            build[0].cpu = bCpu;
+            build[1].cpu = sCpu;
         }
         Report("index build (find, first run)", build[0], build[1], "<= 3");
         const double idx = double(std::filesystem::file_size(dir / "main.idx"));
@@ -203,6 +217,23 @@ int main(int argc, char** argv) {
         std::printf("rare text \"%s\": %ld rows, rg counts %ld\n", rare.c_str(),
                     long(std::count(r[0].out.begin(), r[0].out.end(), '\n')) - 1, Count(r[1]));
         Report("rare text, all rows", r[0], r[1], "<= 0.05");
+        // A rare text whose trigrams are each common (numbers every disc
+        // has): the postings prune little and most names are read.
+        std::string nearThousand;
+        long nearHits = 0;
+        for (const std::string candidate : {"_209.m", "ka_209", "_2095."}) {
+            const long hits = Count(Spawn({"rg", "--no-config", "-F", "-i", "-c", candidate, l}));
+            if (hits > nearHits && hits <= 1000) {
+                nearThousand = candidate;
+                nearHits = hits;
+            }
+        }
+        if (!nearThousand.empty()) {
+            r = Best({{cli, "find", d, nearThousand}, {"rg", "--no-config", "-F", "-i", "-c", nearThousand, l}}, 5);
+            std::printf("rare text \"%s\": %ld rows, rg counts %ld\n", nearThousand.c_str(), long(r[0].outLines) - 1,
+                        Count(r[1]));
+            Report("rare text of common trigrams, all rows", r[0], r[1], "<= 0.05");
+        }
 
         // 3. A common text: the first 10,000 rows and the count of all.
         r = Best({{cli, "find", d, "mp3", "--limit", "10000", "--count"}, {"rg", "--no-config", "-F", "-i", "-c", "mp3", l}},

@@ -73,8 +73,20 @@ size_t CountNewlines(const char* p, size_t size) {
     return count;
 }
 
+// The names (each ending with "\n") that hold needle, which holds no line break.
+size_t CountNamesHolding(std::string_view names, std::string_view needle) {
+    size_t count = 0;
+    for (size_t at = 0; (at = FindFrom(names, needle, at)) != std::string_view::npos;) {
+        ++count;
+        at += needle.size();  // on to the next name: names are short, a plain walk finds its end
+        while (at < names.size() && names[at] != '\n') ++at;
+        ++at;
+    }
+    return count;
+}
+
 // Names read at once, at most about this many bytes.
-constexpr uint64_t kRunBytes = 256 * 1024;
+constexpr uint64_t kRunBytes = 1024 * 1024;
 
 class FindRun {
 public:
@@ -87,19 +99,16 @@ public:
         m_numberField = m_table->FieldIndex(kPORADIE);
         m_nameField = m_table->FieldIndex(kNAZOV_CD);
         std::unique_ptr<FinderIndex> index = OpenIndex();
-        const uint32_t count = m_table->RecordCount();
-        for (uint32_t first = 0; first < count; first += 1024) {
-            std::vector<dbase::DbfRecord> batch;
-            m_table->ReadRange(first, std::min<uint32_t>(1024, count - first), batch);
-            for (auto& r : batch) m_records.push_back(std::move(r));
-        }
+        m_count = m_table->RecordCount();
         if (m_memoField >= 0) {
             uint32_t record = 0, line = 0;
             if (index) {
                 m_outcome.usedIndex = true;
-                if (!ScanIndex(*index, record, line))
+                if (!ScanIndex(*index, record, line)) {
                     m_outcome.indexNote = "the index did not match the catalogue from record " +
                                           std::to_string(record + 1) + " on; the lines were read instead";
+                    if (m_postingsUnreadable) m_outcome.usedIndex = false;
+                }
             }
             if (!m_done) ScanLines(record, line);
             // A damaged index is built anew for the next query.
@@ -138,6 +147,16 @@ private:
         return index;
     }
 
+    // Record r, read with its neighbours when first asked for: a walk asks
+    // in order, and a query that finds a few lines reads only their records.
+    const dbase::DbfRecord& RecordAt(uint32_t r) {
+        if (r < m_windowFirst || r - m_windowFirst >= m_window.size()) {
+            m_windowFirst = r / kRecordWindow * kRecordWindow;
+            m_table->ReadRange(m_windowFirst, std::min<uint32_t>(kRecordWindow, m_count - m_windowFirst), m_window);
+        }
+        return m_window[r - m_windowFirst];
+    }
+
     bool Stopped() {
         if (m_options.stop && m_options.stop->load(std::memory_order_relaxed)) {
             m_outcome.stopped = true;
@@ -158,7 +177,7 @@ private:
         ++m_outcome.found;
         if (m_outcome.shown >= m_options.limit) return;
         ++m_outcome.shown;
-        const dbase::DbfRecord& r = m_records[record];
+        const dbase::DbfRecord& r = RecordAt(record);
         FoundFile row;
         if (m_numberField >= 0) row.number = r.GetText(m_numberField);
         if (m_nameField >= 0) row.discName = r.GetText(m_nameField);
@@ -183,9 +202,9 @@ private:
     // of that record already done.
     void ScanLines(uint32_t record, uint32_t skipLines) {
         std::string memo, scratch;
-        for (uint32_t r = record; r < m_records.size() && !m_done; ++r) {
+        for (uint32_t r = record; r < m_count && !m_done; ++r) {
             if (Stopped()) return;
-            const dbase::DbfRecord& rec = m_records[r];
+            const dbase::DbfRecord& rec = RecordAt(r);
             if (rec.IsDeleted()) continue;
             if (rec.GetMemoBlock(m_memoField) == 0) continue;
             m_table->ReadMemo(rec, m_memoField, memo);
@@ -237,7 +256,7 @@ private:
             }
         } else {
             if (m_memoRecord != record) {
-                m_table->ReadMemo(m_records[record], m_memoField, m_memo);
+                m_table->ReadMemo(RecordAt(record), m_memoField, m_memo);
                 m_memoRecord = record;
             }
             if (m_memo.size() != rec.memoLength) return false;
@@ -254,42 +273,73 @@ private:
     // the catalogue, returns false with where the lines must be read
     // instead; otherwise record is where the index's records end.
     bool ScanIndex(const FinderIndex& index, uint32_t& resumeRecord, uint32_t& resumeLine) {
-        const uint32_t records = std::min<uint32_t>(index.RecordCount(), uint32_t(m_records.size()));
+        const uint32_t records = std::min<uint32_t>(index.RecordCount(), m_count);
         const std::string& required = m_matcher.RequiredFolded();
         const bool decided = m_matcher.NameDecidedByFolded();
         const bool countByName = decided && !m_matcher.HasSizeOrDateBound();
+        // A plain text in the name, found in the folded name: the count of a
+        // chunk without deleted records is the count of names that hold it.
+        const FindQuery& query = m_matcher.Query();
+        const bool countByChunk = countByName && query.mode == MatchMode::Text && !query.whole &&
+                                  query.extensions.empty() && !required.empty() &&
+                                  required.find('\n') == std::string::npos;
         uint32_t record = 0;
         uint32_t checkedRecord = UINT32_MAX;
         std::string text, scratch;
         const std::vector<uint32_t> trigramBits = FinderTrigramBits(required);
         const auto fail = [&](uint32_t line) {
-            resumeRecord = index.RecordOfLine(line);
-            resumeLine = line - index.RecordAt(resumeRecord).firstLine;
+            resumeRecord = index.RecordCount() == 0 ? 0 : index.RecordOfLine(line);
+            resumeLine = index.RecordCount() == 0 ? 0 : line - index.RecordAt(resumeRecord).firstLine;
             return false;
         };
         const uint32_t chunkCount = index.ChunkCount();
-        const auto mayHold = [&](uint32_t c) { return trigramBits.empty() || index.ChunkMayHold(c, trigramBits); };
+        std::vector<uint64_t> candidates;
+        if (!index.CandidateChunks(trigramBits, candidates)) {
+            m_postingsUnreadable = true;  // nothing was taken from the index
+            return fail(0);
+        }
+        const auto mayHold = [&](uint32_t c) { return (candidates[c / 64] >> (c % 64) & 1) != 0; };
         for (uint32_t runFirst = 0; runFirst < chunkCount;) {
             if (Stopped()) return true;
             if (!mayHold(runFirst)) {
                 ++runFirst;
                 continue;
             }
-            // Consecutive chunks that may hold the text are read at once.
+            // Chunks that may hold the text are read at once with those
+            // between them, when no more than kGap chunks lie between (a
+            // read costs more than copying a few chunks); only they are
+            // checked and walked.
+            constexpr uint32_t kGap = 3;
             uint32_t runEnd = runFirst + 1;
             uint64_t runBytes = index.ChunkAt(runFirst).namesLength;
-            while (runEnd < chunkCount && runBytes < kRunBytes && mayHold(runEnd))
-                runBytes += index.ChunkAt(runEnd++).namesLength;
+            while (runEnd < chunkCount && runBytes < kRunBytes) {
+                uint32_t next = runEnd;
+                while (next < chunkCount && next - runEnd < kGap && !mayHold(next)) ++next;
+                if (next >= chunkCount || !mayHold(next)) break;
+                for (; runEnd <= next; ++runEnd) runBytes += index.ChunkAt(runEnd).namesLength;
+            }
             const FinderIndex::Chunk firstOfRun = index.ChunkAt(runFirst);
-            if (!index.ChunkRunNames(runFirst, runEnd - runFirst, m_names)) return fail(firstOfRun.firstLine);
+            if (!index.ChunkRunNames(runFirst, runEnd - runFirst, m_names, &candidates))
+                return fail(firstOfRun.firstLine);
             const uint32_t c0 = runFirst;
             runFirst = runEnd;
             for (uint32_t c = c0; c < runEnd; ++c) {
                 if (Stopped()) return true;
+                if (!mayHold(c)) continue;
                 const FinderIndex::Chunk chunk = index.ChunkAt(c);
                 const uint32_t chunkEnd = c + 1 < chunkCount ? index.ChunkAt(c + 1).firstLine : index.LineCount();
                 const std::string_view names =
                     std::string_view(m_names).substr(size_t(chunk.namesOffset - firstOfRun.namesOffset), chunk.namesLength);
+                if (countByChunk && m_outcome.shown >= m_options.limit && m_options.countAll && chunkEnd > chunk.firstLine) {
+                    const uint32_t firstRecord = index.RecordOfLine(chunk.firstLine);
+                    const uint32_t lastRecord = index.RecordOfLine(chunkEnd - 1);
+                    bool live = lastRecord < records;
+                    for (uint32_t r = firstRecord; live && r <= lastRecord; ++r) live = !RecordAt(r).IsDeleted();
+                    if (live) {
+                        m_outcome.found += CountNamesHolding(names, required);
+                        continue;
+                    }
+                }
                 bool linesRead = false;
                 uint32_t line = chunk.firstLine;
                 size_t cursor = 0;  // the start of name `line`
@@ -317,7 +367,7 @@ private:
                         resumeLine = 0;
                         return true;
                     }
-                    if (m_records[record].IsDeleted()) continue;
+                    if (RecordAt(record).IsDeleted()) continue;
                     if (decided && (!m_matcher.MatchesFolded(folded) || !m_matcher.ExtensionMatchesFolded(folded))) continue;
                     if (LimitEnds()) return true;
                     if (m_outcome.shown >= m_options.limit && countByName) {
@@ -325,7 +375,7 @@ private:
                         continue;
                     }
                     if (checkedRecord != record) {
-                        if (m_records[record].GetMemoBlock(m_memoField) != index.RecordAt(record).memoBlock)
+                        if (RecordAt(record).GetMemoBlock(m_memoField) != index.RecordAt(record).memoBlock)
                             return fail(index.RecordAt(record).firstLine);
                         checkedRecord = record;
                     }
@@ -352,10 +402,14 @@ private:
     const RowSink& m_onRows;
     std::unique_ptr<dbase::DbfTable> m_table;
     int m_memoField = -1, m_numberField = -1, m_nameField = -1;
-    std::vector<dbase::DbfRecord> m_records;
+    uint32_t m_count = 0;  // records in main.dbf
+    static constexpr uint32_t kRecordWindow = 128;
+    std::vector<dbase::DbfRecord> m_window;  // records m_windowFirst, ...
+    uint32_t m_windowFirst = 0;
     std::vector<FoundFile> m_rows;
     FindOutcome m_outcome;
     bool m_done = false;
+    bool m_postingsUnreadable = false;  // a posting row of the text was damaged
     int m_memoFd = -1;
     uint32_t m_memoRecord = UINT32_MAX;
     std::string m_memo;

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "catalogue/Catalogue.h"
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfTable.h"
@@ -18,18 +22,21 @@
 #include "finder/FileMatch.h"
 #include "catalogue/MemoLines.h"
 #include "shared/Failure.h"
+#include "shared/OrderedWork.h"
 
 namespace mavora::finder {
 namespace {
 
 constexpr char kMagic[8] = {'M', 'V', 'R', 'F', 'I', 'N', 'D', '1'};
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kRecordSize = 24;
 constexpr size_t kChunkSize = 32;
 // Names per chunk: about this many bytes, whole names only.
 constexpr size_t kChunkTarget = 8 * 1024;
 constexpr size_t kFilterBytes = kFinderFilterBits / 8;
+// The seed of posting row r's hash is kRowSeed + r: a row moved is a row damaged.
+constexpr uint64_t kRowSeed = 0x100;
 
 template <typename T>
 void Put(std::string& out, T value) {
@@ -107,6 +114,17 @@ private:
     uint64_t m_written = 0;
 };
 
+// Asks for large pages under a buffer not yet touched: the build fills tens
+// of megabytes, and a fault for every 4 kB page costs more than filling
+// them. Only a wish: the system may give small pages.
+template <typename T>
+void PreferLargePages(std::vector<T>& buffer) {
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(buffer.data()) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(buffer.data() + buffer.capacity())) & ~(kLarge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Temporary files of builds that were killed: their process is gone.
 void RemoveLeftovers(const std::filesystem::path& dir) {
     std::error_code ec;
@@ -125,9 +143,13 @@ void RemoveLeftovers(const std::filesystem::path& dir) {
 uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
     constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full;
     const auto* p = static_cast<const unsigned char*>(data);
+    // Each lane takes its words through xor and a multiply by an odd
+    // constant, both one-to-one: a damaged word always changes its lane,
+    // and the lanes are mixed at the end. One multiply per eight bytes
+    // keeps the names of a whole query's chunks cheap to check.
     uint64_t h[4] = {seed + k1, seed ^ k2, seed - k1, ~seed};
     while (size >= 32) {
-        for (int i = 0; i < 4; ++i) h[i] = Rotl(h[i] ^ (Get<uint64_t>(p + 8 * i) * k2), 31) * k1;
+        for (int i = 0; i < 4; ++i) h[i] = (h[i] ^ Get<uint64_t>(p + 8 * i)) * k1;
         p += 32;
         size -= 32;
     }
@@ -157,7 +179,223 @@ CatalogueStamp StampOf(dbase::DbfTable& table) {
     return stamp;
 }
 
-void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& progress) {
+namespace {
+
+// Records handed to one task of the build: some three megabytes of memos.
+constexpr uint32_t kRecordsPerJob = 32;
+
+// What one task makes of its records: their entries, folded names, lines,
+// chunks and the chunks' trigram bits, numbered from the task's own start;
+// the calling thread puts them in place. The records' last chunk ends with
+// the task, so a chunk never spans two tasks.
+struct BuildJob {
+    uint32_t firstRecord = 0;
+    std::vector<dbase::DbfRecord> records;  // read by the calling thread
+    std::string entries;                    // kRecordSize each, first line counted from the task's
+    std::string names;                      // names[0, namesUsed) and slack for a word read past the end
+    size_t namesUsed = 0;
+    std::vector<uint32_t> lines;
+    struct Chunk {
+        size_t namesOffset, namesLength;
+        uint32_t firstLine;
+        uint64_t namesHash, linesHash;
+    };
+    std::vector<Chunk> chunks;
+    std::vector<uint64_t> filters;  // kFilterBytes / 8 words per chunk
+};
+
+// What a thread of the build keeps of its own: its handle on the table (the
+// memo reader keeps state), the memo it reads and the bits of a chunk.
+struct BuildWorker {
+    std::unique_ptr<dbase::DbfTable> table;
+    int memoFd = -1;
+    std::string memo, scratch, prefix;
+    // One byte per trigram bit, and as many for windows over a line break
+    // (never read); a byte store per window, no read-modify-write that
+    // would chain them.
+    std::vector<unsigned char> seen = std::vector<unsigned char>(2 * kFinderFilterBits, 0);
+    ~BuildWorker() {
+        if (memoFd >= 0) ::close(memoFd);
+    }
+};
+
+// FoldAll over bytes in place. Runs of plain ASCII go sixteen at a time
+// when the table folds ASCII as plain lower case does (it does: the
+// accents are all above 127), the rest through the table.
+void FoldInPlace(char* p, size_t size, const unsigned char* fold) {
+    static const bool asciiIsLower = [fold] {
+        for (int c = 0; c < 128; ++c)
+            if (fold[c] != ((c >= 'A' && c <= 'Z') ? c + 32 : c)) return false;
+        return true;
+    }();
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (asciiIsLower) {
+        const __m128i below = _mm_set1_epi8('A' - 1), above = _mm_set1_epi8('Z' + 1), gap = _mm_set1_epi8(32);
+        for (; i + 16 <= size; i += 16) {
+            // Bytes above 127 compare as negative: below 'A', left as they
+            // are for the table afterwards.
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+            v = _mm_add_epi8(v, _mm_and_si128(upper, gap));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+            for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
+                const size_t k = i + size_t(__builtin_ctz(high));
+                p[k] = static_cast<char>(fold[static_cast<unsigned char>(p[k])]);
+            }
+        }
+    }
+#endif
+    for (; i < size; ++i) p[i] = static_cast<char>(fold[static_cast<unsigned char>(p[i])]);
+}
+
+// Marks in seen the trigram bit of every three consecutive bytes of the
+// folded names p[0, size) ("\n" after each); a window over a line break
+// marks a byte above kFinderFilterBits, which is never read (without a
+// branch: where the names end is not predictable). p[size] must be readable.
+#if defined(__x86_64__)
+// Eight windows at a time: each becomes a 32-bit lane (its bytes 0, 1, 2
+// and a zero), multiplied and shifted as FinderTrigramBit does; the stores
+// stay one byte each. p[size, size + 15] must be readable.
+__attribute__((target("avx2"))) size_t MarkTrigramsAvx2(const char* p, size_t size, unsigned char* seen) {
+    const __m256i windows = _mm256_setr_epi8(0, 1, 2, -1, 1, 2, 3, -1, 2, 3, 4, -1, 3, 4, 5, -1,  //
+                                             4, 5, 6, -1, 5, 6, 7, -1, 6, 7, 8, -1, 7, 8, 9, -1);
+    const __m256i lineBreak = _mm256_set1_epi8('\n');
+    const __m256i factor = _mm256_set1_epi32(int(0x9E3779B1u));
+    const __m256i over = _mm256_set1_epi32(int(kFinderFilterBits));
+    alignas(32) uint32_t bits[8];
+    size_t i = 0;
+    for (; i + 10 <= size; i += 8) {
+        const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        const __m256i t = _mm256_shuffle_epi8(bytes, windows);
+        // Lanes with a line break: not all zero after the compare.
+        const __m256i clean = _mm256_cmpeq_epi32(_mm256_cmpeq_epi8(t, lineBreak), _mm256_setzero_si256());
+        const __m256i bit = _mm256_srli_epi32(_mm256_mullo_epi32(t, factor), kFinderFilterShift);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bits), _mm256_or_si256(bit, _mm256_andnot_si256(clean, over)));
+        for (int k = 0; k < 8; ++k) seen[bits[k]] = 1;
+    }
+    return i;
+}
+#endif
+
+void MarkTrigrams(const char* p, size_t size, unsigned char* seen) {
+    size_t i = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) i = MarkTrigramsAvx2(p, size, seen);
+#endif
+    for (; i + 3 <= size; ++i) {
+        uint32_t t;
+        std::memcpy(&t, p + i, 4);
+        t &= 0xFFFFFFu;
+        const uint32_t v = t ^ 0x0A0A0Au;  // a zero byte where a line break was
+        const uint32_t overBreak = uint32_t(((v - 0x010101u) & ~v & 0x808080u) != 0);
+        static_assert(kFinderFilterBits == 1u << 12);
+        seen[((t * 0x9E3779B1u) >> kFinderFilterShift) | (overBreak << 12)] = 1;
+    }
+}
+
+// The marks of seen as filter bits (bit b: word b / 64, bit b % 64), seen cleared.
+void PackTrigrams(unsigned char* seen, uint64_t* words) {
+    for (uint32_t w = 0; w < kFinderFilterBits / 64; ++w) {
+        uint64_t word = 0;
+#if defined(__SSE2__)
+        for (int q = 0; q < 4; ++q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen + w * 64 + q * 16));
+            const unsigned zero = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            word |= uint64_t(~zero & 0xFFFFu) << (q * 16);
+        }
+#else
+        for (int b = 0; b < 64; ++b) word |= uint64_t(seen[w * 64 + b] != 0) << b;
+#endif
+        words[w] = word;
+    }
+    std::memset(seen, 0, kFinderFilterBits);
+}
+
+// The task: reads the memos of job's records and makes their part of the index.
+void MakeJob(BuildJob& job, BuildWorker& w, int memoField, bool dbase4, uint32_t blockSize) {
+    job.entries.clear();
+    job.lines.clear();
+    job.chunks.clear();
+    job.filters.clear();
+    job.namesUsed = 0;
+    const unsigned char* fold = FoldAllTable();
+    size_t chunkStart = 0;
+    uint32_t chunkFirstLine = 0;
+    const auto closeChunk = [&] {
+        const size_t length = job.namesUsed - chunkStart;
+        if (length == 0) return;  // every line gives at least its "\n"
+        char* p = job.names.data() + chunkStart;
+        FoldInPlace(p, length, fold);
+        MarkTrigrams(p, length, w.seen.data());
+        job.filters.resize(job.filters.size() + kFilterBytes / 8);
+        PackTrigrams(w.seen.data(), job.filters.data() + job.filters.size() - kFilterBytes / 8);
+        const uint32_t lineCount = uint32_t(job.lines.size()) - chunkFirstLine;
+        job.chunks.push_back({chunkStart, length, chunkFirstLine, HashBytes(p, length, 1),
+                              HashBytes(job.lines.data() + chunkFirstLine, size_t(lineCount) * 4, 2)});
+        chunkStart = job.namesUsed;
+        chunkFirstLine = uint32_t(job.lines.size());
+    };
+    for (const dbase::DbfRecord& record : job.records) {
+        const uint32_t block = record.GetMemoBlock(memoField);
+        std::string& memo = w.memo;
+        // Read over the last memo: clearing it first would have the reader
+        // fill the whole length with zeros before every read.
+        if (block != 0) w.table->ReadMemo(record, memoField, memo);
+        else memo.clear();
+        uint32_t flags = 0;
+        const uint64_t textOffset = uint64_t(block) * blockSize + (dbase4 ? dbase::format::kMemoDbase4BlockHeader : 0);
+        if (!memo.empty() && w.memoFd >= 0) {
+            // The text is where the format puts it when its first bytes are there.
+            w.prefix.resize(std::min<size_t>(memo.size(), 64));
+            if (::pread(w.memoFd, w.prefix.data(), w.prefix.size(), off_t(textOffset)) == ssize_t(w.prefix.size()) &&
+                std::memcmp(w.prefix.data(), memo.data(), w.prefix.size()) == 0)
+                flags = 1;
+        }
+        Put<uint32_t>(job.entries, block);
+        Put<uint32_t>(job.entries, uint32_t(job.lines.size()));
+        Put<uint32_t>(job.entries, uint32_t(memo.size()));
+        Put<uint32_t>(job.entries, flags);
+        Put<uint64_t>(job.entries, flags ? textOffset : 0);
+        // Names are copied as they stand; a chunk is folded and its
+        // trigrams marked in one pass each when it is closed.
+        if (job.names.size() < job.namesUsed + memo.size() + 64) job.names.resize(job.namesUsed + memo.size() + (1u << 20));
+        const char* memoEnd = memo.data() + memo.size();
+        ForEachMemoLine(memo, [&](const MemoLine& line) {
+            if (job.namesUsed - chunkStart >= kChunkTarget) closeChunk();
+            job.lines.push_back(uint32_t(line.text.data() - memo.data()));
+            std::string_view name;
+            if (line.plain && line.commas == 3) {
+                name = line.PlainName();
+            } else {
+                LineFields fields;
+                if (ReadLineFields(line.text, fields, w.scratch)) name = fields.name;
+            }
+            // A name is part of its line, so the memo's size bounds them all
+            // (and the scratch of a six-token line holds only its date).
+            char* p = job.names.data() + job.namesUsed;
+            const auto at = reinterpret_cast<uintptr_t>(name.data());
+            if (name.size() <= 32 && at >= reinterpret_cast<uintptr_t>(memo.data()) &&
+                at + 32 <= reinterpret_cast<uintptr_t>(memoEnd)) {
+                // Two moves for the usual short name, no call; what lies
+                // past it is overwritten by what follows.
+                std::memcpy(p, name.data(), 16);
+                std::memcpy(p + 16, name.data() + 16, 16);
+            } else {
+                std::memcpy(p, name.data(), name.size());
+            }
+            p[name.size()] = '\n';
+            job.namesUsed += name.size() + 1;
+            return true;
+        });
+    }
+    closeChunk();
+}
+
+}  // namespace
+
+void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& progress, int threads) {
     auto table = dbase::DbfTable::Open(dir / kCatalogueTable, dbase::OpenMode::ReadOnly);
     const int memoField = table->FieldIndex(kSUBORY);
     if (memoField < 0 || table->MemoPath().empty())
@@ -166,7 +404,6 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
     const CatalogueStamp stamp = StampOf(*table);
     const bool dbase4 = table->VersionByte() == dbase::format::kVersionDbase4Memo;
     const uint32_t blockSize = table->MemoBlockSize();
-    Fd memoFd(::open(table->MemoPath().c_str(), O_RDONLY | O_CLOEXEC));
 
     const std::filesystem::path target = dir / kIndexFileName;
     const std::filesystem::path temp = dir / (std::string(kIndexFileName) + ".tmp-" + std::to_string(::getpid()));
@@ -175,100 +412,95 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
     try {
         Writer writer(out.Get(), temp);
         writer.Add(std::string(kHeaderSize, '\0'));
-        std::string records, chunks, names, filters;
-        std::vector<uint64_t> filter(kFilterBytes / 8, 0);
+        std::string records, chunks;
+        std::vector<uint64_t> filters;  // kFilterBytes / 8 words per chunk
+        // Room for what a catalogue of this memo size usually needs: a line
+        // takes some fifty bytes of the memo file, its name a third of that.
         std::vector<uint32_t> lines;
-        std::vector<uint64_t> chunkNameHashes;
-        uint32_t chunkFirstLine = 0;
-        uint64_t chunkOffset = 0;  // within the names section
-        const auto closeChunk = [&] {
-            if (names.empty()) return;
-            Put<uint64_t>(chunks, chunkOffset);
-            Put<uint32_t>(chunks, chunkFirstLine);
-            Put<uint32_t>(chunks, uint32_t(names.size()));
-            Put<uint64_t>(chunks, HashBytes(names.data(), names.size(), 1));
-            Put<uint64_t>(chunks, 0);  // the lines' hash, filled in when all lines are known
-            writer.Add(names);
-            filters.append(reinterpret_cast<const char*>(filter.data()), kFilterBytes);
-            std::fill(filter.begin(), filter.end(), 0);
-            chunkOffset += names.size();
-            chunkFirstLine = uint32_t(lines.size());
-            names.clear();
-        };
-
-        std::string memo, scratch, prefix;
-        const unsigned char* fold = FoldAllTable();
-        names.reserve(kChunkTarget + 4096);
         lines.reserve(size_t(stamp.dbtSize / 40));
-        std::vector<dbase::DbfRecord> batch;
-        for (uint32_t first = 0; first < stamp.records; first += 1024) {
-            const uint32_t count = std::min<uint32_t>(1024, stamp.records - first);
-            table->ReadRange(first, count, batch);
-            for (const dbase::DbfRecord& record : batch) {
-                const uint32_t block = record.GetMemoBlock(memoField);
-                memo.clear();
-                if (block != 0) table->ReadMemo(record, memoField, memo);
-                uint32_t flags = 0;
-                const uint64_t textOffset = uint64_t(block) * blockSize + (dbase4 ? dbase::format::kMemoDbase4BlockHeader : 0);
-                if (!memo.empty() && memoFd.IsOpen()) {
-                    // The text is where the format puts it when its first bytes are there.
-                    prefix.resize(std::min<size_t>(memo.size(), 64));
-                    if (::pread(memoFd.Get(), prefix.data(), prefix.size(), off_t(textOffset)) == ssize_t(prefix.size()) &&
-                        std::memcmp(prefix.data(), memo.data(), prefix.size()) == 0)
-                        flags = 1;
+        PreferLargePages(lines);
+        filters.reserve(size_t(stamp.dbtSize / 3 / kChunkTarget + 64) * (kFilterBytes / 8));
+        PreferLargePages(filters);
+        uint64_t namesLength = 0;
+
+        // Tasks of consecutive records on the threads the machine leaves
+        // free; their results are put in place in order. The jobs outlive
+        // the work, whose end waits for tasks still running.
+        const uint32_t jobCount = (stamp.records + kRecordsPerJob - 1) / kRecordsPerJob;
+        std::vector<BuildJob> jobs;
+        std::vector<std::unique_ptr<BuildWorker>> workers;
+        {
+            OrderedWork work(WorkerThreads(threads, 1));
+            const size_t ring = 2 * (work.Threads() + 1);
+            jobs.resize(ring);
+            for (size_t i = 0; i <= work.Threads(); ++i) workers.push_back(std::make_unique<BuildWorker>());
+            const auto take = [&](uint32_t j) {
+                work.Await(j);
+                BuildJob& job = jobs[j % ring];
+                const uint32_t lineBase = uint32_t(lines.size());
+                for (size_t e = 0; e < job.entries.size(); e += kRecordSize) {
+                    uint32_t first;
+                    std::memcpy(&first, job.entries.data() + e + 4, 4);
+                    first += lineBase;
+                    std::memcpy(job.entries.data() + e + 4, &first, 4);
                 }
-                Put<uint32_t>(records, block);
-                Put<uint32_t>(records, uint32_t(lines.size()));
-                Put<uint32_t>(records, uint32_t(memo.size()));
-                Put<uint32_t>(records, flags);
-                Put<uint64_t>(records, flags ? textOffset : 0);
-                ForEachMemoLine(memo, [&](const MemoLine& line) {
-                    if (names.size() >= kChunkTarget) closeChunk();
-                    lines.push_back(uint32_t(line.text.data() - memo.data()));
-                    std::string_view name;
-                    if (line.plain && line.commas == 3) {
-                        name = line.PlainName();
-                    } else {
-                        LineFields fields;
-                        if (ReadLineFields(line.text, fields, scratch)) name = fields.name;
+                records += job.entries;
+                for (const BuildJob::Chunk& c : job.chunks) {
+                    Put<uint64_t>(chunks, namesLength + c.namesOffset);
+                    Put<uint32_t>(chunks, lineBase + c.firstLine);
+                    Put<uint32_t>(chunks, uint32_t(c.namesLength));
+                    Put<uint64_t>(chunks, c.namesHash);
+                    Put<uint64_t>(chunks, c.linesHash);
+                }
+                writer.AddLarge(std::string_view(job.names.data(), job.namesUsed));
+                namesLength += job.namesUsed;
+                lines.insert(lines.end(), job.lines.begin(), job.lines.end());
+                filters.insert(filters.end(), job.filters.begin(), job.filters.end());
+                const uint32_t done = std::min<uint32_t>(stamp.records, (j + 1) * kRecordsPerJob);
+                if (progress && !progress(done, stamp.records))
+                    throw Failure(IndexFailure(target, "the build was stopped; the index was not changed"));
+            };
+            for (uint32_t j = 0; j < jobCount; ++j) {
+                if (j >= ring) take(uint32_t(j - ring));
+                BuildJob& job = jobs[j % ring];
+                job.firstRecord = j * kRecordsPerJob;
+                table->ReadRange(job.firstRecord, std::min<uint32_t>(kRecordsPerJob, stamp.records - job.firstRecord),
+                                 job.records);
+                work.Add([&, j](size_t worker) {
+                    BuildWorker& w = *workers[worker];
+                    if (!w.table) {
+                        w.table = dbase::DbfTable::Open(table->DbfPath(), dbase::OpenMode::ReadOnly);
+                        w.memoFd = ::open(table->MemoPath().c_str(), O_RDONLY | O_CLOEXEC);
                     }
-                    // Folded and its trigrams' bits set in one pass; the
-                    // trigram rolls as FinderTrigramBit reads it.
-                    const size_t at = names.size();
-                    names.resize(at + name.size() + 1);
-                    char* p = names.data() + at;
-                    uint32_t trigram = 0;
-                    for (size_t i = 0; i < name.size(); ++i) {
-                        const unsigned char b = fold[static_cast<unsigned char>(name[i])];
-                        p[i] = static_cast<char>(b);
-                        trigram = ((trigram << 8) | b) & 0xFFFFFFu;
-                        if (i >= 2) {
-                            const uint32_t bit = (trigram * 0x9E3779B1u) >> kFinderFilterShift;
-                            filter[bit >> 6] |= uint64_t(1) << (bit & 63);
-                        }
-                    }
-                    p[name.size()] = '\n';
-                    return true;
+                    MakeJob(jobs[j % ring], w, memoField, dbase4, blockSize);
                 });
             }
-            if (progress && !progress(first + count, stamp.records))
-                throw Failure(IndexFailure(target, "the build was stopped; the index was not changed"));
+            for (uint32_t j = jobCount > ring ? uint32_t(jobCount - ring) : 0; j < jobCount; ++j) take(j);
         }
-        closeChunk();
+        jobs.clear();
+        workers.clear();
         if (!(StampOf(*table) == stamp))
             throw Failure(IndexFailure(target, "the catalogue changed while it was indexed; the index was not changed"));
 
-        // The lines' hash of each chunk.
+        // The chunks' trigram bits turned into one row of chunks per bit.
         const uint32_t chunkCount = uint32_t(chunks.size() / kChunkSize);
+        const size_t rowWords = (size_t(chunkCount) + 63) / 64;
+        std::vector<uint64_t> postings;
+        postings.reserve(size_t(kFinderPostingRows) * rowWords);
+        PreferLargePages(postings);
+        postings.resize(size_t(kFinderPostingRows) * rowWords, 0);
         for (uint32_t c = 0; c < chunkCount; ++c) {
-            const uint32_t from = Get<uint32_t>(reinterpret_cast<const unsigned char*>(chunks.data()) + c * kChunkSize + 8);
-            const uint32_t to = c + 1 < chunkCount
-                                    ? Get<uint32_t>(reinterpret_cast<const unsigned char*>(chunks.data()) + (c + 1) * kChunkSize + 8)
-                                    : uint32_t(lines.size());
-            const uint64_t hash = HashBytes(lines.data() + from, size_t(to - from) * 4, 2);
-            std::memcpy(chunks.data() + c * kChunkSize + 24, &hash, 8);
+            const uint64_t* filter = filters.data() + size_t(c) * (kFilterBytes / 8);
+            const uint64_t bit = uint64_t(1) << (c % 64);
+            for (uint32_t w = 0; w < kFilterBytes / 8; ++w)
+                for (uint64_t bits = filter[w]; bits != 0; bits &= bits - 1)
+                    postings[(size_t(w) * 64 + size_t(__builtin_ctzll(bits))) * rowWords + c / 64] |= bit;
         }
-        const uint64_t namesLength = chunkOffset;
+        filters = {};
+        std::string rowHashes;
+        for (uint32_t r = 0; r < kFinderPostingRows; ++r)
+            Put<uint64_t>(rowHashes, HashBytes(postings.data() + size_t(r) * rowWords, rowWords * 8, kRowSeed + r));
+
         while (writer.Position() % 8 != 0) writer.Add(std::string_view("\0", 1));
         const uint64_t recordsOffset = writer.Position();
         writer.Add(records);
@@ -276,7 +508,8 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         writer.Add(chunks);
         const uint64_t linesOffset = writer.Position();
         writer.AddLarge(std::string_view(reinterpret_cast<const char*>(lines.data()), lines.size() * 4));
-        writer.AddLarge(filters);
+        writer.AddLarge(std::string_view(reinterpret_cast<const char*>(postings.data()), postings.size() * 8));
+        writer.Add(rowHashes);
         writer.Flush();
 
         std::string header;
@@ -294,7 +527,7 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         uint64_t hash = HashBytes(header.data(), header.size(), 3);
         hash = HashBytes(records.data(), records.size(), hash);
         hash = HashBytes(chunks.data(), chunks.size(), hash);
-        hash = HashBytes(filters.data(), filters.size(), hash);
+        hash = HashBytes(rowHashes.data(), rowHashes.size(), hash);
         Put<uint64_t>(header, hash);
         if (::pwrite(out.Get(), header.data(), header.size(), 0) != ssize_t(header.size()))
             throw Failure(IndexFailure(temp, std::string("cannot write: ") + std::strerror(errno)));
@@ -354,8 +587,10 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
     index->m_recordsOffset = Get<uint64_t>(h + 96);
     index->m_chunksOffset = Get<uint64_t>(h + 104);
     index->m_linesOffset = Get<uint64_t>(h + 112);
-    index->m_filtersOffset = index->m_linesOffset + uint64_t(index->m_lines) * 4;
-    const uint64_t expectedSize = index->m_filtersOffset + uint64_t(index->m_chunks) * kFilterBytes;
+    index->m_postingsOffset = index->m_linesOffset + uint64_t(index->m_lines) * 4;
+    index->m_rowWords = (size_t(index->m_chunks) + 63) / 64;
+    const uint64_t rowHashesOffset = index->m_postingsOffset + uint64_t(kFinderPostingRows) * index->m_rowWords * 8;
+    const uint64_t expectedSize = rowHashesOffset + uint64_t(kFinderPostingRows) * 8;
     if (index->m_namesOffset != kHeaderSize || index->m_recordsOffset < index->m_namesOffset + namesLength ||
         index->m_chunksOffset != index->m_recordsOffset + uint64_t(index->m_records) * kRecordSize ||
         index->m_linesOffset != index->m_chunksOffset + uint64_t(index->m_chunks) * kChunkSize ||
@@ -363,37 +598,21 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
         why = IndexFailure(path, "its length (" + std::to_string(index->m_size) + " bytes) is not what its header says");
         return nullptr;
     }
-    // The tables and filters are read whole; names and lines chunk by chunk.
+    // The tables are read whole; names, lines and posting rows as used.
     const auto readSection = [&](uint64_t offset, size_t length, std::string& into) {
         into.resize(length);
         return ::pread(fd.Get(), into.data(), length, off_t(offset)) == ssize_t(length);
     };
     if (!readSection(index->m_recordsOffset, size_t(index->m_records) * kRecordSize, index->m_recordTable) ||
-        !readSection(index->m_chunksOffset, size_t(index->m_chunks) * kChunkSize, index->m_chunkTable)) {
+        !readSection(index->m_chunksOffset, size_t(index->m_chunks) * kChunkSize, index->m_chunkTable) ||
+        !readSection(rowHashesOffset, size_t(kFinderPostingRows) * 8, index->m_rowHashes)) {
         why = IndexFailure(path, std::string("cannot read: ") + std::strerror(errno));
         return nullptr;
-    }
-    // The filters are mapped, populated in one go: reading them into fresh
-    // memory would fault every page twice (zeroed, then copied into), which
-    // costs more than the rest of a rare text's query.
-    const size_t filtersLength = size_t(index->m_chunks) * kFilterBytes;
-    if (filtersLength > 0) {
-        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-        const uint64_t mapStart = index->m_filtersOffset / page * page;
-        index->m_mapLength = size_t(index->m_filtersOffset - mapStart) + filtersLength;
-        void* map = ::mmap(nullptr, index->m_mapLength, PROT_READ, MAP_SHARED | MAP_POPULATE, fd.Get(), off_t(mapStart));
-        if (map == MAP_FAILED) {
-            index->m_mapLength = 0;
-            why = IndexFailure(path, std::string("cannot read: ") + std::strerror(errno));
-            return nullptr;
-        }
-        index->m_map = map;
-        index->m_filters = static_cast<const unsigned char*>(map) + (index->m_filtersOffset - mapStart);
     }
     uint64_t hash = HashBytes(h, 120, 3);
     hash = HashBytes(index->m_recordTable.data(), index->m_recordTable.size(), hash);
     hash = HashBytes(index->m_chunkTable.data(), index->m_chunkTable.size(), hash);
-    hash = HashBytes(index->m_filters, filtersLength, hash);
+    hash = HashBytes(index->m_rowHashes.data(), index->m_rowHashes.size(), hash);
     if (hash != Get<uint64_t>(h + 120)) {
         why = IndexFailure(path, "its header or tables do not match their checksum");
         return nullptr;
@@ -427,7 +646,6 @@ std::unique_ptr<FinderIndex> FinderIndex::Open(const std::filesystem::path& dir,
 }
 
 FinderIndex::~FinderIndex() {
-    if (m_map) ::munmap(m_map, m_mapLength);
     if (m_fd >= 0) ::close(m_fd);
 }
 
@@ -454,7 +672,8 @@ bool FinderIndex::ChunkNames(uint32_t chunk, std::string& names) const {
            HashBytes(names.data(), names.size(), 1) == c.namesHash;
 }
 
-bool FinderIndex::ChunkRunNames(uint32_t first, uint32_t count, std::string& names) const {
+bool FinderIndex::ChunkRunNames(uint32_t first, uint32_t count, std::string& names,
+                                const std::vector<uint64_t>* only) const {
     if (count == 0) {
         names.clear();
         return true;
@@ -466,6 +685,7 @@ bool FinderIndex::ChunkRunNames(uint32_t first, uint32_t count, std::string& nam
     names.resize(length);
     if (::pread(m_fd, names.data(), length, off_t(m_namesOffset + start.namesOffset)) != ssize_t(length)) return false;
     for (uint32_t c = first; c < first + count; ++c) {
+        if (only && ((*only)[c / 64] >> (c % 64) & 1) == 0) continue;
         const Chunk chunk = ChunkAt(c);
         if (chunk.namesOffset < start.namesOffset || chunk.namesOffset - start.namesOffset + chunk.namesLength > length ||
             HashBytes(names.data() + (chunk.namesOffset - start.namesOffset), chunk.namesLength, 1) != chunk.namesHash)
@@ -483,10 +703,23 @@ bool FinderIndex::ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const
            HashBytes(lines.data(), bytes, 2) == c.linesHash;
 }
 
-bool FinderIndex::ChunkMayHold(uint32_t chunk, const std::vector<uint32_t>& trigramBits) const {
-    const unsigned char* filter = m_filters + size_t(chunk) * kFilterBytes;
-    for (uint32_t bit : trigramBits)
-        if ((filter[bit >> 3] & (1u << (bit & 7))) == 0) return false;
+bool FinderIndex::ReadRow(uint32_t row, std::vector<uint64_t>& words) const {
+    words.resize(m_rowWords);
+    const size_t bytes = m_rowWords * 8;
+    return row < kFinderPostingRows &&
+           ::pread(m_fd, words.data(), bytes, off_t(m_postingsOffset + uint64_t(row) * bytes)) == ssize_t(bytes) &&
+           HashBytes(words.data(), bytes, kRowSeed + row) == Get<uint64_t>(reinterpret_cast<const unsigned char*>(
+                                                                  m_rowHashes.data()) + size_t(row) * 8);
+}
+
+bool FinderIndex::CandidateChunks(const std::vector<uint32_t>& trigramBits, std::vector<uint64_t>& chunks) const {
+    chunks.assign(m_rowWords, ~uint64_t(0));
+    if (m_chunks % 64 != 0) chunks.back() = (uint64_t(1) << (m_chunks % 64)) - 1;
+    std::vector<uint64_t> row;
+    for (uint32_t bit : trigramBits) {
+        if (!ReadRow(bit, row)) return false;
+        for (size_t w = 0; w < m_rowWords; ++w) chunks[w] &= row[w];
+    }
     return true;
 }
 
@@ -514,6 +747,12 @@ bool FinderIndex::CheckAllChunks(std::string& why) const {
     for (uint32_t c = 0; c < m_chunks; ++c)
         if (!ChunkNames(c, names) || !ChunkLines(c, lines)) {
             why = "chunk " + std::to_string(c) + " of the names does not match its checksum";
+            return false;
+        }
+    std::vector<uint64_t> row;
+    for (uint32_t r = 0; r < kFinderPostingRows; ++r)
+        if (!ReadRow(r, row)) {
+            why = "row " + std::to_string(r) + " of the trigram postings does not match its checksum";
             return false;
         }
     return true;

@@ -21,7 +21,7 @@
 // Layout (little-endian; offsets in bytes from the start of the file):
 //
 //   0    8   magic "MVRFIND1"
-//   8    4   format version (2)
+//   8    4   format version (3)
 //   12   4   header size (128)
 //   16   8   main.dbf size           the stamp (16..67): the catalogue
 //   24   8   main.dbf mtime, ns      state the index was built from,
@@ -38,33 +38,37 @@
 //   96   8   records section offset  (record count x 24 bytes)
 //   104  8   chunks section offset   (chunks x 32 bytes)
 //   112  8   lines section offset    (lines x 4 bytes)
-//   120  8   hash of bytes 0..119, the records and the chunks sections
+//   120  8   hash of bytes 0..119, the records and the chunks sections and
+//            the postings' hashes
 //
-//   record: u32 first memo block, u32 first line, u32 memo length,
-//           u32 flags (1: the memo's text lies at the offset below),
-//           u64 offset of the memo's text in main.dbt
-//   chunk:  u64 offset of its first name in the names section, u32 its
-//           first line, u32 its names' length, u64 hash of its names,
-//           u64 hash of its lines' entries
-//   line:   u32 offset of the line within its memo's text
-//   filter: per chunk, 512 bytes: bit (trigram hash) set for every three
-//           consecutive bytes of a folded name of the chunk; a text none of
-//           whose names' chunks has all its bits cannot be in the chunk
+//   record:   u32 first memo block, u32 first line, u32 memo length,
+//             u32 flags (1: the memo's text lies at the offset below),
+//             u64 offset of the memo's text in main.dbt
+//   chunk:    u64 offset of its first name in the names section, u32 its
+//             first line, u32 its names' length, u64 hash of its names,
+//             u64 hash of its lines' entries
+//   line:     u32 offset of the line within its memo's text
+//   postings: 4096 rows, one per trigram bit (FinderTrigramBit), each of
+//             ceil(chunks / 64) u64 words: bit c of a row (word c / 64, bit
+//             c % 64) is set when three consecutive bytes of a folded name
+//             of chunk c give that trigram bit; a text whose bits are not all
+//             set for a chunk cannot be in the chunk. Then 4096 u64: the hash
+//             of each row.
 //
 // Chunks are small (about 8 kB of names, some five hundred lines) so that
-// the filter prunes: a catalogue repeats the same words and numbers on every
-// disc, and a big chunk holds nearly every trigram of them, where one of a
-// few hundred consecutive names holds only the few it has. A query reads the
-// names of consecutive chunks it wants in one go.
+// the postings prune: a catalogue repeats the same words and numbers on
+// every disc, and a big chunk holds nearly every trigram of them, where one
+// of a few hundred consecutive names holds only the few it has. A query
+// reads only the rows of its text's trigram bits (a few kilobytes) and the
+// names of the chunks all of them allow, consecutive ones in one go.
 //
 // The sections follow each other in this order: header, names (padded to 8
-// bytes), records, chunks, lines, filters; the hash at 120 covers the
-// filters too.
+// bytes), records, chunks, lines, postings, postings' hashes.
 //
-// The file is written beside (main.idx.tmp-PID), synced, and renamed over
-// main.idx, so a kill at any moment leaves the old index, the new one, or
-// none, never a part of one. A chunk's hashes are checked before the chunk
-// is used; the rest at open.
+// The file is written beside (main.idx.tmp-PID) and renamed over main.idx,
+// so a kill at any moment leaves the old index, the new one, or none, never
+// a part of one. A chunk's hashes and a row's hash are checked before it is
+// used; the rest at open.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -85,10 +89,12 @@ inline constexpr const char* kIndexFileName = "main.idx";
 inline constexpr uint32_t kFinderFilterBits = 4096;
 inline constexpr int kFinderFilterShift = 20;  // 32 - log2(kFinderFilterBits)
 
-// The filter bit of the three folded bytes at p.
+inline constexpr uint32_t kFinderPostingRows = kFinderFilterBits;
+
+// The trigram bit (posting row) of the three folded bytes at p.
 inline uint32_t FinderTrigramBit(const char* p) {
-    const uint32_t t = uint32_t(static_cast<unsigned char>(p[0])) << 16 | uint32_t(static_cast<unsigned char>(p[1])) << 8 |
-                       uint32_t(static_cast<unsigned char>(p[2]));
+    const uint32_t t = uint32_t(static_cast<unsigned char>(p[0])) | uint32_t(static_cast<unsigned char>(p[1])) << 8 |
+                       uint32_t(static_cast<unsigned char>(p[2])) << 16;
     return (t * 0x9E3779B1u) >> kFinderFilterShift;
 }
 // The distinct filter bits of every three consecutive bytes of a folded text.
@@ -110,8 +116,10 @@ using BuildProgress = std::function<bool(uint32_t done, uint32_t all)>;
 // Builds main.idx for the catalogue in dir. Throws Failure when the
 // catalogue cannot be read, the folder cannot be written, the catalogue
 // changed while it was read (nothing is installed then) or the build was
-// stopped; an index already there stays as it was in each case.
-void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& progress = {});
+// stopped; an index already there stays as it was in each case. threads:
+// threads besides the calling one that read and fold the memos (-1: those
+// the machine leaves free, see WorkerThreads); the file is the same for any.
+void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& progress = {}, int threads = -1);
 
 enum class IndexState { Current, Missing, Stale, Damaged };
 
@@ -146,29 +154,35 @@ public:
     // be read or do not match their hash.
     bool ChunkNames(uint32_t chunk, std::string& names) const;
     // The names of count consecutive chunks from first, read at once; false
-    // when they cannot be read or one does not match its hash.
-    bool ChunkRunNames(uint32_t first, uint32_t count, std::string& names) const;
+    // when they cannot be read or one does not match its hash. With only,
+    // the chunks whose bit is not set there (as CandidateChunks gives) are
+    // read but not checked: they are not to be used.
+    bool ChunkRunNames(uint32_t first, uint32_t count, std::string& names,
+                       const std::vector<uint64_t>* only = nullptr) const;
     bool ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const;
-    // False when the chunk cannot hold a name with all these filter bits.
-    bool ChunkMayHold(uint32_t chunk, const std::vector<uint32_t>& trigramBits) const;
+    // The chunks that may hold a name with all these trigram bits, one bit
+    // per chunk (word c / 64, bit c % 64); every chunk for no bits. False
+    // when a row cannot be read or does not match its hash.
+    bool CandidateChunks(const std::vector<uint32_t>& trigramBits, std::vector<uint64_t>& chunks) const;
     // The record that holds a line.
     uint32_t RecordOfLine(uint32_t line) const;
-    // Every chunk checked (for `check`); the first damaged one in why.
+    // Every chunk and posting row checked (for `check`); the first damaged
+    // one in why.
     bool CheckAllChunks(std::string& why) const;
 
 private:
     FinderIndex() = default;
-    // Names and lines are read chunk by chunk with pread: no mapping whose
-    // pages would count to the process's memory or fault one by one. Only
-    // the filters (512 bytes a chunk) are mapped, as a whole.
+    // A posting row read and checked; false when it cannot be.
+    bool ReadRow(uint32_t row, std::vector<uint64_t>& words) const;
+
+    // Names, lines and posting rows are read as used with pread: no mapping
+    // whose pages would count to the process's memory or fault one by one.
     int m_fd = -1;
     size_t m_size = 0;
-    std::string m_recordTable, m_chunkTable;
-    void* m_map = nullptr;  // the filters, mapped read-only
-    size_t m_mapLength = 0;
-    const unsigned char* m_filters = nullptr;
+    std::string m_recordTable, m_chunkTable, m_rowHashes;
     uint32_t m_records = 0, m_lines = 0, m_chunks = 0;
-    uint64_t m_namesOffset = 0, m_recordsOffset = 0, m_chunksOffset = 0, m_linesOffset = 0, m_filtersOffset = 0;
+    uint64_t m_namesOffset = 0, m_recordsOffset = 0, m_chunksOffset = 0, m_linesOffset = 0, m_postingsOffset = 0;
+    size_t m_rowWords = 0;  // u64 words of a posting row
 };
 
 // The state of dir's index and one line saying why it is not current

@@ -492,11 +492,11 @@ TEST_F(FinderTest, ForgedIndexCannotAddWrongLines) {
     const uint64_t namesHash = finder::HashBytes(bytes.data() + namesOffset, chunkLength, 1);
     std::memcpy(bytes.data() + chunksOffset + 16, &namesHash, 8);
     const uint32_t records = uint32_t(get64(64) & 0xFFFFFFFF), chunks = uint32_t(get64(76) & 0xFFFFFFFF);
-    const uint64_t filtersOffset = get64(112) + (get64(72) & 0xFFFFFFFF) * 4;
+    const size_t rowHashesOffset = bytes.size() - size_t(finder::kFinderPostingRows) * 8;  // the last section
     uint64_t hash = finder::HashBytes(bytes.data(), 120, 3);
     hash = finder::HashBytes(bytes.data() + recordsOffset, size_t(records) * 24, hash);
     hash = finder::HashBytes(bytes.data() + chunksOffset, size_t(chunks) * 32, hash);
-    hash = finder::HashBytes(bytes.data() + filtersOffset, size_t(chunks) * finder::kFinderFilterBits / 8, hash);
+    hash = finder::HashBytes(bytes.data() + rowHashesOffset, size_t(finder::kFinderPostingRows) * 8, hash);
     std::memcpy(bytes.data() + 120, &hash, 8);
     WriteBytes(IndexPath(), bytes);
     std::string why;
@@ -565,10 +565,10 @@ TEST_F(FinderTest, CommandPrintsCsvAndSaysByExitCodeWhetherItFound) {
 }
 
 // A catalogue big enough for many chunks of the index, where the trigram
-// filters decide which chunks are read: a chunk can hold every trigram of a
-// text without a line that holds the text, and a damaged filter must not
-// hide a line.
-TEST(FinderChunks, TrigramFiltersNeverDecideTheAnswer) {
+// postings decide which chunks are read: a chunk can hold every trigram of a
+// text without a line that holds the text, and a damaged posting row must
+// not hide a line.
+TEST(FinderChunks, TrigramPostingsNeverDecideTheAnswer) {
     TempDir dir;
     std::vector<Disc> discs;
     for (int d = 0; d < 6; ++d) {
@@ -596,7 +596,9 @@ TEST(FinderChunks, TrigramFiltersNeverDecideTheAnswer) {
     };
     const uint32_t lines = uint32_t(get64(72) & 0xFFFFFFFF), chunks = uint32_t(get64(76) & 0xFFFFFFFF);
     ASSERT_GT(chunks, 4u) << "the test needs many chunks";
-    const size_t filters = size_t(get64(112)) + size_t(lines) * 4, filterBytes = finder::kFinderFilterBits / 8;
+    const size_t postings = size_t(get64(112)) + size_t(lines) * 4, rowBytes = (size_t(chunks) + 63) / 64 * 8;
+    const size_t rowHashes = postings + size_t(finder::kFinderPostingRows) * rowBytes;
+    ASSERT_EQ(rowHashes + size_t(finder::kFinderPostingRows) * 8, good.size());
 
     std::vector<FindQuery> queries(4);
     queries[0].text = "abcd";
@@ -604,32 +606,126 @@ TEST(FinderChunks, TrigramFiltersNeverDecideTheAnswer) {
     queries[2].text = "subor_4123.";
     queries[3].text = "*_2??.dat";
     queries[3].mode = MatchMode::Mask;
+    // The rows each query reads, and one that none of them reads.
+    std::vector<std::vector<uint32_t>> rowsRead;
+    std::vector<bool> anyReads(finder::kFinderPostingRows, false);
+    for (const FindQuery& q : queries) {
+        finder::FileMatcher matcher(q);
+        rowsRead.push_back(finder::FinderTrigramBits(matcher.RequiredFolded()));
+        for (uint32_t r : rowsRead.back()) anyReads[r] = true;
+    }
+    const uint32_t unread = uint32_t(std::find(anyReads.begin(), anyReads.end(), false) - anyReads.begin());
+    const uint32_t abc = finder::FinderTrigramBit("abc"), bcd = finder::FinderTrigramBit("bcd");
+    const uint32_t none = UINT32_MAX;
     const struct {
         const char* what;
-        size_t at;  // byte flipped; npos: none
+        std::function<void(std::string&)> damage;  // none: as built
+        uint32_t row;         // the damaged row; none when none is
+        bool tables = false;  // damage the open finds
     } cases[] = {
-        {"as built", std::string::npos},
-        {"the filter of the first chunk", filters + 10},
-        {"a filter in the middle", filters + filterBytes * (chunks / 2) + filterBytes / 2},
-        {"the filter of the last chunk", filters + filterBytes * (chunks - 1)},
+        {"as built", nullptr, none},
+        {"a row no query reads", [&](std::string& b) { b[postings + unread * rowBytes] ^= 0x01; }, unread},
+        {"a row's hash", [&](std::string& b) { b[rowHashes + abc * 8 + 3] ^= 0x10; }, none, true},
+        {"a row of the text, a bit of the first chunks",
+         [&](std::string& b) { b[postings + abc * rowBytes] ^= 0x10; }, abc},
+        {"a row of the text, a bit of the last chunk",
+         [&](std::string& b) { b[postings + bcd * rowBytes + (chunks - 1) / 8] ^= char(1 << ((chunks - 1) % 8)); }, bcd},
+        {"a row of the text cleared",
+         [&](std::string& b) { std::fill_n(b.begin() + std::ptrdiff_t(postings + bcd * rowBytes), rowBytes, '\0'); }, bcd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(indexPath, c.at == std::string::npos ? good : Flipped(good, c.at, 0x10));
+        std::string bytes = good;
+        if (c.damage) c.damage(bytes);
+        WriteBytes(indexPath, bytes);
         std::string why;
         EXPECT_EQ(finder::CheckFinderIndex(dir.Path(), why),
-                  c.at == std::string::npos ? finder::IndexState::Current : finder::IndexState::Damaged)
+                  c.damage ? finder::IndexState::Damaged : finder::IndexState::Current)
             << why;
-        for (const FindQuery& q : queries) {
-            SCOPED_TRACE(q.text);
+        for (size_t i = 0; i < queries.size(); ++i) {
+            SCOPED_TRACE(queries[i].text);
             finder::FindOutcome outcome;
-            EXPECT_EQ(Find(dir.Path(), q, IndexUse::IfCurrent, &outcome), Reference(dir.Path(), q));
-            EXPECT_EQ(outcome.usedIndex, c.at == std::string::npos) << outcome.indexNote;
+            EXPECT_EQ(Find(dir.Path(), queries[i], IndexUse::IfCurrent, &outcome), Reference(dir.Path(), queries[i]));
+            // The index serves unless it is damaged where the query reads.
+            const bool readsDamage =
+                c.tables || std::find(rowsRead[i].begin(), rowsRead[i].end(), c.row) != rowsRead[i].end();
+            EXPECT_EQ(outcome.usedIndex, !readsDamage) << outcome.indexNote;
+            EXPECT_EQ(outcome.indexNote.empty(), !readsDamage) << outcome.indexNote;
         }
     }
     EXPECT_EQ(Find(dir.Path(), queries[0], IndexUse::Build).size(), 1u);
     std::string why;
     EXPECT_EQ(finder::CheckFinderIndex(dir.Path(), why), finder::IndexState::Current) << why;
+}
+
+// The build hands records out in tasks (on other threads when there are
+// cores free) and puts their parts together: over many tasks, with discs of
+// no lines and one whose names fill several chunks, the index is the same
+// file on any number of threads, and it serves every query alone (not one
+// line had to be read past it).
+TEST(FinderChunks, IndexOverManyTasksIsTheSameOnAnyThreadsAndServesAlone) {
+    TempDir dir;
+    std::vector<Disc> discs;
+    for (int d = 0; d < 300; ++d) {
+        Disc disc;
+        disc.name = "Disk " + std::to_string(d);
+        const int count = d == 150 || d == 160 ? 3000 : (d * 7) % 41;
+        for (int l = 0; l < count; ++l)
+            disc.files.push_back("\\Data\\subor_" + std::to_string(d) + "_" + std::to_string(l) +
+                                 (l % 3 == 0 ? ".mp3" : ".dat") + ",A---,1.1.2003," + std::to_string(l));
+        if (count > 0) disc.files.push_back(Cp(u8"\\Cesta\\Železnica_") + std::to_string(d) + ".txt,A---,5.3.2003,4711");
+        discs.push_back(disc);
+    }
+    MakeCatalogue(dir.Path(), discs);
+    {
+        // Deleted discs: the big one in the middle and one among the small.
+        ResultSet query;
+        OpenCatalogue(query, dir.Path());
+        bool bigDeleted = false;
+        int at = 0;
+        for (query.First(); !query.Eof(); query.Next(), ++at) {
+            const bool big = query.GetMemoText(kSUBORY).size() > 50000;
+            if (at == 20 || (big && !bigDeleted)) query.Delete();
+            bigDeleted = bigDeleted || big;
+        }
+        ASSERT_TRUE(bigDeleted);
+    }
+    const std::filesystem::path indexPath = dir.Path() / finder::kIndexFileName;
+    finder::BuildFinderIndex(dir.Path(), {}, 0);
+    const std::string alone = ReadBytes(indexPath);
+    finder::BuildFinderIndex(dir.Path(), {}, 1);
+    EXPECT_TRUE(ReadBytes(indexPath) == alone) << "the index differs when built on two threads";
+
+    std::vector<FindQuery> queries(5);
+    queries[0].text = "zeleznica_1";
+    queries[1].text = "subor_160_29";
+    queries[2].text = "*_2?.mp3";
+    queries[2].mode = MatchMode::Mask;
+    queries[3].text = "_299_";
+    queries[4].text = "subor";
+    queries[4].extensions = {"mp3"};
+    for (const FindQuery& q : queries) {
+        SCOPED_TRACE(q.text);
+        finder::FindOutcome outcome;
+        const std::vector<Hit> found = Find(dir.Path(), q, IndexUse::IfCurrent, &outcome);
+        EXPECT_FALSE(found.empty());
+        EXPECT_EQ(found, Reference(dir.Path(), q));
+        EXPECT_TRUE(outcome.usedIndex);
+        EXPECT_EQ(outcome.indexNote, "");
+    }
+    // Past the limit the lines are counted from the names: a name that holds
+    // the text twice counts once, a deleted disc's names not at all.
+    for (const char* text : {"_1", "subor_150_1", "subor_160_1", "mp3"}) {
+        SCOPED_TRACE(text);
+        FindQuery q;
+        q.text = text;
+        const std::vector<Hit> all = Reference(dir.Path(), q);
+        finder::FindOutcome outcome;
+        EXPECT_EQ(Find(dir.Path(), q, IndexUse::IfCurrent, &outcome, 5),
+                  std::vector<Hit>(all.begin(), all.begin() + std::ptrdiff_t(std::min<size_t>(5, all.size()))));
+        EXPECT_EQ(outcome.found, all.size());
+        EXPECT_TRUE(outcome.countComplete);
+    }
 }
 
 TEST_F(FinderTest, CheckNotesADamagedIndexAndRepairBuildsIt) {
