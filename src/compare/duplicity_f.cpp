@@ -82,7 +82,7 @@ TDuplicityF::TDuplicityF(ResultSet& query, Progress& progress, std::function<voi
     Status->setObjectName(QStringLiteral("Status"));
     Status->setGeometry(8, 454, 580, 18);
     BitBtn2 = MakeIconButton(this, "BitBtn2", QStringLiteral("&Zavrieť"), QRect(612, 466, 100, 27),
-                         QStyle::SP_DialogCloseButton);
+                             QStyle::SP_DialogCloseButton);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TDuplicityF::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::accept);

@@ -47,7 +47,8 @@ TPorovnajF::TPorovnajF(ResultSet& query, Progress& progress, QWidget* parent)
     ShellComboBox1->setObjectName(QStringLiteral("ShellComboBox1"));
     SetUpAreaChooser(ShellComboBox1);
     ShellComboBox1->setGeometry(8, 24, 350, 22);
-    BitBtn1 = MakeIconButton(this, "BitBtn1", QStringLiteral("&Začať !"), QRect(370, 21, 110, 27), QStyle::SP_MediaPlay);
+    BitBtn1 =
+        MakeIconButton(this, "BitBtn1", QStringLiteral("&Začať !"), QRect(370, 21, 110, 27), QStyle::SP_MediaPlay);
     BitBtn1->setDefault(true);
 
     LabelAdded = MakeLabel(this, "LabelAdded", QString(), QRect(8, 58, 604, 16));
@@ -60,9 +61,9 @@ TPorovnajF::TPorovnajF(ResultSet& query, Progress& progress, QWidget* parent)
     Status->setFont(SansSerifFont(11, true));
 
     BitBtn2 = MakeIconButton(this, "BitBtn2", QStringLiteral("&Aktualizovať"), QRect(384, 486, 120, 27),
-                         QStyle::SP_DialogSaveButton);
+                             QStyle::SP_DialogSaveButton);
     BitBtn3 = MakeIconButton(this, "BitBtn3", QStringLiteral("&Zavrieť"), QRect(512, 486, 100, 27),
-                         QStyle::SP_DialogCloseButton);
+                             QStyle::SP_DialogCloseButton);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TPorovnajF::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TPorovnajF::BitBtn2Click);

@@ -51,7 +51,7 @@ TStatisticsF::TStatisticsF(ResultSet& query, Progress& progress, QWidget* parent
     Label5 = MakeLabel(GroupBox1, "Label5", QStringLiteral("Celkom MB v súboroch:"), 12, 72, false);
     Label6 = MakeLabel(GroupBox1, "Label6", QStringLiteral("0"), 160, 72, true);
     BitBtn5 = MakeIconButton(GroupBox1, "BitBtn5", QStringLiteral("&Uložiť štatistiku ..."), QRect(262, 62, 153, 27),
-                         QStyle::SP_DialogSaveButton);
+                             QStyle::SP_DialogSaveButton);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Špeciálne"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -75,16 +75,16 @@ TStatisticsF::TStatisticsF(ResultSet& query, Progress& progress, QWidget* parent
     StringGrid1->setWordWrap(false);
 
     BitBtn1 = MakeIconButton(GroupBox2, "BitBtn1", QStringLiteral("&Začať !"), QRect(286, 24, 127, 27),
-                         QStyle::SP_MediaPlay);
+                             QStyle::SP_MediaPlay);
     BitBtn1->setDefault(true);
     BitBtn2 = MakeIconButton(GroupBox2, "BitBtn2", QStringLiteral("&Pridať typ ..."), QRect(286, 64, 127, 27),
-                         QStyle::SP_FileDialogNewFolder);
+                             QStyle::SP_FileDialogNewFolder);
     BitBtn3 = MakeIconButton(GroupBox2, "BitBtn3", QStringLiteral("Up&raviť typ ..."), QRect(286, 98, 127, 27),
-                         QStyle::SP_FileDialogDetailedView);
+                             QStyle::SP_FileDialogDetailedView);
     BitBtn4 = MakeIconButton(GroupBox2, "BitBtn4", QStringLiteral("&Vymazať posl."), QRect(286, 132, 127, 27),
-                         QStyle::SP_TrashIcon);
+                             QStyle::SP_TrashIcon);
     BitBtn6 = MakeIconButton(this, "BitBtn6", QStringLiteral("&Storno"), QRect(338, 354, 95, 27),
-                         QStyle::SP_DialogCancelButton);
+                             QStyle::SP_DialogCancelButton);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TStatisticsF::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TStatisticsF::BitBtn2Click);
