@@ -37,7 +37,9 @@ void FileListCounter::Count(std::string_view memo, RecordTally& tally) {
     tally.failed = false;
     tally.failedLine.clear();
     m_names.clear();
-    int64_t files = 0;
+    // The files are the names kept for matching plus the lines whose names
+    // were matched at once: no count to keep up for every line.
+    int64_t matchedAtOnce = 0;
     int64_t bytes = 0;
     // Through a reader of the counter's own: with this one call of the walk
     // the compiler puts the walk into this function, where the running
@@ -80,11 +82,11 @@ void FileListCounter::Count(std::string_view memo, RecordTally& tally) {
             bytes = SaturatingAdd(bytes, SizeTokenValue(m_tokens[m_tokens.size() >= 6 ? 5 : 3]));
             // The name lies in m_tokens, which the next such line replaces.
             m_matcher.CountIn(FileNameOf(m_tokens[0]), tally.counts);
+            ++matchedAtOnce;
         }
-        ++files;
         return true;
     });
-    tally.files = files;
+    tally.files = int64_t(m_names.size()) + matchedAtOnce;
     tally.bytes = bytes;
     // The lines before a failed one count.
     m_matcher.CountInEach(m_names, tally.counts);

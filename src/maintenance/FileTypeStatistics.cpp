@@ -144,6 +144,11 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
             const bool alone = work.Threads() == 0;
             jobs.resize(alone ? 1 : work.Threads() * 2);
             const size_t jobRecords = alone ? 1 : kJobRecords;
+            // The calling thread's counter is made before the first memo is
+            // read: the memo buffer, which grows with the memos, then comes
+            // after the counter's buffers on the heap and is copied less
+            // often as it grows (measured).
+            if (alone) counters[0] = std::make_unique<FileListCounter>(types);
             const auto countJob = [&](CountJob& job, size_t worker) {
                 job.counting = nullptr;
                 job.counted = 0;
