@@ -68,6 +68,7 @@ class MemoLineReader {
 public:
     // Calls onLine(const MemoLine&) for each line of memo in order; onLine
     // returns false to stop the walk. Returns false when it was stopped.
+    // onLine must not use this reader (ForEachMemoLine sees to that).
     // With CommaBits, plain lines of up to 64 bytes give commaBits instead
     // of commas and comma[] (see MemoLine).
     template <bool CommaBits = false, typename OnLine>
@@ -94,24 +95,38 @@ private:
 template <bool CommaBits, typename OnLine>
 bool MemoLineReader::ForEach(std::string_view memo, OnLine&& onLine) {
     Build(memo);
+    // The rows stay as they are while the lines are given (onLine does not
+    // use this reader): held here, they are not fetched again after each
+    // line, whatever onLine stores.
+    const uint64_t* const breakRow = m_breaks.data();
+    const uint64_t* const commaRow = m_commas.data();
+    const uint64_t* const specialRow = m_special.data();
+    const uint64_t* const separatorRow = m_separators.data();
     const size_t n = memo.size();
-    MemoLine line;
+    MemoLine kept;
     size_t start = 0;
     while (start < n) {
-        const uint64_t breaks = Window(m_breaks.data(), start);
-        const size_t end = breaks != 0 ? start + size_t(__builtin_ctzll(breaks))
-                                       : std::min(Next(m_breaks.data(), start), n);
+        const uint64_t breaks = Window(breakRow, start);
+        const size_t end = breaks != 0 ? start + size_t(__builtin_ctzll(breaks)) : std::min(Next(breakRow, start), n);
         const size_t length = end - start;
+        // The comma-bit walk gives each line a MemoLine of its own that
+        // nothing outside this function sees (a long line is described into
+        // another one and copied), so that the compiler keeps its fields in
+        // registers rather than storing and loading them again in onLine.
+        // The comma-offset walk fills comma[] by index, which needs memory
+        // anyway: it keeps one MemoLine for all lines.
+        MemoLine fresh;
+        MemoLine& line = CommaBits ? fresh : kept;
         line.text = std::string_view(memo.data() + start, length);
         if (length <= 64) {
             const uint64_t inLine = length == 64 ? ~uint64_t(0) : (uint64_t(1) << length) - 1;
-            line.plain = (Window(m_special.data(), start) & inLine) == 0;
+            line.plain = (Window(specialRow, start) & inLine) == 0;
             if (!line.plain) {
                 // Its tokens come from SplitCommaText: nothing more to describe.
                 line.commas = 0;
                 line.nameStart = 0;
             } else {
-                uint64_t commas = Window(m_commas.data(), start) & inLine;
+                uint64_t commas = Window(commaRow, start) & inLine;
                 const size_t firstComma = commas != 0 ? size_t(__builtin_ctzll(commas)) : length;
                 if constexpr (CommaBits) {
                     line.commaBits = commas;
@@ -131,9 +146,14 @@ bool MemoLineReader::ForEach(std::string_view memo, OnLine&& onLine) {
                 }
                 // The path ends at the first comma; its name after the last separator before it.
                 const uint64_t inPath = firstComma >= 64 ? ~uint64_t(0) : (uint64_t(1) << firstComma) - 1;
-                const uint64_t separators = Window(m_separators.data(), start) & inPath;
+                const uint64_t separators = Window(separatorRow, start) & inPath;
                 line.nameStart = separators != 0 ? uint32_t(64 - __builtin_clzll(separators)) : 0;
             }
+        } else if constexpr (CommaBits) {
+            MemoLine described;
+            described.text = line.text;
+            DescribeLong(start, end, described);
+            line = described;
         } else {
             DescribeLong(start, end, line);
         }

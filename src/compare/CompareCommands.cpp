@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "commands/CommandEnabling.h"
 #include "commands/CommandRegistry.h"
 #include "commands/MainWindowHost.h"
 #include "commands/MainWindowParts.h"
@@ -12,17 +13,6 @@
 
 namespace mavora {
 namespace {
-
-bool HasRecords(MainWindowHost& host)
-{
-    return host.Query1().IsOpen() && host.Query1().RecordCount() > 0;
-}
-
-// The rows of a command that are not records cannot be changed.
-bool ShowsRecords(MainWindowHost& host)
-{
-    return !(host.Query1().IsOpen() && host.Query1().IsReadOnly());
-}
 
 void Porovnaj1Click(MainWindowHost& host)
 {
@@ -67,7 +57,7 @@ void MakeCompareWindows(MainWindowHost& host)
 void RegisterCompareCommands(CommandRegistry& registry)
 {
     registry.Add({"Porovnaj1", MainMenu::Item, 62, QStringLiteral("Porovnaj s diskom..."), {}, false,
-                  [](MainWindowHost& host) { return HasRecords(host) && ShowsRecords(host); }, Porovnaj1Click});
+                  HasChangeableRecords, Porovnaj1Click});
     registry.Add({"Duplicity1", MainMenu::Database, 55, QStringLiteral("Duplicity..."), {}, false, HasRecords,
                   Duplicity1Click});
     registry.AddWindows(MakeCompareWindows);

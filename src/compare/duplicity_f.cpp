@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <exception>
 
+#include "shared/DialogFrame.h"
 #include "shared/Libr.h"
 #include "shared/QtText.h"
 #include "shared/WordedFailure.h"
@@ -20,16 +21,6 @@ namespace mavora {
 namespace {
 
 constexpr int kDiscRole = Qt::UserRole + 1;  // a row's index into DuplicateOutcome::discs
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& place,
-                        QStyle::StandardPixmap icon) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setAutoDefault(false);
-    return button;
-}
 
 // An item that sorts by its number, not by its text.
 QStandardItem* NumberItem(qlonglong value) {
@@ -46,11 +37,7 @@ QStandardItem* TextItem(const QString& text) { return new QStandardItem(text); }
 TDuplicityF::TDuplicityF(ResultSet& query, Progress& progress, std::function<void(ResultSet::Bookmark)> gotoDisc,
                          QWidget* parent)
     : QDialog(parent), m_query(query), m_progress(progress), m_gotoDisc(std::move(gotoDisc)) {
-    setObjectName(QStringLiteral("DuplicityF"));
-    setWindowTitle(QStringLiteral("Duplicity"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(720, 500);
-    setFont(SansSerifFont(11));
+    SetUpFixedDialog(*this, "DuplicityF", QStringLiteral("Duplicity"), QSize(720, 500));
 
     Label1 = new QLabel(QStringLiteral("Najmenšia veľkosť (bajty):"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -63,7 +50,7 @@ TDuplicityF::TDuplicityF(ResultSet& query, Progress& progress, std::function<voi
     CheckBox1 = new QCheckBox(QStringLiteral("len podľa názvu"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(326, 12, 160, 20);
-    BitBtn1 = MakeButton(this, "BitBtn1", QStringLiteral("&Začať !"), QRect(600, 8, 112, 27), QStyle::SP_MediaPlay);
+    BitBtn1 = MakeIconButton(this, "BitBtn1", QStringLiteral("&Začať !"), QRect(600, 8, 112, 27), QStyle::SP_MediaPlay);
     BitBtn1->setDefault(true);
 
     m_model = new QStandardItemModel(0, kColumns, this);
@@ -94,8 +81,8 @@ TDuplicityF::TDuplicityF(ResultSet& query, Progress& progress, std::function<voi
     Status = new QLabel(this);
     Status->setObjectName(QStringLiteral("Status"));
     Status->setGeometry(8, 454, 580, 18);
-    BitBtn2 = MakeButton(this, "BitBtn2", QStringLiteral("&Zavrieť"), QRect(612, 466, 100, 27),
-                         QStyle::SP_DialogCloseButton);
+    BitBtn2 = MakeIconButton(this, "BitBtn2", QStringLiteral("&Zavrieť"), QRect(612, 466, 100, 27),
+                             QStyle::SP_DialogCloseButton);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TDuplicityF::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::accept);

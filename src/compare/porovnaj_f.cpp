@@ -11,6 +11,7 @@
 #include "intake/MountTable.h"
 #include "intake/Scanner.h"
 #include "catalogue/Catalogue.h"
+#include "shared/DialogFrame.h"
 #include "shared/Libr.h"
 #include "shared/Prompts.h"
 #include "shared/QtText.h"
@@ -26,16 +27,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& place,
-                        QStyle::StandardPixmap icon) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setAutoDefault(false);
-    return button;
-}
-
 QListWidget* MakeList(QWidget* parent, const char* name, const QRect& place) {
     auto* list = new QListWidget(parent);
     list->setObjectName(QString::fromLatin1(name));
@@ -49,18 +40,15 @@ QListWidget* MakeList(QWidget* parent, const char* name, const QRect& place) {
 
 TPorovnajF::TPorovnajF(ResultSet& query, Progress& progress, QWidget* parent)
     : QDialog(parent), m_query(query), m_progress(progress) {
-    setObjectName(QStringLiteral("PorovnajF"));
-    setWindowTitle(QStringLiteral("Porovnanie s diskom"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(620, 520);
-    setFont(SansSerifFont(11));
+    SetUpFixedDialog(*this, "PorovnajF", QStringLiteral("Porovnanie s diskom"), QSize(620, 520));
 
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Zvoľte oblasť:"), QRect(8, 8, 250, 16));
     ShellComboBox1 = new QComboBox(this);
     ShellComboBox1->setObjectName(QStringLiteral("ShellComboBox1"));
     SetUpAreaChooser(ShellComboBox1);
     ShellComboBox1->setGeometry(8, 24, 350, 22);
-    BitBtn1 = MakeButton(this, "BitBtn1", QStringLiteral("&Začať !"), QRect(370, 21, 110, 27), QStyle::SP_MediaPlay);
+    BitBtn1 =
+        MakeIconButton(this, "BitBtn1", QStringLiteral("&Začať !"), QRect(370, 21, 110, 27), QStyle::SP_MediaPlay);
     BitBtn1->setDefault(true);
 
     LabelAdded = MakeLabel(this, "LabelAdded", QString(), QRect(8, 58, 604, 16));
@@ -72,10 +60,10 @@ TPorovnajF::TPorovnajF(ResultSet& query, Progress& progress, QWidget* parent)
     Status = MakeLabel(this, "Status", QString(), QRect(8, 460, 604, 18));
     Status->setFont(SansSerifFont(11, true));
 
-    BitBtn2 = MakeButton(this, "BitBtn2", QStringLiteral("&Aktualizovať"), QRect(384, 486, 120, 27),
-                         QStyle::SP_DialogSaveButton);
-    BitBtn3 = MakeButton(this, "BitBtn3", QStringLiteral("&Zavrieť"), QRect(512, 486, 100, 27),
-                         QStyle::SP_DialogCloseButton);
+    BitBtn2 = MakeIconButton(this, "BitBtn2", QStringLiteral("&Aktualizovať"), QRect(384, 486, 120, 27),
+                             QStyle::SP_DialogSaveButton);
+    BitBtn3 = MakeIconButton(this, "BitBtn3", QStringLiteral("&Zavrieť"), QRect(512, 486, 100, 27),
+                             QStyle::SP_DialogCloseButton);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TPorovnajF::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TPorovnajF::BitBtn2Click);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "commands/CommandEnabling.h"
 #include "commands/CommandRegistry.h"
 #include "commands/MainWindowHost.h"
 #include "commands/MainWindowParts.h"
@@ -11,18 +12,6 @@
 
 namespace mavora {
 namespace {
-
-bool HasRecords(MainWindowHost& host)
-{
-    return host.Query1().IsOpen() && host.Query1().RecordCount() > 0;
-}
-
-// The rows of a command that are not records (a join, an aggregate,
-// computed columns) cannot be changed: the commands that would are off.
-bool ShowsRecords(MainWindowHost& host)
-{
-    return !(host.Query1().IsOpen() && host.Query1().IsReadOnly());
-}
 
 void Nov1Click(MainWindowHost& host)
 {
@@ -72,9 +61,9 @@ void RegisterIntakeCommands(CommandRegistry& registry)
     registry.Add({"Nov1", MainMenu::Item, 10, QStringLiteral("&Nový..."), QKeySequence(Qt::CTRL | Qt::Key_N), false,
                   ShowsRecords, Nov1Click});
     registry.Add({"Uprav1", MainMenu::Item, 20, QStringLiteral("&Uprav..."), QKeySequence(Qt::CTRL | Qt::Key_E),
-                  false, [](MainWindowHost& host) { return HasRecords(host) && ShowsRecords(host); }, Uprav1Click});
+                  false, HasChangeableRecords, Uprav1Click});
     registry.Add({"Vyma1", MainMenu::Item, 30, QStringLiteral("&Vymaž"), QKeySequence(Qt::CTRL | Qt::Key_D), false,
-                  [](MainWindowHost& host) { return HasRecords(host) && ShowsRecords(host); }, Vyma1Click});
+                  HasChangeableRecords, Vyma1Click});
     registry.AddWindows(MakeIntakeWindows);
     registry.OnMountsChanged([](MainWindowHost& host) {
         if (const IntakeWindows& windows = host.Parts().Get<IntakeWindows>(); windows.refreshNewDiscAreas) {

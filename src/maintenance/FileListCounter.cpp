@@ -37,9 +37,15 @@ void FileListCounter::Count(std::string_view memo, RecordTally& tally) {
     tally.failed = false;
     tally.failedLine.clear();
     m_names.clear();
-    int64_t files = 0;
+    // The files are the names kept for matching plus the lines whose names
+    // were matched at once: no count to keep up for every line.
+    int64_t matchedAtOnce = 0;
     int64_t bytes = 0;
-    const bool whole = ForEachMemoLine<true>(memo, [&](const MemoLine& line) {
+    // Through a reader of the counter's own: with this one call of the walk
+    // the compiler puts the walk into this function, where the running
+    // figures stay in registers rather than being loaded and stored for
+    // every line.
+    const bool whole = m_reader.ForEach<true>(memo, [&](const MemoLine& line) {
         if (line.plain && line.text.size() <= 64) {
             // The same from the comma bits: drop the first two commas; the
             // size follows the third, or the fifth when there is one.
@@ -60,11 +66,15 @@ void FileListCounter::Count(std::string_view memo, RecordTally& tally) {
         } else if (line.plain) {
             // Its tokens lie between its commas: the size is token 6 (after
             // the fifth comma) of a line of six or more, else token 4.
+            // (Picked by constant index, so that the compiler may keep the
+            // line's fields in registers.)
             if (line.commas < 3) return Failed(line.text, tally);
-            const size_t after = line.commas >= 5 ? 4 : 2;
+            const bool six = line.commas >= 5;
+            const size_t from = six ? line.comma[4] : line.comma[2];
+            const size_t to = six ? (line.commas > 5 ? line.comma[5] : line.text.size())
+                                  : (line.commas > 3 ? line.comma[3] : line.text.size());
             const size_t start = size_t(line.text.data() - memo.data());
-            const size_t end = size_t(line.commas) > after + 1 ? line.comma[after + 1] : line.text.size();
-            bytes = SaturatingAdd(bytes, SizeTokenAt(memo, start + line.comma[after] + 1, start + end));
+            bytes = SaturatingAdd(bytes, SizeTokenAt(memo, start + from + 1, start + to));
             m_names.push_back(line.PlainName());
         } else {
             m_tokens = SplitCommaText(line.text);
@@ -72,11 +82,11 @@ void FileListCounter::Count(std::string_view memo, RecordTally& tally) {
             bytes = SaturatingAdd(bytes, SizeTokenValue(m_tokens[m_tokens.size() >= 6 ? 5 : 3]));
             // The name lies in m_tokens, which the next such line replaces.
             m_matcher.CountIn(FileNameOf(m_tokens[0]), tally.counts);
+            ++matchedAtOnce;
         }
-        ++files;
         return true;
     });
-    tally.files = files;
+    tally.files = int64_t(m_names.size()) + matchedAtOnce;
     tally.bytes = bytes;
     // The lines before a failed one count.
     m_matcher.CountInEach(m_names, tally.counts);

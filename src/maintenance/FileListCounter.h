@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/MemoLines.h"
 #include "maintenance/FileTypeMatcher.h"
 
 namespace mavora {
@@ -33,6 +34,7 @@ public:
     void Count(std::string_view memo, RecordTally& tally);
 
 private:
+    MemoLineReader m_reader;
     FileTypeMatcher m_matcher;
     // Names of plain lines (they lie in the memo), matched together once the
     // lines are read: several at a time hide each other's waits.

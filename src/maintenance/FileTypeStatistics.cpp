@@ -82,7 +82,7 @@ namespace {
 struct CountJob {
     struct Record {
         std::string memo;
-        std::string disc;  // PORADIE, for the message of a failed line
+        std::string disc;  // PORADIE, for the message of a failed line (kept when other threads count)
         RecordTally tally;
     };
     std::vector<Record> records;  // the first used are this job's; the rest are kept for their buffers
@@ -133,9 +133,22 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
             // record counts as its own, in its turn. The jobs outlive the
             // work, whose end waits for the tasks still running.
             const int counting = query.RecordCount() < 2 ? 0 : WorkerThreads(threads, 4);
-            std::vector<CountJob> jobs(size_t(std::max(counting, 1)) * 2);
+            std::vector<CountJob> jobs;
             std::vector<std::unique_ptr<FileListCounter>> counters(size_t(counting) + 1);
             OrderedWork work(counting);
+            // Alone (no counting thread, or none to be had) a record is
+            // counted as soon as it is read, while its memo is still in the
+            // processor's cache: one job of one record, so one memo buffer,
+            // and the result set still stands on the record when its tally
+            // is added.
+            const bool alone = work.Threads() == 0;
+            jobs.resize(alone ? 1 : work.Threads() * 2);
+            const size_t jobRecords = alone ? 1 : kJobRecords;
+            // The calling thread's counter is made before the first memo is
+            // read: the memo buffer, which grows with the memos, then comes
+            // after the counter's buffers on the heap and is copied less
+            // often as it grows (measured).
+            if (alone) counters[0] = std::make_unique<FileListCounter>(types);
             const auto countJob = [&](CountJob& job, size_t worker) {
                 job.counting = nullptr;
                 job.counted = 0;
@@ -157,7 +170,7 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
                     CountJob& job = jobs[read % jobs.size()];
                     job.used = 0;
                     job.read = nullptr;
-                    for (size_t bytes = 0; job.used < kJobRecords && bytes < kJobBytes;) {
+                    for (size_t bytes = 0; job.used < jobRecords && bytes < kJobBytes;) {
                         try {
                             if (first)
                                 query.First();
@@ -171,7 +184,7 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
                             if (job.records.size() == job.used) job.records.emplace_back();
                             CountJob::Record& record = job.records[job.used];
                             query.GetMemoText(kSUBORY, record.memo);
-                            record.disc = query.GetText(kPORADIE);
+                            if (!alone) record.disc = query.GetText(kPORADIE);
                             bytes += record.memo.size();
                         } catch (...) {
                             job.read = std::current_exception();
@@ -190,7 +203,7 @@ FileTypeCountResult CountFileTypes(ResultSet& query, const std::vector<std::stri
                 work.Await(job.ticket);
                 for (size_t i = 0; i < job.counted && !stopped; ++i) {
                     const CountJob::Record& record = job.records[i];
-                    stopped = !add(record.tally, [&] { return record.disc; });
+                    stopped = !add(record.tally, [&] { return alone ? query.GetText(kPORADIE) : record.disc; });
                 }
                 if (stopped) {
                     result.walk.outcome = WalkOutcome::Stopped;

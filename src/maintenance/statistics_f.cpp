@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <cstdio>
 
+#include "shared/DialogFrame.h"
 #include "shared/IniFile.h"
 #include "shared/Libr.h"
 #include "shared/ProgramInfo.h"
@@ -32,26 +33,13 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x,
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& place,
-                        QStyle::StandardPixmap icon) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 TStatisticsF::TStatisticsF(ResultSet& query, Progress& progress, QWidget* parent, ReportClock clock)
     : QDialog(parent), m_query(query), m_progress(progress), m_clock(std::move(clock)) {
-    setObjectName(QStringLiteral("StatisticsF"));
-    setWindowTitle(QStringLiteral("Štatistika"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(441, 388);
-    setFont(SansSerifFont(11));
+    SetUpFixedDialog(*this, "StatisticsF", QStringLiteral("Štatistika"), QSize(441, 388),
+                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Všeobecné"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -62,8 +50,8 @@ TStatisticsF::TStatisticsF(ResultSet& query, Progress& progress, QWidget* parent
     Label4 = MakeLabel(GroupBox1, "Label4", QString(), 160, 48, true);
     Label5 = MakeLabel(GroupBox1, "Label5", QStringLiteral("Celkom MB v súboroch:"), 12, 72, false);
     Label6 = MakeLabel(GroupBox1, "Label6", QStringLiteral("0"), 160, 72, true);
-    BitBtn5 = MakeButton(GroupBox1, "BitBtn5", QStringLiteral("&Uložiť štatistiku ..."), QRect(262, 62, 153, 27),
-                         QStyle::SP_DialogSaveButton);
+    BitBtn5 = MakeIconButton(GroupBox1, "BitBtn5", QStringLiteral("&Uložiť štatistiku ..."), QRect(262, 62, 153, 27),
+                             QStyle::SP_DialogSaveButton);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Špeciálne"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -86,17 +74,17 @@ TStatisticsF::TStatisticsF(ResultSet& query, Progress& progress, QWidget* parent
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setWordWrap(false);
 
-    BitBtn1 = MakeButton(GroupBox2, "BitBtn1", QStringLiteral("&Začať !"), QRect(286, 24, 127, 27),
-                         QStyle::SP_MediaPlay);
+    BitBtn1 = MakeIconButton(GroupBox2, "BitBtn1", QStringLiteral("&Začať !"), QRect(286, 24, 127, 27),
+                             QStyle::SP_MediaPlay);
     BitBtn1->setDefault(true);
-    BitBtn2 = MakeButton(GroupBox2, "BitBtn2", QStringLiteral("&Pridať typ ..."), QRect(286, 64, 127, 27),
-                         QStyle::SP_FileDialogNewFolder);
-    BitBtn3 = MakeButton(GroupBox2, "BitBtn3", QStringLiteral("Up&raviť typ ..."), QRect(286, 98, 127, 27),
-                         QStyle::SP_FileDialogDetailedView);
-    BitBtn4 = MakeButton(GroupBox2, "BitBtn4", QStringLiteral("&Vymazať posl."), QRect(286, 132, 127, 27),
-                         QStyle::SP_TrashIcon);
-    BitBtn6 = MakeButton(this, "BitBtn6", QStringLiteral("&Storno"), QRect(338, 354, 95, 27),
-                         QStyle::SP_DialogCancelButton);
+    BitBtn2 = MakeIconButton(GroupBox2, "BitBtn2", QStringLiteral("&Pridať typ ..."), QRect(286, 64, 127, 27),
+                             QStyle::SP_FileDialogNewFolder);
+    BitBtn3 = MakeIconButton(GroupBox2, "BitBtn3", QStringLiteral("Up&raviť typ ..."), QRect(286, 98, 127, 27),
+                             QStyle::SP_FileDialogDetailedView);
+    BitBtn4 = MakeIconButton(GroupBox2, "BitBtn4", QStringLiteral("&Vymazať posl."), QRect(286, 132, 127, 27),
+                             QStyle::SP_TrashIcon);
+    BitBtn6 = MakeIconButton(this, "BitBtn6", QStringLiteral("&Storno"), QRect(338, 354, 95, 27),
+                             QStyle::SP_DialogCancelButton);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TStatisticsF::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TStatisticsF::BitBtn2Click);

@@ -228,6 +228,27 @@ TEST_F(CountFileTypesTest, ShortLineEndsTheCountKeepingWhatWasCounted) {
     }
 }
 
+// The failure names the disc of the short line, whether the lines were
+// counted on the calling thread (the disc is read when the tally is added)
+// or on counting threads (it is read with the record).
+TEST_F(CountFileTypesTest, ShortLineIsReportedWithItsDiscOnAnyNumberOfThreads) {
+    TempDir dir;
+    MakeCatalogue(dir.Path(), {{"OK", "", {Line("\\a.exe", 1)}},
+                               {"BAD", "", {Line("\\b.exe", 1), "\\x.exe"}},
+                               {"LATER", "", {Line("\\d.exe", 1)}}});
+    for (const int threads : {0, 1, 3}) {
+        SCOPED_TRACE(threads);
+        ResultSet query;
+        OpenCatalogue(query, dir.Path());
+        ScriptedProgress progress(query);
+        const FileTypeCountResult result = CountFileTypes(query, {".exe"}, progress, {}, threads);
+        EXPECT_EQ(result.walk.outcome, WalkOutcome::Failed);
+        EXPECT_NE(result.walk.failure.find("SUBORY of disc 2: the file-list line \"\\x.exe\""), std::string::npos)
+            << result.walk.failure;
+        EXPECT_EQ(result.walk.records, 1);
+    }
+}
+
 TEST_F(CountFileTypesTest, StopAfterTheThirdRecordKeepsTheFiguresOfThree) {
     std::vector<Disc> discs;
     for (int n = 1; n <= 5; ++n) discs.push_back({"D" + std::to_string(n), "", {Line("\\a.exe", 1048576), Line("\\b", 0)}});
