@@ -8,21 +8,15 @@
 namespace mavora::cli {
 namespace {
 
-struct UpdateArgs {
-    std::string dir;
-    std::string number;
-    std::string path;
-};
-
 // Walks PATH as a new scan would and replaces the file list, the entry count
 // and the music flag of disc N of the catalogue in DIR by what it found; the
 // running number, name, note, insertion date, lending and movie flags stay.
 // Prints the counts of added, removed and changed entries, then what was
 // stored. Refuses, changing nothing, when the walk cannot list every folder,
 // on Ctrl+C, and when another program deleted or changed the disc meanwhile.
-int RunUpdate(const UpdateArgs& args, std::ostream& out) {
+int RunUpdate(const CompareArgs& args, std::ostream& out) {
     ResultSet query;
-    const DiscComparison comparison = CompareDiscOnCommandLine(query, args.dir, args.number, args.path);
+    const DiscComparison comparison = CompareDiscOnCommandLine(query, args);
     WriteCounts(out, comparison);
     const StoreResult result = StoreComparison(query, comparison);
     out << (result == StoreResult::Stored ? "updated disc " : "up to date, nothing stored: disc ")
@@ -34,12 +28,11 @@ int RunUpdate(const UpdateArgs& args, std::ostream& out) {
 }  // namespace
 
 CliRun AddUpdate(CLI::App& command) {
-    command.description("Brings a disc's stored file list up to date with a folder tree.\n"
-                        "Exit status: 0 done, 1 failure (nothing changed), 2 wrong command line.");
-    auto args = std::make_shared<UpdateArgs>();
-    AddCatalogueDir(command, args->dir);
-    AddDiscNumber(command, args->number);
-    command.add_option("PATH", args->path, "the folder or mounted disc to walk")->required();
+    auto args = std::make_shared<CompareArgs>();
+    AddCompareArgs(command,
+                   "Brings a disc's stored file list up to date with a folder tree.\n"
+                   "Exit status: 0 done, 1 failure (nothing changed), 2 wrong command line.",
+                   *args);
     return [args](std::ostream& out) { return RunUpdate(*args, out); };
 }
 
