@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "catalogue/Catalogue.h"
-#include "catalogue/FileListLine.h"
 #include "intake/DiscIntake.h"
 #include "catalogue/MemoLines.h"
+#include "compare/ListedEntry.h"
 #include "shared/EndProgressOnExit.h"
 #include "shared/Cp1250.h"
 #include "shared/WordedFailure.h"
@@ -37,42 +37,15 @@ void ReadEntries(std::string_view memo, std::vector<Entry>& entries, std::deque<
     int64_t lineNumber = 0;
     ForEachMemoLine(memo, [&](const MemoLine& line) {
         ++lineNumber;
-        Entry entry;
-        entry.line = line.text;
-        int tokens = 0;
-        if (line.plain) {
-            tokens = line.PlainTokenCount();
-            if (tokens == 4) {
-                entry.path = line.PlainToken(0);
-                entry.date = line.PlainToken(2);
-                entry.size = line.PlainToken(3);
-            } else if (tokens >= 6) {
-                entry.path = line.PlainToken(0);
-                kept.push_back(std::string(line.PlainToken(2)).append(line.PlainToken(3)).append(line.PlainToken(4)));
-                entry.date = kept.back();
-                entry.size = line.PlainToken(5);
-            }
-        }
-        if (!line.plain) {
-            FileListEntry parsed;
-            const ParseResult result = ParseFileListLine(line.text, parsed);
-            tokens = result == ParseResult::Empty ? 0 : result == ParseResult::Entry ? 4 : 1;
-            if (result == ParseResult::Entry) {
-                kept.push_back(std::move(parsed.path));
-                entry.path = kept.back();
-                kept.push_back(std::move(parsed.date));
-                entry.date = kept.back();
-                kept.push_back(std::move(parsed.size));
-                entry.size = kept.back();
-            }
-        }
-        if (tokens == 0) return true;
-        if (entry.path.data() == nullptr)
+        ListedEntry listed;
+        const ListedLine read = ReadListedEntry(line, listed, kept, true);
+        if (read == ListedLine::Empty) return true;
+        if (read == ListedLine::Unreadable)
             throw WordedFailure(whose + ": file-list line " + std::to_string(lineNumber) + " cannot be read: \"" +
                                     Cp1250ToUtf8(line.text) + "\"",
                                 whoseSlovak + ": riadok " + std::to_string(lineNumber) +
                                     " zoznamu súborov sa nedá prečítať: „" + Cp1250ToUtf8(line.text) + "“");
-        entries.push_back(entry);
+        entries.push_back({line.text, listed.path, listed.date, listed.size});
         return true;
     });
 }
@@ -154,6 +127,19 @@ std::string SlovakDiscLabel(int64_t number, const std::string& name) {
     return "disk č. " + std::to_string(number) + " „" + Cp1250ToUtf8(name) + "“";
 }
 
+// The scanner words its failures in English only; the window says in Slovak
+// what kind of failure it was, the root it walked, and the scanner's own
+// text beside it for the folder and the system's reason.
+std::string SlovakWalkFailure(const Scanner& scanner) {
+    const std::string detail = " (" + scanner.LastError() + ")";
+    if (scanner.RootPath().empty()) return "nebol zadaný priečinok na prechod; nič sa neporovnalo";
+    if (scanner.RootUnreadable())
+        return "oblasť „" + scanner.RootPath() + "“ sa nedá otvoriť ani prečítať" + detail + "; nič sa neporovnalo";
+    return "prechod oblasti „" + scanner.RootPath() +
+           "“ nedošiel ku všetkým položkám: niektorý jej priečinok sa nedal prečítať alebo zväzok nemá žiadne položky" +
+           detail + "; nič sa neporovnalo";
+}
+
 }  // namespace
 
 bool DiscComparison::RecordUpToDate() const {
@@ -199,7 +185,7 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
             const bool complete = scanner.Execute(collector);
             if (!complete)
                 throw WordedFailure(scanner.LastError() + "; the walk did not reach every entry, nothing was compared",
-                                    scanner.LastError() + "; prechod nedošiel ku všetkým položkám, nič sa neporovnalo");
+                                    SlovakWalkFailure(scanner));
         } catch (const WalkStopped&) {
             result.stopped = true;
             return result;
