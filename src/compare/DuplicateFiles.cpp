@@ -162,15 +162,38 @@ int64_t ReadPlaces(ResultSet& query, const std::vector<DuplicateDisc>& discs, Pl
             continue;
         }
         query.GetMemoText(kSUBORY, memo);
-        for (Place* place = begin; place != end; ++place) {
-            if (!wanted(*place)) continue;
-            bool found = false;
-            LineAt(memo, place->offset, [&](const MemoLine& line) {
-                found = true;
-                onLine(uint32_t(d), *place, line);
-            });
-            if (!found) ++missing;
+        if (uint64_t(count) * 1024 < memo.size()) {
+            // A few lines of a long list: each read where it starts.
+            for (Place* place = begin; place != end; ++place) {
+                if (!wanted(*place)) continue;
+                bool found = false;
+                LineAt(memo, place->offset, [&](const MemoLine& line) {
+                    found = true;
+                    onLine(uint32_t(d), *place, line);
+                });
+                if (!found) ++missing;
+            }
+            continue;
         }
+        // Many of its lines (by name alone nearly all): one walk over the
+        // list beside the places, which are in the order of their offsets.
+        Place* place = begin;
+        const auto skipUnwanted = [&] {
+            while (place != end && !wanted(*place)) ++place;
+        };
+        skipUnwanted();
+        ForEachMemoLine(memo, [&](const MemoLine& line) {
+            const size_t offset = size_t(line.text.data() - memo.data());
+            for (; place != end && place->offset < offset; ++place, skipUnwanted()) ++missing;
+            if (place == end) return false;
+            if (place->offset == offset) {
+                onLine(uint32_t(d), *place, line);
+                ++place;
+                skipUnwanted();
+            }
+            return place != end;
+        });
+        for (; place != end; ++place, skipUnwanted()) ++missing;
     }
     return missing;
 }
@@ -287,13 +310,20 @@ DuplicateOutcome FindDuplicateGroups(ResultSet& query, const DuplicateRequest& r
     for (size_t d = 1; d < discPlaces.size(); ++d) discPlaces[d] += discPlaces[d - 1];
     std::vector<DuplicatePlace>& places = outcome.places;
     places.resize(discPlaces.back());
-    std::vector<uint64_t> runHash;
+    // Each run's hash and first key side by side: the second look visits
+    // runs in the order of the discs' lines, that is at random, and one
+    // cache line then serves both.
+    struct Run {
+        uint64_t hash;
+        uint32_t firstKey;
+    };
+    std::vector<Run> runs;
     {
         std::vector<size_t> next(discPlaces.begin(), discPlaces.end() - 1);
         forEachRun([&](size_t i, size_t j, uint64_t hash) {
             for (size_t k = i; k < j; ++k)
-                places[next[size_t(keys[k].hashAndDisc & kDiscMask)]++] = {keys[k].offset, uint32_t(runHash.size())};
-            runHash.push_back(hash);
+                places[next[size_t(keys[k].hashAndDisc & kDiscMask)]++] = {keys[k].offset, uint32_t(runs.size())};
+            runs.push_back({hash, kNone});
         });
     }
     keys = {};
@@ -319,18 +349,28 @@ DuplicateOutcome FindDuplicateGroups(ResultSet& query, const DuplicateRequest& r
     };
     std::vector<GroupKey> groupKeys;
     std::string names;
-    std::vector<uint32_t> runFirstKey(runHash.size(), kNone);
+    const DuplicatePlace* const placesEnd = places.data() + places.size();
     ReadPlaces(
         query, outcome.discs, places.data(), discPlaces, [](const DuplicatePlace&) { return true; },
         [&](uint32_t disc, DuplicatePlace& place, const MemoLine& line) {
+            // What the places a little ahead will look at, asked of memory
+            // now: their runs, and of nearer ones the first key and its name.
+            if (&place + 16 < placesEnd) __builtin_prefetch(&runs[(&place)[16].group]);
+            if (&place + 8 < placesEnd) {
+                const uint32_t k = runs[(&place)[8].group].firstKey;
+                if (k != kNone) {
+                    __builtin_prefetch(&groupKeys[k]);
+                    __builtin_prefetch(names.data() + groupKeys[k].nameStart);
+                }
+            }
             const uint32_t run = place.group;
             place.group = kNone;
             LineFields fields;
             kept.clear();
             int64_t ignored = 0;
             if (!ReadLine(line, fields, kept, ignored)) return;
-            if ((KeyHash(fields.name, fields.size, request.nameOnly, upper) & ~kDiscMask) != runHash[run]) return;
-            uint32_t* link = &runFirstKey[run];
+            if ((KeyHash(fields.name, fields.size, request.nameOnly, upper) & ~kDiscMask) != runs[run].hash) return;
+            uint32_t* link = &runs[run].firstKey;
             while (*link != kNone) {
                 const GroupKey& k = groupKeys[*link];
                 if ((request.nameOnly || k.size == fields.size) &&
@@ -352,8 +392,7 @@ DuplicateOutcome FindDuplicateGroups(ResultSet& query, const DuplicateRequest& r
             k.twoDiscs = k.twoDiscs || disc != k.firstDisc;
             place.group = *link;
         });
-    runFirstKey = {};
-    runHash = {};
+    runs = {};
 
     // The groups by wasted bytes, largest first; then by name and size.
     std::vector<uint32_t> order;
