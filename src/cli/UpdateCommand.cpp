@@ -16,9 +16,10 @@ namespace {
 // on Ctrl+C, and when another program deleted or changed the disc meanwhile.
 int RunUpdate(const CompareArgs& args, std::ostream& out) {
     ResultSet query;
-    const DiscComparison comparison = CompareDiscOnCommandLine(query, args);
+    DiscComparison comparison = CompareDiscOnCommandLine(query, args);
     WriteCounts(out, comparison);
-    const StoreResult result = StoreComparison(query, comparison);
+    // The list is not needed here afterwards: taken, not copied.
+    const StoreResult result = StoreComparison(query, std::move(comparison));
     out << (result == StoreResult::Stored ? "updated disc " : "up to date, nothing stored: disc ")
         << comparison.discNumber << ' ' << Quoted(comparison.discName) << ": SUBOROV_CD=" << comparison.entryCount
         << " CONT_MP3=" << (comparison.music ? "True" : "False") << '\n';
