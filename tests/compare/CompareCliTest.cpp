@@ -1,9 +1,8 @@
 // diff, update and dupes of mavora-cli, run as a user runs them.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 
 #include "../cli/CliRun.h"
+#include "../support/SmallVolume.h"
 #include "../support/TempDir.h"
 
 using namespace mavora::testing;
@@ -133,18 +132,10 @@ TEST(CompareCli, DupesWritesGroupsAsCsv) {
 // file is cut back, so the disk is not left full), a diff still sees every
 // difference, and an update that fits then succeeds.
 TEST(CompareCli, AnUpdateThatFillsTheDiskKeepsTheOldListWhole) {
-    TempDir mountPoint, disc, scratch;
-    // A mount namespace of our own, so the volume is seen by this test and the
-    // programs it starts only, and goes away with them.
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "cannot mount a 1 MB tmpfs here (needs root)";
-    struct Unmount {
-        std::filesystem::path at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{mountPoint.Path()};
-
-    const std::filesystem::path catalogue = mountPoint.Path() / "cat";
+    SmallVolume volume("1m");
+    if (!volume.Mounted()) GTEST_SKIP() << "cannot mount a 1 MB tmpfs here (needs root)";
+    TempDir disc, scratch;
+    const std::filesystem::path catalogue = volume.Path() / "cat";
     std::filesystem::create_directory(catalogue);
     ASSERT_EQ(RunCli({"create", catalogue}, scratch).code, 0);
     Write(disc / "a.txt", "a");
