@@ -200,7 +200,14 @@ int64_t ReadPlaces(ResultSet& query, const std::vector<DuplicateDisc>& discs, Pl
 
 }  // namespace
 
-DuplicateOutcome FindDuplicateGroups(ResultSet& query, const DuplicateRequest& request, Progress& progress) {
+namespace {
+
+void ReadCopiesIntoGroups(ResultSet& query, DuplicateOutcome& outcome);
+
+// The search, and with withCopies the copies read into the groups, all
+// inside the progress bracket (the bound controls stay suspended while the
+// rows are visited).
+DuplicateOutcome Search(ResultSet& query, const DuplicateRequest& request, Progress& progress, bool withCopies) {
     DuplicateOutcome outcome;
     outcome.request = request;
     if (!progress.BeginProgress(query.RecordCount(), true, true))
@@ -433,7 +440,21 @@ DuplicateOutcome FindDuplicateGroups(ResultSet& query, const DuplicateRequest& r
     discPlaces.back() = kept2;
     places.resize(kept2);
     places.shrink_to_fit();
+    if (withCopies) ReadCopiesIntoGroups(query, outcome);
     return outcome;
+}
+
+void ReadCopiesIntoGroups(ResultSet& query, DuplicateOutcome& outcome) {
+    for (DuplicateGroup& group : outcome.groups) group.copies.reserve(size_t(group.copyCount));
+    ReadDuplicateCopies(query, outcome, 0, outcome.groups.size(), [&outcome](size_t group, const DuplicateCopyView& copy) {
+        outcome.groups[group].copies.push_back({copy.disc, std::string(copy.path), copy.size});
+    });
+}
+
+}  // namespace
+
+DuplicateOutcome FindDuplicateGroups(ResultSet& query, const DuplicateRequest& request, Progress& progress) {
+    return Search(query, request, progress, false);
 }
 
 int64_t ReadDuplicateCopies(ResultSet& query, const DuplicateOutcome& outcome, size_t first, size_t last,
@@ -441,6 +462,18 @@ int64_t ReadDuplicateCopies(ResultSet& query, const DuplicateOutcome& outcome, s
     const auto& upper = UpperTable();
     std::deque<std::string> kept;
     int64_t changed = 0;
+    // The record the result set stood on before, again afterwards.
+    struct Back {
+        ResultSet& query;
+        ResultSet::Bookmark bookmark;
+        ~Back() {
+            try {
+                if (bookmark != ResultSet::kNoBookmark) query.GotoBookmark(bookmark);
+            } catch (...) {
+                // Only the place is lost; the copies were read.
+            }
+        }
+    } back{query, query.GetBookmark()};
     const auto wanted = [first, last](const DuplicatePlace& p) { return p.group >= first && p.group < last; };
     const int64_t missing = ReadPlaces(
         query, outcome.discs, outcome.places.data(), outcome.discPlaces, wanted,
@@ -460,12 +493,7 @@ int64_t ReadDuplicateCopies(ResultSet& query, const DuplicateOutcome& outcome, s
 }
 
 DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& request, Progress& progress) {
-    DuplicateOutcome outcome = FindDuplicateGroups(query, request, progress);
-    for (DuplicateGroup& group : outcome.groups) group.copies.reserve(size_t(group.copyCount));
-    ReadDuplicateCopies(query, outcome, 0, outcome.groups.size(), [&outcome](size_t group, const DuplicateCopyView& copy) {
-        outcome.groups[group].copies.push_back({copy.disc, std::string(copy.path), copy.size});
-    });
-    return outcome;
+    return Search(query, request, progress, true);
 }
 
 }  // namespace mavora

@@ -101,7 +101,8 @@ DuplicateOutcome FindDuplicateGroups(ResultSet& query, const DuplicateRequest& r
 // outcome.groups) from the catalogue once more and calls onCopy(group,
 // copy) for each, disc by disc in the order of the rows, lines in memo
 // order; so the copies of one group come in the order of the discs, then of
-// the lines. Only the discs holding such a copy are read. A copy whose line
+// the lines. Only the discs holding such a copy are read; the result set
+// stands on its record of before afterwards. A copy whose line
 // is no longer there as it was (another program changed or deleted the disc
 // since the search) is left out; returns how many were.
 using DuplicateCopySink = std::function<void(size_t group, const DuplicateCopyView& copy)>;
