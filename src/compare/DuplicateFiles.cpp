@@ -475,9 +475,14 @@ int64_t ReadDuplicateCopies(ResultSet& query, const DuplicateOutcome& outcome, s
         }
     } back{query, query.GetBookmark()};
     const auto wanted = [first, last](const DuplicatePlace& p) { return p.group >= first && p.group < last; };
+    const DuplicatePlace* const placesEnd = outcome.places.data() + outcome.places.size();
     const int64_t missing = ReadPlaces(
         query, outcome.discs, outcome.places.data(), outcome.discPlaces, wanted,
         [&](uint32_t disc, const DuplicatePlace& place, const MemoLine& line) {
+            // The groups of the places a little ahead, asked of memory now
+            // (they are visited at random), and of nearer ones the name.
+            if (&place + 16 < placesEnd) __builtin_prefetch(&outcome.groups[(&place)[16].group]);
+            if (&place + 8 < placesEnd) __builtin_prefetch(outcome.groups[(&place)[8].group].name.data());
             const DuplicateGroup& group = outcome.groups[place.group];
             LineFields fields;
             kept.clear();
