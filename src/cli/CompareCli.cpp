@@ -9,14 +9,20 @@
 #include "shared/Failure.h"
 
 namespace mavora::cli {
-DiscComparison CompareDiscOnCommandLine(ResultSet& query, const std::string& dir, const std::string& number,
-                                        const std::string& path) {
-    RequireGiven(dir, "DIR");
-    const int64_t wanted = ParseDiscNumber(number);
-    OpenWholeCatalogue(query, dir);
+void AddCompareArgs(CLI::App& command, const std::string& description, CompareArgs& args) {
+    command.description(description);
+    AddCatalogueDir(command, args.dir);
+    AddDiscNumber(command, args.number);
+    command.add_option("PATH", args.path, "the folder or mounted disc to walk")->required();
+}
+
+DiscComparison CompareDiscOnCommandLine(ResultSet& query, const CompareArgs& args) {
+    RequireGiven(args.dir, "DIR");
+    const int64_t wanted = ParseDiscNumber(args.number);
+    OpenWholeCatalogue(query, args.dir);
     GoToDisc(query, wanted);
     Scanner scanner;
-    scanner.SetRootPath(path);
+    scanner.SetRootPath(args.path);
     const CtrlC ctrlC;
     CtrlCProgress progress;
     DiscComparison comparison = CompareDisc(query, scanner, progress);

@@ -5,15 +5,25 @@
 #include <string>
 
 #include "catalogue/ResultSet.h"
+#include "cli/CommandLine.h"
 #include "compare/DiscCompare.h"
 
 namespace mavora::cli {
 
-// Opens the catalogue of dir into query, finds disc number, walks path and
+// DIR N PATH of diff and update.
+struct CompareArgs {
+    std::string dir;
+    std::string number;
+    std::string path;
+};
+
+// Gives command its description and DIR N PATH, read into args.
+void AddCompareArgs(CLI::App& command, const std::string& description, CompareArgs& args);
+
+// Opens the catalogue of DIR into query, finds disc N, walks PATH and
 // compares. Ctrl+C during the walk ends it: Failure "... stopped", exit 1.
 // Names with characters Windows-1250 lacks are said on stderr.
-DiscComparison CompareDiscOnCommandLine(ResultSet& query, const std::string& dir, const std::string& number,
-                                        const std::string& path);
+DiscComparison CompareDiscOnCommandLine(ResultSet& query, const CompareArgs& args);
 
 // "added A, removed R, changed C"
 void WriteCounts(std::ostream& out, const DiscComparison& comparison);

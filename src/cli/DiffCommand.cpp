@@ -11,12 +11,6 @@ namespace {
 
 constexpr int kExitDiffer = 4;
 
-struct DiffArgs {
-    std::string dir;
-    std::string number;
-    std::string path;
-};
-
 // Walks PATH as a new scan would and prints how it differs from the stored
 // file list of disc N of the catalogue in DIR: "+ LINE" for an entry of the
 // walk the list lacks, "- LINE" for a stored entry the walk did not find,
@@ -24,9 +18,9 @@ struct DiffArgs {
 // then the three counts. Entries are matched by their stored path. Changes
 // nothing. Exit 0 equal, 4 different, 1 failure (also a walk that could not
 // list every folder, and Ctrl+C), 2 a wrong command line.
-int RunDiff(const DiffArgs& args, std::ostream& out) {
+int RunDiff(const CompareArgs& args, std::ostream& out) {
     ResultSet query;
-    const DiscComparison comparison = CompareDiscOnCommandLine(query, args.dir, args.number, args.path);
+    const DiscComparison comparison = CompareDiscOnCommandLine(query, args);
     for (const std::string& line : comparison.added) out << "+ " << Cp1250ToUtf8(line) << '\n';
     for (const std::string& line : comparison.removed) out << "- " << Cp1250ToUtf8(line) << '\n';
     for (const ChangedEntry& entry : comparison.changed)
@@ -38,12 +32,11 @@ int RunDiff(const DiffArgs& args, std::ostream& out) {
 }  // namespace
 
 CliRun AddDiff(CLI::App& command) {
-    command.description("Compares a disc's stored file list with a folder tree.\n"
-                        "Exit status: 0 equal, 4 they differ, 1 failure, 2 wrong command line.");
-    auto args = std::make_shared<DiffArgs>();
-    AddCatalogueDir(command, args->dir);
-    AddDiscNumber(command, args->number);
-    command.add_option("PATH", args->path, "the folder or mounted disc to walk")->required();
+    auto args = std::make_shared<CompareArgs>();
+    AddCompareArgs(command,
+                   "Compares a disc's stored file list with a folder tree.\n"
+                   "Exit status: 0 equal, 4 they differ, 1 failure, 2 wrong command line.",
+                   *args);
     return [args](std::ostream& out) { return RunDiff(*args, out); };
 }
 

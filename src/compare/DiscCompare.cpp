@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <deque>
+#include <future>
 #include <string_view>
 
 #include "catalogue/Catalogue.h"
-#include "catalogue/FileListLine.h"
 #include "intake/DiscIntake.h"
 #include "catalogue/MemoLines.h"
+#include "compare/ListedEntry.h"
 #include "shared/EndProgressOnExit.h"
 #include "shared/Cp1250.h"
 #include "shared/WordedFailure.h"
@@ -27,54 +28,35 @@ struct Entry {
     std::string_view size;
 };
 
-// The lines of a memo as entries; empty lines are skipped as every reader
-// skips them, and a line that cannot be mapped fails, naming where.
+// Calls onEntry(const Entry&) for each line of a memo; empty lines are
+// skipped as every reader skips them, and a line that cannot be mapped
+// fails, naming where.
+template <typename OnEntry>
+void ForEachEntry(std::string_view memo, std::deque<std::string>& kept, const std::string& whose,
+                  const std::string& whoseSlovak, OnEntry&& onEntry) {
+    int64_t lineNumber = 0;
+    ForEachMemoLine(memo, [&](const MemoLine& line) {
+        ++lineNumber;
+        ListedEntry listed;
+        const ListedLine read = ReadListedEntry(line, listed, kept, true);
+        if (read == ListedLine::Empty) return true;
+        if (read == ListedLine::Unreadable)
+            throw WordedFailure(whose + ": file-list line " + std::to_string(lineNumber) + " cannot be read: \"" +
+                                    Cp1250ToUtf8(line.text) + "\"",
+                                whoseSlovak + ": riadok " + std::to_string(lineNumber) +
+                                    " zoznamu súborov sa nedá prečítať: „" + Cp1250ToUtf8(line.text) + "“");
+        onEntry(Entry{line.text, listed.path, listed.date, listed.size});
+        return true;
+    });
+}
+
+// The entries of a memo in a vector.
 void ReadEntries(std::string_view memo, std::vector<Entry>& entries, std::deque<std::string>& kept,
                  const std::string& whose, const std::string& whoseSlovak, int64_t expectedLines) {
     // Room for the lines at once: growing a vector of hundreds of thousands
     // of entries step by step costs more than reading them.
     entries.reserve(size_t(std::clamp<int64_t>(expectedLines, 0, int64_t(memo.size() / 8 + 1))));
-    int64_t lineNumber = 0;
-    ForEachMemoLine(memo, [&](const MemoLine& line) {
-        ++lineNumber;
-        Entry entry;
-        entry.line = line.text;
-        int tokens = 0;
-        if (line.plain) {
-            tokens = line.PlainTokenCount();
-            if (tokens == 4) {
-                entry.path = line.PlainToken(0);
-                entry.date = line.PlainToken(2);
-                entry.size = line.PlainToken(3);
-            } else if (tokens >= 6) {
-                entry.path = line.PlainToken(0);
-                kept.push_back(std::string(line.PlainToken(2)).append(line.PlainToken(3)).append(line.PlainToken(4)));
-                entry.date = kept.back();
-                entry.size = line.PlainToken(5);
-            }
-        }
-        if (!line.plain) {
-            FileListEntry parsed;
-            const ParseResult result = ParseFileListLine(line.text, parsed);
-            tokens = result == ParseResult::Empty ? 0 : result == ParseResult::Entry ? 4 : 1;
-            if (result == ParseResult::Entry) {
-                kept.push_back(std::move(parsed.path));
-                entry.path = kept.back();
-                kept.push_back(std::move(parsed.date));
-                entry.date = kept.back();
-                kept.push_back(std::move(parsed.size));
-                entry.size = kept.back();
-            }
-        }
-        if (tokens == 0) return true;
-        if (entry.path.data() == nullptr)
-            throw WordedFailure(whose + ": file-list line " + std::to_string(lineNumber) + " cannot be read: \"" +
-                                    Cp1250ToUtf8(line.text) + "\"",
-                                whoseSlovak + ": riadok " + std::to_string(lineNumber) +
-                                    " zoznamu súborov sa nedá prečítať: „" + Cp1250ToUtf8(line.text) + "“");
-        entries.push_back(entry);
-        return true;
-    });
+    ForEachEntry(memo, kept, whose, whoseSlovak, [&entries](const Entry& entry) { entries.push_back(entry); });
 }
 
 bool ParseNumber(std::string_view text, int64_t& value) {
@@ -116,6 +98,45 @@ uint64_t PathHash(std::string_view path) {
     return h ^ (h >> 29);
 }
 
+// The stored entries' paths in an open-addressing table, in which a path
+// listed more than once has one slot per entry, taken in stored order.
+struct StoredPaths {
+    size_t slots = 0;
+    std::vector<uint32_t> slotOf;
+    std::vector<uint64_t> hashes;
+    std::vector<bool> listedTwice;
+
+    explicit StoredPaths(const std::vector<Entry>& stored) {
+        slots = 16;
+        while (slots < stored.size() * 2) slots *= 2;
+        slotOf.assign(slots, kNone);
+        hashes.resize(stored.size());
+        listedTwice.assign(stored.size(), false);
+        for (size_t i = 0; i < stored.size(); ++i) {
+            hashes[i] = PathHash(stored[i].path);
+            size_t slot = size_t(hashes[i]) & (slots - 1);
+            for (; slotOf[slot] != kNone; slot = (slot + 1) & (slots - 1)) {
+                const uint32_t j = slotOf[slot];
+                if (hashes[j] == hashes[i] && stored[j].path == stored[i].path) listedTwice[i] = listedTwice[j] = true;
+            }
+            slotOf[slot] = uint32_t(i);
+        }
+    }
+};
+
+// The table made on another thread while the walk runs, as the walk's own
+// thread waits for the file system much of the time; made here, when no
+// thread can be had.
+std::future<StoredPaths> IndexInBackground(const std::vector<Entry>& stored) {
+    try {
+        return std::async(std::launch::async, [&stored] { return StoredPaths(stored); });
+    } catch (const std::system_error&) {
+        std::promise<StoredPaths> here;
+        here.set_value(StoredPaths(stored));
+        return here.get_future();
+    }
+}
+
 struct WalkStopped {};
 
 // Progress of the walk: one step per reported entry, and Stop! read after
@@ -154,6 +175,19 @@ std::string SlovakDiscLabel(int64_t number, const std::string& name) {
     return "disk č. " + std::to_string(number) + " „" + Cp1250ToUtf8(name) + "“";
 }
 
+// The scanner words its failures in English only; the window says in Slovak
+// what kind of failure it was, the root it walked, and the scanner's own
+// text beside it for the folder and the system's reason.
+std::string SlovakWalkFailure(const Scanner& scanner) {
+    const std::string detail = " (" + scanner.LastError() + ")";
+    if (scanner.RootPath().empty()) return "nebol zadaný priečinok na prechod; nič sa neporovnalo";
+    if (scanner.RootUnreadable())
+        return "oblasť „" + scanner.RootPath() + "“ sa nedá otvoriť ani prečítať" + detail + "; nič sa neporovnalo";
+    return "prechod oblasti „" + scanner.RootPath() +
+           "“ nedošiel ku všetkým položkám: niektorý jej priečinok sa nedal prečítať alebo zväzok nemá žiadne položky" +
+           detail + "; nič sa neporovnalo";
+}
+
 }  // namespace
 
 bool DiscComparison::RecordUpToDate() const {
@@ -186,6 +220,10 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
     ReadEntries(storedMemo, stored, kept, label, SlovakDiscLabel(result.discNumber, result.discName),
                 result.storedCount);
 
+    // Made while the walk runs; the stored entries and the texts they point
+    // into are not touched until it is taken.
+    std::future<StoredPaths> index = IndexInBackground(stored);
+
     if (!progress.BeginProgress(int(std::min<int64_t>(result.storedCount, INT32_MAX)), true, false))
         throw WordedFailure("the progress display could not be opened; nothing was compared",
                             "priebeh sa nepodarilo zobraziť; nič sa neporovnalo");
@@ -199,7 +237,7 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
             const bool complete = scanner.Execute(collector);
             if (!complete)
                 throw WordedFailure(scanner.LastError() + "; the walk did not reach every entry, nothing was compared",
-                                    scanner.LastError() + "; prechod nedošiel ku všetkým položkám, nič sa neporovnalo");
+                                    SlovakWalkFailure(scanner));
         } catch (const WalkStopped&) {
             result.stopped = true;
             return result;
@@ -211,55 +249,40 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
     std::string walkedMemo = collector.TakeMemoText();
     result.memoUnchanged = walkedMemo == storedMemo;
 
-    if (!result.memoUnchanged) {
-        std::vector<Entry> walked;
-        ReadEntries(walkedMemo, walked, kept, "the walk of " + scanner.RootPath(),
-                    "prechod oblasti " + scanner.RootPath(), result.entryCount);
+    const StoredPaths paths = index.get();
 
+    if (!result.memoUnchanged) {
         // A disc that changed a little lists nearly every entry in the same
         // order as before (the walk's order is fixed): each walked entry is
-        // first tried against the stored entry after the last one matched.
-        // The others are looked up in an open-addressing table of the stored
-        // paths, in which a path listed more than once has one slot per
-        // entry, taken in stored order.
-        size_t slots = 16;
-        while (slots < stored.size() * 2) slots *= 2;
-        std::vector<uint32_t> slotOf(slots, kNone);
-        std::vector<uint64_t> hashes(stored.size());
-        std::vector<bool> listedTwice(stored.size(), false);
-        for (size_t i = 0; i < stored.size(); ++i) {
-            hashes[i] = PathHash(stored[i].path);
-            size_t slot = size_t(hashes[i]) & (slots - 1);
-            for (; slotOf[slot] != kNone; slot = (slot + 1) & (slots - 1)) {
-                const uint32_t j = slotOf[slot];
-                if (hashes[j] == hashes[i] && stored[j].path == stored[i].path) listedTwice[i] = listedTwice[j] = true;
-            }
-            slotOf[slot] = uint32_t(i);
-        }
+        // first tried against the stored entry after the last one matched,
+        // the others are looked up in the table of stored paths. The walked
+        // lines are matched as they are read, not kept as entries first.
         std::vector<bool> matched(stored.size(), false);
         const auto findStored = [&](std::string_view path) -> uint32_t {
             const uint64_t hash = PathHash(path);
-            for (size_t slot = size_t(hash) & (slots - 1); slotOf[slot] != kNone; slot = (slot + 1) & (slots - 1)) {
-                const uint32_t i = slotOf[slot];
-                if (hashes[i] == hash && !matched[i] && stored[i].path == path) return i;
+            for (size_t slot = size_t(hash) & (paths.slots - 1); paths.slotOf[slot] != kNone;
+                 slot = (slot + 1) & (paths.slots - 1)) {
+                const uint32_t i = paths.slotOf[slot];
+                if (paths.hashes[i] == hash && !matched[i] && stored[i].path == path) return i;
             }
             return kNone;
         };
         size_t cursor = 0;
-        for (const Entry& now : walked) {
-            const uint32_t i =
-                cursor < stored.size() && !matched[cursor] && !listedTwice[cursor] && stored[cursor].path == now.path
-                    ? uint32_t(cursor)
-                    : findStored(now.path);
-            if (i == kNone) {
-                result.added.emplace_back(now.line);
-                continue;
-            }
-            matched[i] = true;
-            cursor = size_t(i) + 1;
-            if (!SameSize(stored[i].size, now.size) || !SameDate(stored[i].date, now.date))
-                result.changed.push_back({std::string(stored[i].line), std::string(now.line)});
-        }
+        ForEachEntry(walkedMemo, kept, "the walk of " + scanner.RootPath(), "prechod oblasti " + scanner.RootPath(),
+                     [&](const Entry& now) {
+                         const uint32_t i = cursor < stored.size() && !matched[cursor] &&
+                                                    !paths.listedTwice[cursor] && stored[cursor].path == now.path
+                                                ? uint32_t(cursor)
+                                                : findStored(now.path);
+                         if (i == kNone) {
+                             result.added.emplace_back(now.line);
+                             return;
+                         }
+                         matched[i] = true;
+                         cursor = size_t(i) + 1;
+                         if (!SameSize(stored[i].size, now.size) || !SameDate(stored[i].date, now.date))
+                             result.changed.push_back({std::string(stored[i].line), std::string(now.line)});
+                     });
         for (size_t i = 0; i < stored.size(); ++i)
             if (!matched[i]) result.removed.emplace_back(stored[i].line);
     }
@@ -267,7 +290,10 @@ DiscComparison CompareDisc(ResultSet& query, Scanner& scanner, Progress& progres
     return result;
 }
 
-StoreResult StoreComparison(ResultSet& query, const DiscComparison& comparison) {
+namespace {
+
+// taken: comparison's file list to take instead of copying it, or null.
+StoreResult Store(ResultSet& query, const DiscComparison& comparison, std::string* taken) {
     const std::string label = DiscLabel(comparison.discNumber, comparison.discName);
     const std::string slovak = SlovakDiscLabel(comparison.discNumber, comparison.discName);
     if (comparison.stopped)
@@ -303,7 +329,7 @@ StoreResult StoreComparison(ResultSet& query, const DiscComparison& comparison) 
     dbase::DbfRecord changed = comparison.storedRecord;
     changed.SetInteger(columns.count, comparison.entryCount);
     changed.SetBool(columns.music, comparison.music);
-    changed.SetMemo(columns.files, comparison.memo);
+    changed.SetMemo(columns.files, taken != nullptr ? std::move(*taken) : comparison.memo);
     try {
         table->Update(recno, comparison.storedRecord, changed);
     } catch (const Failure& e) {
@@ -315,6 +341,18 @@ StoreResult StoreComparison(ResultSet& query, const DiscComparison& comparison) 
     query.Edit();
     query.Cancel();
     return StoreResult::Stored;
+}
+
+}  // namespace
+
+StoreResult StoreComparison(ResultSet& query, const DiscComparison& comparison) {
+    return Store(query, comparison, nullptr);
+}
+
+StoreResult StoreComparison(ResultSet& query, DiscComparison&& comparison) {
+    const StoreResult result = Store(query, comparison, &comparison.memo);
+    comparison.memo.clear();
+    return result;
 }
 
 }  // namespace mavora

@@ -100,5 +100,10 @@ enum class StoreResult {
 // disk) leaves the old one. A stopped comparison is refused. query is moved
 // to the disc and its row shows the new values afterwards.
 StoreResult StoreComparison(ResultSet& query, const DiscComparison& comparison);
+// The same, taking the walk's file list from comparison instead of copying
+// it (memo is empty afterwards, the rest stays): for a caller that has no
+// further use for it, as a list of hundreds of thousands of entries is
+// megabytes.
+StoreResult StoreComparison(ResultSet& query, DiscComparison&& comparison);
 
 }  // namespace mavora

@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include "catalogue/Catalogue.h"
-#include "catalogue/FileListLine.h"
 #include "catalogue/MemoLines.h"
+#include "compare/ListedEntry.h"
 #include "shared/EndProgressOnExit.h"
 #include "shared/Cp1250.h"
 #include "shared/WordedFailure.h"
@@ -65,11 +65,6 @@ bool ParseSize(std::string_view text, int64_t& size) {
     return size >= 0;
 }
 
-std::string_view NameOf(std::string_view path) {
-    const size_t cut = path.find_last_of("\\:");
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
 std::string_view ParentOf(std::string_view path) {
     const size_t cut = path.find_last_of('\\');
     return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
@@ -82,39 +77,18 @@ struct LineFields {
     int64_t size = 0;
 };
 
-// A line of a memo: the plain form (what the scanner writes) read in place,
-// any other through ParseFileListLine with its texts kept in kept. False for
-// a line without an entry or one that cannot be read (unreadable counts it).
+// A line of a memo as a file: false for a line without an entry or one that
+// cannot be read (unreadable counts it).
 bool ReadLine(const MemoLine& line, LineFields& fields, std::deque<std::string>& kept, int64_t& unreadable) {
-    std::string_view sizeText;
-    if (line.plain) {
-        const int tokens = line.PlainTokenCount();
-        if (tokens == 0) return false;
-        if (tokens != 4 && tokens < 6) {
-            ++unreadable;
-            return false;
-        }
-        fields.path = line.PlainToken(0);
-        fields.name = line.PlainName();
-        sizeText = line.PlainToken(tokens == 4 ? 3 : 5);
-    } else {
-        FileListEntry parsed;
-        const ParseResult result = ParseFileListLine(line.text, parsed);
-        if (result == ParseResult::Empty) return false;
-        if (result == ParseResult::Unmapped) {
-            ++unreadable;
-            return false;
-        }
-        kept.push_back(std::move(parsed.path));
-        fields.path = kept.back();
-        fields.name = NameOf(fields.path);
-        kept.push_back(std::move(parsed.size));
-        sizeText = kept.back();
-    }
-    if (!ParseSize(sizeText, fields.size)) {
+    ListedEntry listed;
+    const ListedLine read = ReadListedEntry(line, listed, kept, false);
+    if (read == ListedLine::Empty) return false;
+    if (read == ListedLine::Unreadable || !ParseSize(listed.size, fields.size)) {
         ++unreadable;
         return false;
     }
+    fields.path = listed.path;
+    fields.name = listed.name;
     return true;
 }
 
@@ -157,18 +131,85 @@ void SortKeys(FileKey* first, FileKey* last, int shift) {
     for (size_t b = 0; b < 256; ++b) SortKeys(first + start[b], first + start[b + 1], shift - 8);
 }
 
-// The candidate copies of one disc's memo that the walk kept.
-struct Candidate {
-    uint32_t disc;
-    uint32_t offset;
-    uint64_t hash;  // the upper 40 bits, as in the key
-    uint32_t run;   // the run of equal hashes it belongs to
-};
+constexpr uint32_t kNone = UINT32_MAX;
+
+// The upper-case names of two files are equal.
+bool SameName(std::string_view x, std::string_view y, const std::array<unsigned char, 256>& upper) {
+    if (x.size() != y.size()) return false;
+    for (size_t k = 0; k < x.size(); ++k)
+        if (upper[static_cast<unsigned char>(x[k])] != upper[static_cast<unsigned char>(y[k])]) return false;
+    return true;
+}
+
+// Reads the memo of every disc with a place (disc d's places from
+// places + discPlaces[d]) for which wanted(place) holds, and calls
+// onLine(disc, place, line) for each such place whose line is there.
+// Returns the wanted places whose line was not (the memo became shorter, or
+// the disc is gone). Place is DuplicatePlace, const for a reader that does
+// not mark the places.
+template <typename Place, typename Wanted, typename OnLine>
+int64_t ReadPlaces(ResultSet& query, const std::vector<DuplicateDisc>& discs, Place* places,
+                   const std::vector<size_t>& discPlaces, Wanted&& wanted, OnLine&& onLine) {
+    std::string memo;
+    int64_t missing = 0;
+    for (size_t d = 0; d + 1 < discPlaces.size(); ++d) {
+        Place* const begin = places + discPlaces[d];
+        Place* const end = places + discPlaces[d + 1];
+        const int64_t count = std::count_if(begin, end, wanted);
+        if (count == 0) continue;
+        if (!query.GotoBookmark(discs[d].bookmark)) {
+            missing += count;
+            continue;
+        }
+        query.GetMemoText(kSUBORY, memo);
+        if (uint64_t(count) * 1024 < memo.size()) {
+            // A few lines of a long list: each read where it starts.
+            for (Place* place = begin; place != end; ++place) {
+                if (!wanted(*place)) continue;
+                bool found = false;
+                LineAt(memo, place->offset, [&](const MemoLine& line) {
+                    found = true;
+                    onLine(uint32_t(d), *place, line);
+                });
+                if (!found) ++missing;
+            }
+            continue;
+        }
+        // Many of its lines (by name alone nearly all): one walk over the
+        // list beside the places, which are in the order of their offsets.
+        Place* place = begin;
+        const auto skipUnwanted = [&] {
+            while (place != end && !wanted(*place)) ++place;
+        };
+        skipUnwanted();
+        ForEachMemoLine(memo, [&](const MemoLine& line) {
+            const size_t offset = size_t(line.text.data() - memo.data());
+            for (; place != end && place->offset < offset; ++place, skipUnwanted()) ++missing;
+            if (place == end) return false;
+            if (place->offset == offset) {
+                onLine(uint32_t(d), *place, line);
+                ++place;
+                skipUnwanted();
+            }
+            return place != end;
+        });
+        for (; place != end; ++place, skipUnwanted()) ++missing;
+    }
+    return missing;
+}
 
 }  // namespace
 
-DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& request, Progress& progress) {
+namespace {
+
+void ReadCopiesIntoGroups(ResultSet& query, DuplicateOutcome& outcome);
+
+// The search, and with withCopies the copies read into the groups, all
+// inside the progress bracket (the bound controls stay suspended while the
+// rows are visited).
+DuplicateOutcome Search(ResultSet& query, const DuplicateRequest& request, Progress& progress, bool withCopies) {
     DuplicateOutcome outcome;
+    outcome.request = request;
     if (!progress.BeginProgress(query.RecordCount(), true, true))
         throw WordedFailure("the progress display could not be opened; nothing was searched",
                             "priebeh sa nepodarilo zobraziť; nič sa nehľadalo");
@@ -248,134 +289,216 @@ DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& reques
     }
     outcome.filesKept = int64_t(keys.size());
     outcome.keyBytes = keys.capacity() * sizeof(FileKey);
-    // Memos of a later look must be the ones walked: the offsets point into them.
     folders.clear();
     lines = {};
     offsets = {};
+    memo = {};
 
     SortKeys(keys.data(), keys.data() + keys.size(), 56);
     // The runs of one hash with two discs or more; each run is a group
-    // unless two names or sizes met in one hash, which the second look splits.
-    std::vector<Candidate> candidates;
-    uint32_t runs = 0;
-    for (size_t i = 0; i < keys.size();) {
-        const uint64_t hash = keys[i].hashAndDisc & ~kDiscMask;
-        size_t j = i + 1;
-        while (j < keys.size() && (keys[j].hashAndDisc & ~kDiscMask) == hash) ++j;
-        // Sorted by disc within the hash: two discs when first and last differ.
-        if ((keys[i].hashAndDisc & kDiscMask) != (keys[j - 1].hashAndDisc & kDiscMask)) {
-            for (size_t k = i; k < j; ++k)
-                candidates.push_back({uint32_t(keys[k].hashAndDisc & kDiscMask), keys[k].offset, hash, runs});
-            ++runs;
+    // unless two names or sizes met in one hash, which the second look
+    // splits. Their keys go to the places of their discs (a counting sort),
+    // each place holding its run until the second look gives it its group.
+    const auto forEachRun = [&keys](auto&& onRun) {
+        for (size_t i = 0; i < keys.size();) {
+            const uint64_t hash = keys[i].hashAndDisc & ~kDiscMask;
+            size_t j = i + 1;
+            while (j < keys.size() && (keys[j].hashAndDisc & ~kDiscMask) == hash) ++j;
+            // Sorted by disc within the hash: two discs when first and last differ.
+            if ((keys[i].hashAndDisc & kDiscMask) != (keys[j - 1].hashAndDisc & kDiscMask)) onRun(i, j, hash);
+            i = j;
         }
-        i = j;
+    };
+    std::vector<size_t>& discPlaces = outcome.discPlaces;
+    discPlaces.assign(outcome.discs.size() + 1, 0);
+    forEachRun([&](size_t i, size_t j, uint64_t) {
+        for (size_t k = i; k < j; ++k) ++discPlaces[size_t(keys[k].hashAndDisc & kDiscMask) + 1];
+    });
+    for (size_t d = 1; d < discPlaces.size(); ++d) discPlaces[d] += discPlaces[d - 1];
+    std::vector<DuplicatePlace>& places = outcome.places;
+    places.resize(discPlaces.back());
+    // Each run's hash and first key side by side: the second look visits
+    // runs in the order of the discs' lines, that is at random, and one
+    // cache line then serves both.
+    struct Run {
+        uint64_t hash;
+        uint32_t firstKey;
+    };
+    std::vector<Run> runs;
+    {
+        std::vector<size_t> next(discPlaces.begin(), discPlaces.end() - 1);
+        forEachRun([&](size_t i, size_t j, uint64_t hash) {
+            for (size_t k = i; k < j; ++k)
+                places[next[size_t(keys[k].hashAndDisc & kDiscMask)]++] = {keys[k].offset, uint32_t(runs.size())};
+            runs.push_back({hash, kNone});
+        });
     }
     keys = {};
-    // By disc (a counting sort), then by place in the memo.
-    {
-        std::vector<size_t> discStart(outcome.discs.size() + 1, 0);
-        for (const Candidate& c : candidates) ++discStart[c.disc + 1];
-        for (size_t d = 1; d < discStart.size(); ++d) discStart[d] += discStart[d - 1];
-        std::vector<Candidate> byDisc(candidates.size());
-        std::vector<size_t> next(discStart.begin(), discStart.end() - 1);
-        for (const Candidate& c : candidates) byDisc[next[c.disc]++] = c;
-        candidates = std::move(byDisc);
-        for (size_t d = 0; d + 1 < discStart.size(); ++d)
-            std::sort(candidates.begin() + std::ptrdiff_t(discStart[d]), candidates.begin() + std::ptrdiff_t(discStart[d + 1]),
-                      [](const Candidate& a, const Candidate& b) { return a.offset < b.offset; });
-    }
+    for (size_t d = 0; d + 1 < discPlaces.size(); ++d)
+        std::sort(places.begin() + std::ptrdiff_t(discPlaces[d]), places.begin() + std::ptrdiff_t(discPlaces[d + 1]),
+                  [](const DuplicatePlace& a, const DuplicatePlace& b) { return a.offset < b.offset; });
 
-    // The candidates' lines read again, disc by disc, their paths kept in one
-    // text. A memo that another program changed since the walk no longer
-    // gives the same hash at that place, and its line is left out.
-    struct Copy {
-        uint32_t run;
-        uint32_t disc;
-        size_t pathStart;
-        uint32_t pathLength;
-        uint32_t nameStart;  // within the path
+    // The second look: the lines of the places read again, disc by disc. Each
+    // run's distinct names (and sizes) become its keys, the name kept once.
+    // A memo that another program changed since the walk no longer gives the
+    // same hash at that place, and its line is left out.
+    struct GroupKey {
+        size_t nameStart;
+        uint32_t nameLength;
+        uint32_t nextInRun;
         int64_t size;
+        int64_t largest;
+        uint64_t total;
+        uint64_t lineBytes;
+        uint32_t copies;
+        uint32_t firstDisc;
+        bool twoDiscs;
     };
-    std::vector<Copy> copies;
-    copies.reserve(candidates.size());
-    std::string paths;
-    for (size_t i = 0; i < candidates.size();) {
-        const uint32_t disc = candidates[i].disc;
-        query.GotoBookmark(outcome.discs[disc].bookmark);
-        query.GetMemoText(kSUBORY, memo);
-        for (; i < candidates.size() && candidates[i].disc == disc; ++i) {
-            LineAt(memo, candidates[i].offset, [&](const MemoLine& line) {
-                LineFields fields;
-                kept.clear();
-                int64_t ignored = 0;
-                if (!ReadLine(line, fields, kept, ignored)) return;
-                const uint64_t hash = KeyHash(fields.name, fields.size, request.nameOnly, upper);
-                if ((hash & ~kDiscMask) != candidates[i].hash) return;
-                copies.push_back({candidates[i].run, disc, paths.size(), uint32_t(fields.path.size()),
-                                  uint32_t(fields.path.size() - fields.name.size()), fields.size});
-                paths.append(fields.path);
-            });
-        }
-    }
-    candidates = {};
-    // By run, keeping the order of discs and lines within each (counting sort).
-    std::vector<uint32_t> runStart(size_t(runs) + 1, 0);
-    for (const Copy& c : copies) ++runStart[size_t(c.run) + 1];
-    for (size_t r = 1; r < runStart.size(); ++r) runStart[r] += runStart[r - 1];
-    std::vector<uint32_t> order(copies.size());
-    {
-        std::vector<uint32_t> next(runStart.begin(), runStart.end() - 1);
-        for (uint32_t c = 0; c < copies.size(); ++c) order[next[copies[c].run]++] = c;
-    }
+    std::vector<GroupKey> groupKeys;
+    std::string names;
+    const DuplicatePlace* const placesEnd = places.data() + places.size();
+    ReadPlaces(
+        query, outcome.discs, places.data(), discPlaces, [](const DuplicatePlace&) { return true; },
+        [&](uint32_t disc, DuplicatePlace& place, const MemoLine& line) {
+            // What the places a little ahead will look at, asked of memory
+            // now: their runs, and of nearer ones the first key and its name.
+            if (&place + 16 < placesEnd) __builtin_prefetch(&runs[(&place)[16].group]);
+            if (&place + 8 < placesEnd) {
+                const uint32_t k = runs[(&place)[8].group].firstKey;
+                if (k != kNone) {
+                    __builtin_prefetch(&groupKeys[k]);
+                    __builtin_prefetch(names.data() + groupKeys[k].nameStart);
+                }
+            }
+            const uint32_t run = place.group;
+            place.group = kNone;
+            LineFields fields;
+            kept.clear();
+            int64_t ignored = 0;
+            if (!ReadLine(line, fields, kept, ignored)) return;
+            if ((KeyHash(fields.name, fields.size, request.nameOnly, upper) & ~kDiscMask) != runs[run].hash) return;
+            uint32_t* link = &runs[run].firstKey;
+            while (*link != kNone) {
+                const GroupKey& k = groupKeys[*link];
+                if ((request.nameOnly || k.size == fields.size) &&
+                    SameName(std::string_view(names).substr(k.nameStart, k.nameLength), fields.name, upper))
+                    break;
+                link = &groupKeys[*link].nextInRun;
+            }
+            if (*link == kNone) {
+                *link = uint32_t(groupKeys.size());
+                groupKeys.push_back({names.size(), uint32_t(fields.name.size()), kNone, fields.size, 0, 0, 0, 0, disc,
+                                     false});
+                names.append(fields.name);
+            }
+            GroupKey& k = groupKeys[*link];
+            k.copies += 1;
+            k.total += uint64_t(fields.size);
+            k.largest = std::max(k.largest, fields.size);
+            k.lineBytes += line.text.size();
+            k.twoDiscs = k.twoDiscs || disc != k.firstDisc;
+            place.group = *link;
+        });
+    runs = {};
 
-    const auto pathOf = [&](const Copy& c) { return std::string_view(paths).substr(c.pathStart, c.pathLength); };
-    const auto sameKey = [&](const Copy& a, const Copy& b) {
-        if (!request.nameOnly && a.size != b.size) return false;
-        const std::string_view x = pathOf(a).substr(a.nameStart), y = pathOf(b).substr(b.nameStart);
-        if (x.size() != y.size()) return false;
-        for (size_t k = 0; k < x.size(); ++k)
-            if (upper[static_cast<unsigned char>(x[k])] != upper[static_cast<unsigned char>(y[k])]) return false;
-        return true;
-    };
-    std::vector<uint32_t> group, rest;
-    for (uint32_t r = 0; r < runs; ++r) {
-        rest.assign(order.begin() + runStart[r], order.begin() + runStart[size_t(r) + 1]);
-        // Nearly always one key per run; a hash shared by two keys splits.
-        while (!rest.empty()) {
-            group.clear();
-            size_t kept2 = 0;
-            const Copy& first = copies[rest.front()];
-            for (uint32_t c : rest) {
-                if (sameKey(first, copies[c]))
-                    group.push_back(c);
-                else
-                    rest[kept2++] = c;
-            }
-            rest.resize(kept2);
-            bool twoDiscs = false;
-            uint64_t total = 0;
-            int64_t largest = 0;
-            for (uint32_t c : group) {
-                twoDiscs = twoDiscs || copies[c].disc != copies[group.front()].disc;
-                total += uint64_t(copies[c].size);
-                largest = std::max(largest, copies[c].size);
-            }
-            if (!twoDiscs) continue;
-            DuplicateGroup& g = outcome.groups.emplace_back();
-            g.name = std::string(pathOf(copies[group.front()]).substr(copies[group.front()].nameStart));
-            g.size = largest;
-            g.wasted = total - uint64_t(largest);
-            outcome.totalWasted += g.wasted;
-            g.copies.reserve(group.size());
-            for (uint32_t c : group) g.copies.push_back({copies[c].disc, std::string(pathOf(copies[c])), copies[c].size});
+    // The groups by wasted bytes, largest first; then by name and size.
+    std::vector<uint32_t> order;
+    for (uint32_t k = 0; k < groupKeys.size(); ++k)
+        if (groupKeys[k].twoDiscs) order.push_back(k);
+    const auto nameOf = [&](const GroupKey& k) { return std::string_view(names).substr(k.nameStart, k.nameLength); };
+    const auto wastedOf = [](const GroupKey& k) { return k.total - uint64_t(k.largest); };
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        const GroupKey &a = groupKeys[x], &b = groupKeys[y];
+        if (wastedOf(a) != wastedOf(b)) return wastedOf(a) > wastedOf(b);
+        if (nameOf(a) != nameOf(b)) return nameOf(a) < nameOf(b);
+        return a.largest < b.largest;
+    });
+    std::vector<uint32_t> groupOfKey(groupKeys.size(), kNone);
+    outcome.groups.reserve(order.size());
+    for (uint32_t k : order) {
+        const GroupKey& key = groupKeys[k];
+        groupOfKey[k] = uint32_t(outcome.groups.size());
+        DuplicateGroup& g = outcome.groups.emplace_back();
+        g.name = std::string(nameOf(key));
+        g.size = key.largest;
+        g.wasted = wastedOf(key);
+        g.copyCount = key.copies;
+        g.lineBytes = key.lineBytes;
+        outcome.totalWasted += g.wasted;
+    }
+    // Only the places of groups stay.
+    size_t kept2 = 0;
+    for (size_t d = 0; d + 1 < discPlaces.size(); ++d) {
+        const size_t from = discPlaces[d], to = discPlaces[d + 1];
+        discPlaces[d] = kept2;
+        for (size_t i = from; i < to; ++i) {
+            const uint32_t k = places[i].group;
+            if (k == kNone || groupOfKey[k] == kNone) continue;
+            places[kept2++] = {places[i].offset, groupOfKey[k]};
         }
     }
-    std::sort(outcome.groups.begin(), outcome.groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
-        if (a.wasted != b.wasted) return a.wasted > b.wasted;
-        if (a.name != b.name) return a.name < b.name;
-        return a.size < b.size;
-    });
+    discPlaces.back() = kept2;
+    places.resize(kept2);
+    places.shrink_to_fit();
+    if (withCopies) ReadCopiesIntoGroups(query, outcome);
     return outcome;
+}
+
+void ReadCopiesIntoGroups(ResultSet& query, DuplicateOutcome& outcome) {
+    for (DuplicateGroup& group : outcome.groups) group.copies.reserve(size_t(group.copyCount));
+    ReadDuplicateCopies(query, outcome, 0, outcome.groups.size(), [&outcome](size_t group, const DuplicateCopyView& copy) {
+        outcome.groups[group].copies.push_back({copy.disc, std::string(copy.path), copy.size});
+    });
+}
+
+}  // namespace
+
+DuplicateOutcome FindDuplicateGroups(ResultSet& query, const DuplicateRequest& request, Progress& progress) {
+    return Search(query, request, progress, false);
+}
+
+int64_t ReadDuplicateCopies(ResultSet& query, const DuplicateOutcome& outcome, size_t first, size_t last,
+                            const DuplicateCopySink& onCopy) {
+    const auto& upper = UpperTable();
+    std::deque<std::string> kept;
+    int64_t changed = 0;
+    // The record the result set stood on before, again afterwards.
+    struct Back {
+        ResultSet& query;
+        ResultSet::Bookmark bookmark;
+        ~Back() {
+            try {
+                if (bookmark != ResultSet::kNoBookmark) query.GotoBookmark(bookmark);
+            } catch (...) {
+                // Only the place is lost; the copies were read.
+            }
+        }
+    } back{query, query.GetBookmark()};
+    const auto wanted = [first, last](const DuplicatePlace& p) { return p.group >= first && p.group < last; };
+    const DuplicatePlace* const placesEnd = outcome.places.data() + outcome.places.size();
+    const int64_t missing = ReadPlaces(
+        query, outcome.discs, outcome.places.data(), outcome.discPlaces, wanted,
+        [&](uint32_t disc, const DuplicatePlace& place, const MemoLine& line) {
+            // The groups of the places a little ahead, asked of memory now
+            // (they are visited at random), and of nearer ones the name.
+            if (&place + 16 < placesEnd) __builtin_prefetch(&outcome.groups[(&place)[16].group]);
+            if (&place + 8 < placesEnd) __builtin_prefetch(outcome.groups[(&place)[8].group].name.data());
+            const DuplicateGroup& group = outcome.groups[place.group];
+            LineFields fields;
+            kept.clear();
+            int64_t ignored = 0;
+            if (!ReadLine(line, fields, kept, ignored) || !SameName(fields.name, group.name, upper) ||
+                (!outcome.request.nameOnly && fields.size != group.size)) {
+                ++changed;
+                return;
+            }
+            onCopy(place.group, {disc, fields.path, fields.size});
+        });
+    return missing + changed;
+}
+
+DuplicateOutcome FindDuplicates(ResultSet& query, const DuplicateRequest& request, Progress& progress) {
+    return Search(query, request, progress, true);
 }
 
 }  // namespace mavora

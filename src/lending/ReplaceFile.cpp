@@ -19,24 +19,38 @@ enum class Doing { Writing, CreatingBeside };
                         path.string() + ": " + slovak + " (" + ErrnoText(err, Language::Slovak) + ")");
 }
 
+[[noreturn]] void Reword(const AtomicFileFailure& failure) {
+    const std::filesystem::path& target = failure.Target();
+    switch (failure.Step()) {
+    case AtomicStep::Folder:
+    case AtomicStep::NotRegular:
+        throw WordedFailure(target.string() + ": not a regular file", target.string() + ": nie je to obyčajný súbor");
+    case AtomicStep::CreatingBeside:
+        Fail(target, Doing::CreatingBeside, failure.Errno());
+    case AtomicStep::NotWritable:
+    case AtomicStep::Writing:
+        break;
+    }
+    Fail(target, Doing::Writing, failure.Errno());
+}
+
 }  // namespace
 
 void ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes) {
     try {
         ReplaceAtomically(path, bytes);
     } catch (const AtomicFileFailure& failure) {
-        const std::filesystem::path& target = failure.Target();
-        switch (failure.Step()) {
-        case AtomicStep::Folder:
-        case AtomicStep::NotRegular:
-            throw WordedFailure(target.string() + ": not a regular file", target.string() + ": nie je to obyčajný súbor");
-        case AtomicStep::CreatingBeside:
-            Fail(target, Doing::CreatingBeside, failure.Errno());
-        case AtomicStep::NotWritable:
-        case AtomicStep::Writing:
-            break;
-        }
-        Fail(target, Doing::Writing, failure.Errno());
+        Reword(failure);
+    }
+}
+
+void ReplaceFileContents(const std::filesystem::path& path, const std::function<void(const FileWriter& write)>& produce) {
+    try {
+        AtomicFile file(path);
+        produce([&file](std::string_view bytes) { file.Write(bytes); });
+        file.Commit();
+    } catch (const AtomicFileFailure& failure) {
+        Reword(failure);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../cli/CliRun.h"
+#include "../support/SmallVolume.h"
 #include "../support/TempDir.h"
 
 using namespace mavora::testing;
@@ -124,4 +125,41 @@ TEST(CompareCli, DupesWritesGroupsAsCsv) {
     EXPECT_EQ(toFile.code, 0) << toFile.err;
     EXPECT_EQ(toFile.out, "");
     EXPECT_EQ(ReadBytes(scratch / "d.csv"), "group,wasted,name,size,disc,disc_name,path\r\n");
+}
+
+// An update whose new file list does not fit on the disk fails with the
+// system's reason; the catalogue keeps the old list byte for byte (the memo
+// file is cut back, so the disk is not left full), a diff still sees every
+// difference, and an update that fits then succeeds.
+TEST(CompareCli, AnUpdateThatFillsTheDiskKeepsTheOldListWhole) {
+    SmallVolume volume("1m");
+    if (!volume.Mounted()) GTEST_SKIP() << "cannot mount a 1 MB tmpfs here (needs root)";
+    TempDir disc, scratch;
+    const std::filesystem::path catalogue = volume.Path() / "cat";
+    std::filesystem::create_directory(catalogue);
+    ASSERT_EQ(RunCli({"create", catalogue}, scratch).code, 0);
+    Write(disc / "a.txt", "a");
+    ASSERT_EQ(RunCli({"scan", catalogue, disc.Path(), "--name", "Disk"}, scratch).code, 0);
+    // 4,500 entries of some 280 bytes each: a file list of 1.2 MB.
+    for (int i = 0; i < 4500; ++i) WriteBytes(disc / (std::to_string(i) + std::string(240, 'f') + ".txt"), "");
+    const std::string dbf = ReadBytes(catalogue / "main.dbf");
+    const std::string dbt = ReadBytes(catalogue / "main.dbt");
+
+    const RunResult full = RunCli({"update", catalogue, "1", disc.Path()}, scratch);
+    EXPECT_EQ(full.code, 1);
+    EXPECT_EQ(full.out, "added 4500, removed 0, changed 0\n");
+    EXPECT_EQ(full.err, "mavora-cli: disc 1 \"Disk\" was not updated: main.dbt in " + catalogue.string() +
+                            ": writing failed: No space left on device\n");
+    EXPECT_EQ(ReadBytes(catalogue / "main.dbf"), dbf);
+    EXPECT_EQ(ReadBytes(catalogue / "main.dbt"), dbt);
+    const RunResult diff = RunCli({"diff", catalogue, "1", disc.Path()}, scratch);
+    EXPECT_EQ(diff.code, 4) << diff.err;
+    EXPECT_EQ(OutputLines(diff.out).back(), "added 4500, removed 0, changed 0");
+
+    for (int i = 0; i < 4500; ++i) std::filesystem::remove(disc / (std::to_string(i) + std::string(240, 'f') + ".txt"));
+    Write(disc / "b.txt", "bb");
+    const RunResult fits = RunCli({"update", catalogue, "1", disc.Path()}, scratch);
+    EXPECT_EQ(fits.code, 0) << fits.err;
+    EXPECT_EQ(fits.out, "added 1, removed 0, changed 0\nupdated disc 1 \"Disk\": SUBOROV_CD=2 CONT_MP3=False\n");
+    EXPECT_EQ(RunCli({"check", catalogue}, scratch).code, 0);
 }

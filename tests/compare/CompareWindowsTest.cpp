@@ -229,7 +229,9 @@ TEST_F(PorovnajWindowTest, ADiscDeletedBeforeAktualizovatIsRefusedInSlovakAndNot
 TEST_F(PorovnajWindowTest, AnAreaThatCannotBeWalkedIsReportedInSlovakAndNothingIsShown) {
     const std::filesystem::path missing = m_tree.Path() / "nie je";
     m_window->SetAreaSource([missing] { return std::vector<Volume>{{"X", missing.string(), "X"}}; });
-    m_harness.Prompts().ExpectMessage(QStringLiteral("Disk sa nepodarilo porovnať:"));
+    m_harness.Prompts().ExpectMessage(QStringLiteral("Disk sa nepodarilo porovnať:\noblasť „") +
+                                      QString::fromStdString(missing.string()) +
+                                      QStringLiteral("“ sa nedá otvoriť ani prečítať ("));
     RunWindow([this] {
         EXPECT_EQ(m_window->Status->text(), QStringLiteral("Porovnanie zlyhalo."));
         EXPECT_FALSE(m_window->BitBtn2->isEnabled());

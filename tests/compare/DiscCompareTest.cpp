@@ -322,13 +322,16 @@ TEST(DiscCompare, AWalkThatCannotReachEveryEntryComparesNothing) {
         const char* what;
         std::function<void(const ScanTree&)> before;
         std::function<void(const ScanTree&, int step)> during;
+        const char* slovak;  // what the window shows starts so, after the root
     };
     const Case cases[] = {
-        {"the path is missing", [](const ScanTree& t) { std::filesystem::remove_all(t.Root()); }, nullptr},
+        {"the path is missing", [](const ScanTree& t) { std::filesystem::remove_all(t.Root()); }, nullptr,
+         "“ sa nedá otvoriť ani prečítať ("},
         {"a folder vanishes during the walk", nullptr,
          [](const ScanTree& t, int step) {
              if (step == 1) std::filesystem::remove_all(t.Root() / "Sub");
-         }},
+         },
+         "“ nedošiel ku všetkým položkám: niektorý jej priečinok sa nedal prečítať"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,7 +346,14 @@ TEST(DiscCompare, AWalkThatCannotReachEveryEntryComparesNothing) {
         if (c.before) c.before(tree);
         CountingProgress progress;
         if (c.during) progress.onStep = [&](int step) { c.during(tree, step); };
-        EXPECT_THROW(Compare(catalogue, tree, progress), Failure);
+        try {
+            Compare(catalogue, tree, progress);
+            ADD_FAILURE() << "the walk was compared";
+        } catch (const WordedFailure& failure) {
+            const std::string shown = ShownText(failure);
+            EXPECT_NE(shown.find(tree.Root().string() + c.slovak), std::string::npos) << shown;
+            EXPECT_EQ(shown.substr(shown.size() - 21), "; nič sa neporovnalo") << shown;
+        }
         EXPECT_EQ(progress.ended, progress.begun);
     }
 }

@@ -1,14 +1,13 @@
 // Adding discs when something else goes wrong at the same time: a full disk,
 // other programs adding discs at the same moment.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
 
 #include "../cli/CliRun.h"
+#include "../support/SmallVolume.h"
 #include "catalogue/Catalogue.h"
 #include "intake/DiscIntake.h"
 
@@ -108,18 +107,10 @@ TEST(CatalogueTrust, TheProgramAndTheCommandLineNeverGiveTheSameNumber) {
 // A scan that fills a small volume fails; both files are cut back to their
 // sizes, so the disk is not left full and the next, small scan succeeds.
 TEST(CatalogueTrust, AScanThatFillsTheDiskLeavesBothFilesAsTheyWere) {
-    TempDir mountPoint, tree, scratch;
-    // A mount namespace of our own, so the volume is seen by this test and the
-    // programs it starts only, and goes away with them.
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "cannot mount a 1 MB tmpfs here (needs root)";
-    struct Unmount {
-        std::filesystem::path at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{mountPoint.Path()};
-
-    const std::filesystem::path cat = mountPoint.Path() / "cat";
+    SmallVolume volume("1m");
+    if (!volume.Mounted()) GTEST_SKIP() << "cannot mount a 1 MB tmpfs here (needs root)";
+    TempDir tree, scratch;
+    const std::filesystem::path cat = volume.Path() / "cat";
     std::filesystem::create_directory(cat);
     CreateCatalogue(cat);
     {
