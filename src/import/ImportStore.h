@@ -42,11 +42,14 @@ struct PrepareStats {
 PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidth, const dbase::DbfDate& today,
                          PrepareStats& stats);
 
+enum class SkipReason { None, AlreadyThere, FlagsNotGiven };
+
 struct VolumeOutcome {
     std::string name;  // UTF-8
     int64_t entryCount = 0;
     int64_t number = 0;  // PORADIE given; 0 when not stored
-    std::string skipped;  // why it was not stored; empty when stored
+    std::string skipped;  // why it was not stored, in English; empty when stored
+    SkipReason reason = SkipReason::None;
 };
 
 struct ImportResult {
