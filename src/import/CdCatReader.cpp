@@ -27,6 +27,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -159,9 +160,11 @@ enum class Open { Other, Media, Directory, File, MediaText };
 // The state of one parse, which the SAX2 callbacks share. A refusal found in
 // a callback is kept and the parser stopped: no exception may cross libxml2.
 struct CdCatParse {
-    CdCatParse(const std::string& f, ImportBook& b) : file(f), book(b) {}
+    CdCatParse(const std::string& f, ImportBook& b, const ReadOptions& o) : file(f), book(b), options(o) {}
     const std::string& file;
     ImportBook& book;
+    const ReadOptions& options;
+    std::exception_ptr failure;  // thrown by options.volumeRead
     xmlParserCtxtPtr context = nullptr;
     std::optional<ImportRefusal> refusal;
 
@@ -214,7 +217,7 @@ void OnStart(void* state, const xmlChar* localName, const xmlChar*, const xmlCha
 
     if (name == "media") {
         if (p.volume) {
-            p.Refuse(Problem::Structure, "a <media> inside another <media>", "prvok <media> vnútri iného <media>");
+            p.Refuse(Problem::Structure, "a <media> inside another <media>", "prvok <media> vnútri iného prvku <media>");
             return;
         }
         ImportBook& book = p.book;
@@ -308,6 +311,14 @@ void OnEnd(void* state, const xmlChar*, const xmlChar*, const xmlChar*) {
         p.folder.resize(p.folderStart.back());
         p.folderStart.pop_back();
     } else if (closed == Open::Media) {
+        if (p.options.volumeRead) {
+            try {
+                p.options.volumeRead(*p.volume);
+            } catch (...) {
+                p.failure = std::current_exception();
+                xmlStopParser(p.context);
+            }
+        }
         p.volume = nullptr;
     } else if (closed == Open::MediaText) {
         if (p.volume && p.mediaText == &p.volume->borrower) p.volume->borrower = Trim(p.volume->borrower);
@@ -323,7 +334,7 @@ void OnText(void* state, const xmlChar* text, int length) {
 
 }  // namespace
 
-ImportBook ReadCdCat(const std::string& file) {
+ImportBook ReadCdCat(const std::string& file, const ReadOptions& options) {
     RequireOpenable(file);
     ImportBook book;
     book.format = "CdCat";
@@ -345,7 +356,7 @@ ImportBook ReadCdCat(const std::string& file) {
     sax.characters = OnText;
     sax.cdataBlock = OnText;
     sax.ignorableWhitespace = OnText;
-    CdCatParse parse(file, book);
+    CdCatParse parse(file, book, options);
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
         xmlCreatePushParserCtxt(&sax, &parse, any ? chunk.data() : nullptr, any ? int(chunk.size()) : 0, file.c_str()),
         xmlFreeParserCtxt);
@@ -353,9 +364,10 @@ ImportBook ReadCdCat(const std::string& file) {
     parse.context = context.get();
     xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_HUGE);
 
-    auto stopped = [&] { return parse.refusal || errors.Any() || !context->wellFormed; };
+    auto stopped = [&] { return parse.refusal || parse.failure || errors.Any() || !context->wellFormed; };
     while (any && !stopped() && inflater.Next(chunk))
         xmlParseChunk(context.get(), chunk.data(), int(chunk.size()), 0);
+    if (parse.failure) std::rethrow_exception(parse.failure);
     if (parse.refusal) throw *parse.refusal;
     if (!stopped()) {
         if (const std::string damaged = inflater.Error(); !damaged.empty())
@@ -363,6 +375,7 @@ ImportBook ReadCdCat(const std::string& file) {
                                 "damaged or cut short: the compressed data: " + damaged,
                                 "súbor je poškodený alebo neúplný: komprimované údaje: " + damaged);
         xmlParseChunk(context.get(), nullptr, 0, 1);
+        if (parse.failure) std::rethrow_exception(parse.failure);
         if (parse.refusal) throw *parse.refusal;
     }
     if (errors.Any() || !context->wellFormed) throw DamagedXml(file, errors, parse.Line());

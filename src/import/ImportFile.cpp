@@ -74,7 +74,7 @@ ImportBook ReadImportFile(const std::string& file, const ReadOptions& options) {
     const Format format = options.format == Format::Auto ? Detect(file) : options.format;
     switch (format) {
         case Format::CdCat:
-            return ReadCdCat(file);
+            return ReadCdCat(file, options);
         case Format::Vvv:
             return ReadVvv(file, options);
         case Format::WhereIsIt:

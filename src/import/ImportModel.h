@@ -5,6 +5,8 @@
 // disc (ImportStore.h), so that every "?" it costs is counted in one place.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -77,7 +79,9 @@ struct ImportVolume {
 
 struct ImportBook {
     std::string format;  // the format's name as the user sees it ("CdCat")
-    std::vector<ImportVolume> volumes;
+    // A deque: a volume stays where it is while later ones are added, so
+    // that it may be prepared while the rest of the file is read.
+    std::deque<ImportVolume> volumes;
     // What the file holds that is no line of a file list (archive members,
     // tags, thumbnails, DEMO items...), counted by kind.
     std::map<std::string, int64_t> leftOut;
@@ -153,6 +157,11 @@ struct ReadOptions {
     Format format = Format::Auto;
     TextEncoding encoding = TextEncoding::Auto;  // for formats that do not record it
     DateOrder dates = DateOrder::Auto;           // for VVV's locale dates
+    // Told of each volume, on the reading thread, once it has been read whole
+    // and will not change (CdCat's, at the end of each <media>; the other
+    // formats complete their volumes only at the end of the file and do not
+    // tell). The volume may be read on another thread from then on.
+    std::function<void(const ImportVolume&)> volumeRead;
 };
 
 // Reads and checks the whole file; throws ImportRefusal for a damaged,
@@ -160,7 +169,7 @@ struct ReadOptions {
 ImportBook ReadImportFile(const std::string& file, const ReadOptions& options);
 
 // The readers, one per format.
-ImportBook ReadCdCat(const std::string& file);
+ImportBook ReadCdCat(const std::string& file, const ReadOptions& options = {});
 ImportBook ReadVvv(const std::string& file, const ReadOptions& options);
 ImportBook ReadWhereIsIt(const std::string& file);
 ImportBook ReadCathy(const std::string& file, const ReadOptions& options);

@@ -285,8 +285,76 @@ constexpr size_t kBatchBytes = 32u << 20;
 
 }  // namespace
 
+DiscPreparer::DiscPreparer(const ResultSet& query, const dbase::DbfDate& today)
+    : m_nameWidth(ColumnWidth(query, kNAZOV_CD)),
+      m_noteWidth(ColumnWidth(query, kPOZNAMKA)),
+      m_today(today),
+      m_thread([this] { Run(); }) {}
+
+DiscPreparer::~DiscPreparer() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_end = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void DiscPreparer::Add(const ImportVolume& volume) {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_waiting.push_back(&volume);
+    }
+    m_changed.notify_all();
+}
+
+void DiscPreparer::Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        m_changed.wait(lock, [this] { return m_end || !m_waiting.empty(); });
+        if (m_waiting.empty()) return;  // ended, nothing left
+        const ImportVolume* volume = m_waiting.front();
+        m_waiting.pop_front();
+        lock.unlock();
+        // The discs and stats are this thread's alone until it is joined.
+        if (!m_failure) {
+            try {
+                m_discs.push_back(PrepareDisc(*volume, m_nameWidth, m_noteWidth, m_today, m_stats));
+                m_added.push_back(volume);
+            } catch (...) {
+                m_failure = std::current_exception();
+            }
+        }
+        lock.lock();
+    }
+}
+
+PreparedBook DiscPreparer::Finish(const ImportBook& book) {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_end = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    if (m_failure) std::rethrow_exception(m_failure);
+    PreparedBook prepared;
+    size_t done = 0;
+    while (done < m_added.size() && done < book.volumes.size() && m_added[done] == &book.volumes[done]) ++done;
+    if (done == m_added.size()) {
+        prepared.discs = std::move(m_discs);
+        prepared.stats = m_stats;
+    } else {
+        done = 0;  // not the book's volumes in order: all are prepared anew
+    }
+    prepared.discs.resize(book.volumes.size());
+    for (size_t i = done; i < book.volumes.size(); ++i)
+        prepared.discs[i] = PrepareDisc(book.volumes[i], m_nameWidth, m_noteWidth, m_today, prepared.stats);
+    return prepared;
+}
+
 ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const ImportBook& book,
-                            const dbase::DbfDate& today, IntakeChoices& choices, bool dryRun, Progress* progress) {
+                            const dbase::DbfDate& today, IntakeChoices& choices, bool dryRun, Progress* progress,
+                            PreparedBook* prepared) {
     ImportResult result;
     const int nameWidth = ColumnWidth(query, kNAZOV_CD);
     const int noteWidth = ColumnWidth(query, kPOZNAMKA);
@@ -294,13 +362,22 @@ ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const Im
     // Everything is converted before the first record is written. The
     // volumes are independent of each other: a large book is prepared on two
     // threads, the second half beside the first.
-    std::vector<PreparedDisc> discs(book.volumes.size());
+    const bool preparedBefore = prepared && prepared->discs.size() == book.volumes.size();
+    std::vector<PreparedDisc> discs;
+    if (preparedBefore) {
+        discs = std::move(prepared->discs);
+        result.stats = prepared->stats;
+    } else {
+        discs.resize(book.volumes.size());
+    }
     const auto prepare = [&](size_t from, size_t to, PrepareStats& stats) {
         for (size_t i = from; i < to; ++i) discs[i] = PrepareDisc(book.volumes[i], nameWidth, noteWidth, today, stats);
     };
     size_t entries = 0;
     for (const ImportVolume& volume : book.volumes) entries += volume.entries.size();
-    if (entries >= kEntriesForTwoThreads && discs.size() >= 2) {
+    if (preparedBefore) {
+        // prepared while the file was read
+    } else if (entries >= kEntriesForTwoThreads && discs.size() >= 2) {
         const size_t half = discs.size() / 2;
         PrepareStats secondStats;
         std::exception_ptr secondFailure;

@@ -170,8 +170,8 @@ ImportBook ReadVvv(const std::string& file, const ReadOptions& options) {
                 throw ImportRefusal(file, Place::Line(record.line), Problem::FieldCount,
                                     std::to_string(record.fields.size()) + " fields where the file has " +
                                         std::to_string(count),
-                                    "počet polí je " + std::to_string(record.fields.size()) + ", v súbore inak " +
-                                        std::to_string(count));
+                                    "riadok má iný počet polí (" + std::to_string(record.fields.size()) +
+                                        ") ako súbor (" + std::to_string(count) + ")");
         records = std::move(candidate);
         layout = count;
         break;

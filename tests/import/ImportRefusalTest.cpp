@@ -93,7 +93,7 @@ TEST(ImportRefusalTest, EachKindNamesItsPlaceInBothLanguages) {
         {"VVV quote", VvvRow("01.02.2003") + "D,\\,\"open,1,txt,,\r\n", Format::Vvv, DateOrder::Auto,
          Problem::Damaged, "line 2", "a quoted field is not closed", "pole v úvodzovkách nie je uzavreté"},
         {"VVV fields", VvvRow("01.02.2003") + "D,\\,b.txt,1\r\n", Format::Vvv, DateOrder::Auto, Problem::FieldCount,
-         "line 2", "4 fields where the file has 7", "počet polí je 4, v súbore inak 7"},
+         "line 2", "4 fields where the file has 7", "riadok má iný počet polí (4) ako súbor (7)"},
         {"VVV date", VvvRow("včera"), Format::Vvv, DateOrder::Auto, Problem::BadDate, "line 1",
          "the date \"včera 10:00:00\" cannot be read", "dátum „včera 10:00:00“ sa nedá prečítať"},
         {"VVV no day", VvvRow("31.02.2003"), Format::Vvv, DateOrder::Auto, Problem::BadDate, "line 1",
