@@ -97,6 +97,7 @@ int RunImport(const ImportOptions& given, std::ostream& out) {
     DiscPreparer preparer(query, today);
     ReadOptions read = parsed.read;
     read.volumeRead = [&preparer](const ImportVolume& volume) { preparer.Add(volume); };
+    read.volumesDropped = [&preparer] { preparer.Abandon(); };
     const ImportBook book = ReadImportFile(parsed.file, read);
     PreparedBook prepared = preparer.Finish(book);
 

@@ -22,6 +22,7 @@
 #include <libxml/parser.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -67,7 +68,7 @@ std::optional<int64_t> ParseSize(std::string_view text) {
 // parser. gzread reads a file that is not compressed as it is.
 class Inflater {
 public:
-    explicit Inflater(const std::string& file) : m_in(gzopen(file.c_str(), "rb")) {
+    explicit Inflater(const std::string& file) : m_file(file), m_in(gzopen(file.c_str(), "rb")) {
         if (!m_in) throw CannotOpen(file);
         gzbuffer(m_in, unsigned(kChunkSize));
         for (std::vector<char>& buffer : m_buffers) buffer.resize(kChunkSize);
@@ -106,6 +107,12 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         return m_error;
     }
+    // Whether the stream was cut short (the error is then zlib's
+    // "unexpected end of file").
+    bool Cut() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_cut;
+    }
 
 private:
     static constexpr size_t kChunks = 4;
@@ -123,10 +130,19 @@ private:
             // The buffer at index is the producer's alone until it is counted.
             const int got = gzread(m_in, m_buffers[index].data(), unsigned(kChunkSize));
             const std::lock_guard<std::mutex> lock(m_mutex);
-            if (got < 0) {
-                int code = 0;
+            if (got <= 0) {
+                // A stream cut short ends like a whole one, but for the
+                // error zlib keeps ("unexpected end of file").
+                int code = Z_OK;
                 const char* message = gzerror(m_in, &code);
-                m_error = message && *message ? message : "the compressed data cannot be read";
+                m_cut = code == Z_BUF_ERROR;
+                if (got < 0 || code != Z_OK) {
+                    // zlib puts the file's name in front.
+                    const std::string_view text = message ? message : "";
+                    const std::string named = m_file + ": ";
+                    m_error = text.substr(0, named.size()) == named ? text.substr(named.size()) : text;
+                    if (m_error.empty()) m_error = "the compressed data cannot be read";
+                }
             }
             if (got <= 0) {
                 m_done = true;
@@ -139,6 +155,7 @@ private:
         }
     }
 
+    std::string m_file;
     gzFile m_in;
     std::array<std::vector<char>, kChunks> m_buffers;
     std::array<size_t, kChunks> m_sizes{};
@@ -150,6 +167,7 @@ private:
     bool m_done = false;
     bool m_stop = false;
     std::string m_error;
+    bool m_cut = false;  // the stream ends before its end
     std::thread m_thread;
 };
 
@@ -339,6 +357,15 @@ ImportBook ReadCdCat(const std::string& file, const ReadOptions& options) {
     ImportBook book;
     book.format = "CdCat";
     book.approximateSizes = true;
+    // Declared after the book, so that on a refusal it speaks before the
+    // volumes told of are destroyed.
+    struct TellDropped {
+        const ReadOptions& options;
+        bool read = false;
+        ~TellDropped() {
+            if (!read && options.volumesDropped) options.volumesDropped();
+        }
+    } tellDropped{options};
 
     Inflater inflater(file);
     std::string_view chunk;
@@ -357,19 +384,27 @@ ImportBook ReadCdCat(const std::string& file, const ReadOptions& options) {
     sax.cdataBlock = OnText;
     sax.ignorableWhitespace = OnText;
     CdCatParse parse(file, book, options);
+    // The parser is made with the first bytes (they show the encoding); the
+    // rest is parsed as it comes, so that a refusal names the line reached.
+    const size_t head = any ? std::min<size_t>(chunk.size(), 4) : 0;
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
-        xmlCreatePushParserCtxt(&sax, &parse, any ? chunk.data() : nullptr, any ? int(chunk.size()) : 0, file.c_str()),
+        xmlCreatePushParserCtxt(&sax, &parse, any ? chunk.data() : nullptr, int(head), file.c_str()),
         xmlFreeParserCtxt);
     if (!context) throw DamagedXml(file, errors, 0);
     parse.context = context.get();
     xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_HUGE);
 
     auto stopped = [&] { return parse.refusal || parse.failure || errors.Any() || !context->wellFormed; };
+    if (chunk.size() > head) xmlParseChunk(context.get(), chunk.data() + head, int(chunk.size() - head), 0);
     while (any && !stopped() && inflater.Next(chunk))
         xmlParseChunk(context.get(), chunk.data(), int(chunk.size()), 0);
     if (parse.failure) std::rethrow_exception(parse.failure);
     if (parse.refusal) throw *parse.refusal;
     if (!stopped()) {
+        if (inflater.Cut())
+            throw ImportRefusal(file, Place::Line(parse.Line()), Problem::Damaged,
+                                "damaged or cut short: the compressed data ends early",
+                                "súbor je poškodený alebo neúplný: komprimované údaje sa predčasne končia");
         if (const std::string damaged = inflater.Error(); !damaged.empty())
             throw ImportRefusal(file, Place::Line(parse.Line()), Problem::Damaged,
                                 "damaged or cut short: the compressed data: " + damaged,
@@ -382,6 +417,7 @@ ImportBook ReadCdCat(const std::string& file, const ReadOptions& options) {
     if (!parse.sawRoot)
         throw ImportRefusal(file, {}, Problem::NotCdCat, "not a CdCat catalogue: no <catalog> element",
                             "nie je katalógom programu CdCat: nemá prvok <catalog>");
+    tellDropped.read = true;
     return book;
 }
 

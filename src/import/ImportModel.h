@@ -162,6 +162,9 @@ struct ReadOptions {
     // formats complete their volumes only at the end of the file and do not
     // tell). The volume may be read on another thread from then on.
     std::function<void(const ImportVolume&)> volumeRead;
+    // Told when the read fails after volumeRead was told of volumes, before
+    // they are destroyed: whoever reads them on another thread stops here.
+    std::function<void()> volumesDropped;
 };
 
 // Reads and checks the whole file; throws ImportRefusal for a damaged,

@@ -329,6 +329,16 @@ void DiscPreparer::Run() {
     }
 }
 
+void DiscPreparer::Abandon() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_end = true;
+        m_waiting.clear();
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
 PreparedBook DiscPreparer::Finish(const ImportBook& book) {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);

@@ -66,8 +66,11 @@ public:
     DiscPreparer(const DiscPreparer&) = delete;
     DiscPreparer& operator=(const DiscPreparer&) = delete;
 
-    // A volume read whole; it must stay unchanged and in place until Finish.
+    // A volume read whole; it must stay unchanged and in place until Finish
+    // or Abandon.
     void Add(const ImportVolume& volume);
+    // Stops: the volumes added are not read any more (the read failed).
+    void Abandon();
     // The prepared discs of book: those added (when they are book's first
     // volumes, in order), the others prepared here.
     PreparedBook Finish(const ImportBook& book);

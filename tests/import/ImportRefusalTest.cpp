@@ -2,6 +2,7 @@
 // (line, byte), the English line the command line prints and the Slovak one,
 // and nothing printed on stderr by libxml2 behind the caller's back.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -46,6 +47,29 @@ std::string Cathy(const std::vector<CathyEntry>& entries) {
     return data;
 }
 
+// text in gzip's format, as CdCat writes its files.
+std::string Gzip(const std::string& text) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, uLong(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A CdCat catalogue of one volume with count files, each on a line.
+std::string CdCatFiles(int count) {
+    std::string text = "<?xml version='1.0' encoding='UTF-8'?>\n<catalog>\n<media name='a'>\n";
+    for (int k = 0; k < count; ++k)
+        text += "<file name='f" + std::to_string(k * 7919) + ".txt' size='" + std::to_string(k * 104729) + " byte'/>\n";
+    return text + "</media>\n</catalog>\n";
+}
+
 // One row of a VVV export with the given date.
 std::string VvvRow(const std::string& date) { return "D,\\,a.txt,1,txt," + date + " 10:00:00,\r\n"; }
 
@@ -61,6 +85,7 @@ TEST(ImportRefusalTest, EachKindNamesItsPlaceInBothLanguages) {
         const char* slovak;   // in Slovak(), after the Slovak place
     };
     const std::string cathyMagic = Cathy({}).substr(0, 4);
+    const std::string gzipped = Gzip(CdCatFiles(2000));
     std::string badVersion = cathyMagic;
     badVersion += std::string("\x09\x00", 2);
     const std::vector<Case> cases = {
@@ -78,6 +103,9 @@ TEST(ImportRefusalTest, EachKindNamesItsPlaceInBothLanguages) {
          "nie je katalógom programu CdCat: koreňový prvok je <report>"},
         {"CdCat cut", "<catalog>\n<media name='a'>\n<file name='b' size='1 byte'/>", Format::CdCat,
          DateOrder::Auto, Problem::Damaged, "line 3", "damaged or cut short: ", "súbor je poškodený alebo neúplný: "},
+        {"CdCat gzip cut", gzipped.substr(0, gzipped.size() / 2), Format::CdCat, DateOrder::Auto, Problem::Damaged,
+         "line ", "damaged or cut short: the compressed data ends early",
+         "súbor je poškodený alebo neúplný: komprimované údaje sa predčasne končia"},
         {"CdCat time", "<catalog>\n<media name='a' time='yesterday'/></catalog>", Format::CdCat, DateOrder::Auto,
          Problem::BadTime, "line 2", "the media time \"yesterday\" is not a time",
          "čas média „yesterday“ sa nedá prečítať"},
