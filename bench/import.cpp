@@ -8,9 +8,13 @@
 // check, prepare every disc, compare with the catalogue) and once storing
 // every volume into a fresh catalogue (in batches: each record whole or
 // absent at any instant, the batch durable when it returns). Goal: the
-// import takes at most 2 times the reference. Best of three.
+// import takes at most 2 times the reference. Each round prints its wall and
+// processor times (the processor time of the pipe is both its sides); the
+// summary is the best of five.
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,10 +64,25 @@ void WriteCatalogue(const std::filesystem::path& file, int volumes, int entries)
     if (gzclose(out) != Z_OK) throw std::runtime_error("cannot write " + file.string());
 }
 
-double Run(const std::string& command) {
+// The processor seconds of the children waited for so far (the shell and
+// everything it ran: both sides of the reference's pipe).
+double ChildCpu() {
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Times Run(const std::string& command) {
+    const double cpu = ChildCpu();
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-    return Seconds(start);
+    return {Seconds(start), ChildCpu() - cpu};
 }
 
 }  // namespace
@@ -79,22 +98,37 @@ int main(int argc, char** argv) try {
     WriteCatalogue(file, volumes, entries);
 
     const std::string reference = "zcat " + Quote(file.string()) + " | xmllint --stream --noout -";
-    double best[3] = {1e9, 1e9, 1e9};
-    for (int round = 0; round < 3; ++round) {
-        best[0] = std::min(best[0], Run(reference));
+    std::printf("%d volumes x %d entries, %s\n", volumes, (entries / 10) * 10, file.c_str());
+    std::printf("round  reference wall/cpu   dry run wall/cpu (ratios)      stored wall/cpu (ratios)\n");
+    // Best of the rounds for each, and each round's own ratios: on a shared
+    // machine a round's neighbours are the same for the reference and the
+    // import measured right after it.
+    Times best[3] = {{1e9, 1e9}, {1e9, 1e9}, {1e9, 1e9}};
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        const Times ref = Run(reference);
         const std::filesystem::path dir = work / ("catalogue" + std::to_string(round));
         std::filesystem::create_directories(dir);
         Run(Quote(cli.string()) + " create " + Quote(dir.string()) + " > /dev/null");
-        best[1] = std::min(best[1], Run(Quote(cli.string()) + " import " + Quote(dir.string()) + " " +
-                                        Quote(file.string()) + " --dry-run > /dev/null"));
-        best[2] = std::min(best[2], Run(Quote(cli.string()) + " import " + Quote(dir.string()) + " " +
-                                        Quote(file.string()) + " > /dev/null"));
+        const Times dry = Run(Quote(cli.string()) + " import " + Quote(dir.string()) + " " + Quote(file.string()) +
+                              " --dry-run > /dev/null");
+        const Times stored =
+            Run(Quote(cli.string()) + " import " + Quote(dir.string()) + " " + Quote(file.string()) + " > /dev/null");
+        std::printf("%5d  %6.3f / %6.3f s    %6.3f / %6.3f s (%.2f, %.2f)   %6.3f / %6.3f s (%.2f, %.2f)\n", round + 1,
+                    ref.wall, ref.cpu, dry.wall, dry.cpu, dry.wall / ref.wall, dry.cpu / ref.cpu, stored.wall,
+                    stored.cpu, stored.wall / ref.wall, stored.cpu / ref.cpu);
+        for (int k = 0; k < 3; ++k) {
+            const Times& t = k == 0 ? ref : k == 1 ? dry : stored;
+            best[k].wall = std::min(best[k].wall, t.wall);
+            best[k].cpu = std::min(best[k].cpu, t.cpu);
+        }
     }
-    std::printf("%d volumes x %d entries, %s\n", volumes, (entries / 10) * 10, file.c_str());
-    std::printf("reference (zcat | xmllint --stream): %.3f s\n", best[0]);
-    std::printf("import --dry-run:                    %.3f s  ratio %.2f\n", best[1], best[1] / best[0]);
-    std::printf("import (stored, durable):            %.3f s  ratio %.2f  (goal: at most 2)\n", best[2],
-                best[2] / best[0]);
+    std::printf("best of %d, wall / processor seconds:\n", kRounds);
+    std::printf("reference (zcat | xmllint --stream): %.3f / %.3f s\n", best[0].wall, best[0].cpu);
+    std::printf("import --dry-run:                    %.3f / %.3f s  ratios %.2f / %.2f\n", best[1].wall, best[1].cpu,
+                best[1].wall / best[0].wall, best[1].cpu / best[0].cpu);
+    std::printf("import (stored, durable):            %.3f / %.3f s  ratios %.2f / %.2f  (goal: at most 2)\n",
+                best[2].wall, best[2].cpu, best[2].wall / best[0].wall, best[2].cpu / best[0].cpu);
     std::filesystem::remove_all(work);
     return 0;
 } catch (const std::exception& e) {

@@ -85,7 +85,6 @@ ImportArgs ParseArgs(const ImportOptions& given) {
 // is refused (exit 1) and the catalogue stays as it was.
 int RunImport(const ImportOptions& given, std::ostream& out) {
     const ImportArgs parsed = ParseArgs(given);
-    const ImportBook book = ReadImportFile(parsed.file, parsed.read);
 
     ResultSet query;
     query.SetDatabaseDir(parsed.dir);
@@ -93,12 +92,21 @@ int RunImport(const ImportOptions& given, std::ostream& out) {
     query.Open();
     const SchemaFlags flags = DetectSchemaLevel(query);
 
+    // Each volume is made ready to store while the rest of the file is read.
+    const dbase::DbfDate today = LocalToday();
+    DiscPreparer preparer(query, today);
+    ReadOptions read = parsed.read;
+    read.volumeRead = [&preparer](const ImportVolume& volume) { preparer.Add(volume); };
+    read.volumesDropped = [&preparer] { preparer.Abandon(); };
+    const ImportBook book = ReadImportFile(parsed.file, read);
+    PreparedBook prepared = preparer.Finish(book);
+
     std::string flagString = parsed.flags.value_or(std::string(kNoGenreFlagString));
     if (parsed.other && flags.HasOtherFlag)
         flagString = BuildFlagString(ParseFlagString(flagString), *parsed.other, true);
     GivenFlags choices(flagString);
 
-    const ImportResult result = ImportBookInto(query, flags, book, LocalToday(), choices, parsed.dryRun);
+    const ImportResult result = ImportBookInto(query, flags, book, today, choices, parsed.dryRun, nullptr, &prepared);
     for (const VolumeOutcome& volume : result.volumes) {
         if (volume.skipped.empty())
             out << (parsed.dryRun ? "would be " : "") << volume.number;

@@ -17,8 +17,6 @@
 // Strings end with a zero byte; their code page is not recorded.
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #include "import/ImportModel.h"
@@ -36,30 +34,29 @@ class Bytes {
 public:
     Bytes(const std::string& file, std::string data) : m_file(file), m_data(std::move(data)) {}
     template <typename T>
-    T Read(const char* what) {
-        Need(sizeof(T), what);
+    T Read(const char* what, const char* slovak) {
+        if (Left() < sizeof(T)) Cut(what, slovak);
         T value;
         std::memcpy(&value, m_data.data() + m_at, sizeof(T));  // the machine is little-endian, as the file
         m_at += sizeof(T);
         return value;
     }
-    std::string String(const char* what) {
+    std::string String(const char* what, const char* slovak) {
         const size_t end = m_data.find('\0', m_at);
-        if (end == std::string::npos) Cut(what);
+        if (end == std::string::npos) Cut(what, slovak);
         std::string text = m_data.substr(m_at, end - m_at);
         m_at = end + 1;
         return text;
     }
     size_t Left() const { return m_data.size() - m_at; }
-    std::string Place() const { return "byte " + std::to_string(m_at); }
-    [[noreturn]] void Fail(const std::string& problem) const { throw ImportRefusal(m_file, Place(), problem); }
+    [[noreturn]] void Fail(Problem code, const std::string& problem, const std::string& slovak) const {
+        throw ImportRefusal(m_file, Place::Byte(int64_t(m_at)), code, problem, slovak);
+    }
 
 private:
-    void Need(size_t size, const char* what) {
-        if (Left() < size) Cut(what);
-    }
-    [[noreturn]] void Cut(const char* what) const {
-        throw ImportRefusal(m_file, Place(), std::string("the file ends inside ") + what + " (cut short?)");
+    [[noreturn]] void Cut(const char* what, const char* slovak) const {
+        Fail(Problem::CutShort, std::string("the file ends inside ") + what + " (cut short?)",
+             std::string("súbor končí uprostred údaja: ") + slovak + " (je neúplný?)");
     }
     const std::string& m_file;
     std::string m_data;
@@ -101,52 +98,59 @@ struct RawEntry {
 }  // namespace
 
 ImportBook ReadCathy(const std::string& file, const ReadOptions& options) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ImportRefusal(file, "", "cannot be opened");
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ImportRefusal(file, "", "cannot be read");
-    Bytes bytes(file, std::move(data));
+    Bytes bytes(file, ReadWhole(file));
 
-    const uint32_t magic = bytes.Read<uint32_t>("the magic number");
-    if (magic == 0 || magic % kMagicModulus != kMagicBase) throw ImportRefusal(file, "byte 0", "not a Cathy catalogue (wrong magic number)");
+    const uint32_t magic = bytes.Read<uint32_t>("the magic number", "magické číslo");
+    if (magic == 0 || magic % kMagicModulus != kMagicBase)
+        throw ImportRefusal(file, Place::Byte(0), Problem::NotCathy, "not a Cathy catalogue (wrong magic number)",
+                            "nie je katalógom programu Cathy (nesprávne magické číslo)");
     int version = int(magic / kMagicModulus);
-    if (version > 2) version = bytes.Read<int16_t>("the version");
+    if (version > 2) version = bytes.Read<int16_t>("the version", "verzia");
     if (version < 0 || version > kNewestVersion)
-        throw ImportRefusal(file, "byte 4", "Cathy catalogue version " + std::to_string(version) + " is not known");
+        throw ImportRefusal(file, Place::Byte(4), Problem::UnknownVersion,
+                            "Cathy catalogue version " + std::to_string(version) + " is not known",
+                            "verzia katalógu Cathy " + std::to_string(version) + " nie je známa");
 
-    const uint32_t catalogued = bytes.Read<uint32_t>("the catalogue time");
-    if (version >= 2) bytes.String("the device");
-    const std::string label = bytes.String("the volume label");
-    const std::string alias = bytes.String("the alias");
-    bytes.Read<uint32_t>("the serial number");
+    const uint32_t catalogued = bytes.Read<uint32_t>("the catalogue time", "čas katalogizácie");
+    if (version >= 2) bytes.String("the device", "zariadenie");
+    const std::string label = bytes.String("the volume label", "menovka zväzku");
+    const std::string alias = bytes.String("the alias", "prezývka zväzku");
+    bytes.Read<uint32_t>("the serial number", "sériové číslo");
     std::string comment;
-    if (version >= 4) comment = bytes.String("the comment");
-    if (version >= 1) bytes.Read<float>("the free space");
-    if (version >= 6) bytes.Read<int16_t>("the archive flag");
+    if (version >= 4) comment = bytes.String("the comment", "poznámka");
+    if (version >= 1) bytes.Read<float>("the free space", "voľné miesto");
+    if (version >= 6) bytes.Read<int16_t>("the archive flag", "príznak archívu");
 
-    const int32_t folders = bytes.Read<int32_t>("the folder count");
-    if (folders < 0 || size_t(folders) > bytes.Left()) bytes.Fail("a folder count of " + std::to_string(folders));
+    const int32_t folders = bytes.Read<int32_t>("the folder count", "počet priečinkov");
+    if (folders < 0 || size_t(folders) > bytes.Left())
+        bytes.Fail(Problem::Structure, "a folder count of " + std::to_string(folders),
+                   "počet priečinkov " + std::to_string(folders) + " nie je možný");
     for (int32_t k = 0; k < folders; ++k) {
-        if (k == 0 || version <= 3) bytes.String("a folder name");
+        if (k == 0 || version <= 3) bytes.String("a folder name", "meno priečinka");
         if (version >= 3) {
-            bytes.Read<int32_t>("a folder's file count");
-            bytes.Read<double>("a folder's size");
+            bytes.Read<int32_t>("a folder's file count", "počet súborov priečinka");
+            bytes.Read<double>("a folder's size", "veľkosť priečinka");
         }
     }
-    const int32_t count = bytes.Read<int32_t>("the entry count");
-    if (count < 0 || size_t(count) > bytes.Left()) bytes.Fail("an entry count of " + std::to_string(count));
+    const int32_t count = bytes.Read<int32_t>("the entry count", "počet položiek");
+    if (count < 0 || size_t(count) > bytes.Left())
+        bytes.Fail(Problem::Structure, "an entry count of " + std::to_string(count),
+                   "počet položiek " + std::to_string(count) + " nie je možný");
     std::vector<RawEntry> raw(static_cast<size_t>(count));
     for (RawEntry& entry : raw) {
-        entry.time = bytes.Read<uint32_t>("an entry's time");
-        if (version >= 7) entry.size = bytes.Read<int64_t>("an entry's size");
-        else entry.size = bytes.Read<int32_t>("an entry's size");
+        entry.time = bytes.Read<uint32_t>("an entry's time", "čas položky");
+        if (version >= 7) entry.size = bytes.Read<int64_t>("an entry's size", "veľkosť položky");
+        else entry.size = bytes.Read<int32_t>("an entry's size", "veľkosť položky");
         // Folder ids are positive: the 16 bits of the older versions are
         // read unsigned, so ids from 32768 up still find their folder.
-        entry.parent = version >= 8 ? bytes.Read<int32_t>("an entry's folder") : bytes.Read<uint16_t>("an entry's folder");
-        entry.name = bytes.String("an entry's name");
-        if (entry.name.empty()) bytes.Fail("an entry without a name");
+        entry.parent = version >= 8 ? bytes.Read<int32_t>("an entry's folder", "priečinok položky")
+                                    : bytes.Read<uint16_t>("an entry's folder", "priečinok položky");
+        entry.name = bytes.String("an entry's name", "meno položky");
+        if (entry.name.empty()) bytes.Fail(Problem::MissingValue, "an entry without a name", "položka bez mena");
     }
-    if (bytes.Left() != 0) bytes.Fail("more bytes after the last entry than a catalogue has");
+    if (bytes.Left() != 0)
+        bytes.Fail(Problem::Structure, "more bytes after the last entry than a catalogue has",
+                   "za poslednou položkou sú ďalšie bajty, aké katalóg nemá");
 
     // The code page: UTF-8 when every string is valid UTF-8, else CP1250.
     bool utf8 = options.encoding == TextEncoding::Utf8;
@@ -161,7 +165,8 @@ ImportBook ReadCathy(const std::string& file, const ReadOptions& options) {
     for (size_t i = 0; i < raw.size(); ++i)
         if (raw[i].size < 0) {
             if (!folderEntry.emplace(-raw[i].size, i).second)
-                bytes.Fail("folder id " + std::to_string(-raw[i].size) + " is given twice");
+                bytes.Fail(Problem::Structure, "folder id " + std::to_string(-raw[i].size) + " is given twice",
+                           "číslo priečinka " + std::to_string(-raw[i].size) + " je v súbore dvakrát");
         }
     ImportBook book;
     book.format = "Cathy";
@@ -170,30 +175,37 @@ ImportBook ReadCathy(const std::string& file, const ReadOptions& options) {
     volume.name = text(alias.empty() ? label : alias);
     volume.comment = text(comment);
     volume.catalogued = LocalDay(catalogued);
-    volume.place = "byte 0";
+    volume.place = Place::Byte(0);
     volume.entries.reserve(raw.size());
     std::vector<const std::string*> chain;
+    std::string path;
     for (const RawEntry& entry : raw) {
         chain.clear();
         int64_t parent = entry.parent;
         while (parent != 0) {
             const auto it = folderEntry.find(parent);
             if (it == folderEntry.end())
-                throw ImportRefusal(file, "", "entry " + text(entry.name) + " lies in folder id " + std::to_string(parent) + ", which the catalogue does not have");
-            if (chain.size() > raw.size()) throw ImportRefusal(file, "", "the folders of " + text(entry.name) + " form a loop");
+                throw ImportRefusal(file, {}, Problem::FolderMissing,
+                                    "entry " + text(entry.name) + " lies in folder id " + std::to_string(parent) +
+                                        ", which the catalogue does not have",
+                                    "položka " + text(entry.name) + " leží v priečinku číslo " +
+                                        std::to_string(parent) + ", ktorý katalóg nemá");
+            if (chain.size() > raw.size())
+                throw ImportRefusal(file, {}, Problem::FolderLoop, "the folders of " + text(entry.name) + " form a loop",
+                                    "priečinky položky " + text(entry.name) + " tvoria slučku");
             chain.push_back(&raw[it->second].name);
             parent = raw[it->second].parent;
         }
-        ImportEntry out;
+        path.clear();
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            out.path += text(**it);
-            out.path += '\\';
+            path += text(**it);
+            path += '\\';
         }
-        out.path += text(entry.name);
+        path += text(entry.name);
+        ImportEntry& out = volume.AddEntry({path});
         out.folder = entry.size < 0;
         out.size = out.folder ? 0 : entry.size;
         out.modified = LocalDay(entry.time);
-        volume.entries.push_back(std::move(out));
     }
     return book;
 }

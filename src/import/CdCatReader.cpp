@@ -1,5 +1,8 @@
-// CdCat's .hcf: gzip-compressed XML, read through libxml2's streaming reader
-// (it inflates gzip itself and decodes the encoding the declaration names).
+// CdCat's .hcf: gzip-compressed XML. A thread of its own inflates the file a
+// few chunks ahead (as `zcat FILE | parser` does with two processes); libxml2's
+// push parser reads the chunks through SAX2 callbacks, decodes the encoding
+// the declaration names, and hands attribute values over in place, so an
+// entry costs no allocation but its path.
 //
 //   <catalog name owner time sortedBy>
 //     <datafile version/>   (CdCat writes it empty, the media after it)
@@ -15,50 +18,33 @@
 // sit inside <datafile> reads the same. Sizes are "%.2f unit" with the unit
 // byte, Kb, Mb, Gb or Tb in steps of 1024; times "YYYY-MM-DD hh:mm:ss", in
 // old files "Mon DD hh:mm YYYY" or "Mon.DD hh:mm YYYY".
-#include <libxml/xmlreader.h>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "import/ImportModel.h"
 #include "import/ImportText.h"
+#include "import/XmlErrors.h"
 
 namespace mavora::import {
 namespace {
 
 constexpr std::string_view kEncryptedMark = "__ENCRYTED_HCF__";
-
-struct ReaderError {
-    std::string message;
-    int line = 0;
-};
-
-void OnReaderError(void* arg, const char* msg, xmlParserSeverities severity, xmlTextReaderLocatorPtr locator) {
-    auto* error = static_cast<ReaderError*>(arg);
-    if (severity != XML_PARSER_SEVERITY_ERROR && severity != XML_PARSER_SEVERITY_VALIDITY_ERROR) return;
-    if (!error->message.empty()) return;  // the first error is the one that says what happened
-    error->message = msg ? msg : "unreadable XML";
-    while (!error->message.empty() && (error->message.back() == '\n' || error->message.back() == ' '))
-        error->message.pop_back();
-    error->line = xmlTextReaderLocatorLineNumber(locator);
-}
-
-// The attribute's value into out, empty when the element has none. Read
-// where libxml2 keeps it (the reader moves to the attribute and back) into
-// a string the caller reuses: a catalogue of a million entries costs no
-// allocation per attribute.
-void ReadAttribute(xmlTextReaderPtr reader, const char* name, std::string& out) {
-    out.clear();
-    if (xmlTextReaderMoveToAttribute(reader, reinterpret_cast<const xmlChar*>(name)) != 1) return;
-    if (const xmlChar* value = xmlTextReaderConstValue(reader)) out.assign(reinterpret_cast<const char*>(value));
-    xmlTextReaderMoveToElement(reader);
-}
 
 // "12.50 Kb" to the nearest byte count; nullopt when it is no such size.
 std::optional<int64_t> ParseSize(std::string_view text) {
@@ -78,150 +64,360 @@ std::optional<int64_t> ParseSize(std::string_view text) {
     return std::nullopt;
 }
 
-// Is the decompressed content encrypted? gzread reads a plain file as it is.
-bool IsEncrypted(const std::string& file) {
-    gzFile in = gzopen(file.c_str(), "rb");
-    if (!in) return false;
-    char head[kEncryptedMark.size()] = {};
-    const int got = gzread(in, head, unsigned(sizeof head));
-    gzclose(in);
-    return got == int(sizeof head) && std::string_view(head, sizeof head) == kEncryptedMark;
-}
+// The file inflated on a thread of its own, a few chunks ahead of the
+// parser. gzread reads a file that is not compressed as it is.
+class Inflater {
+public:
+    explicit Inflater(const std::string& file) : m_file(file), m_in(gzopen(file.c_str(), "rb")) {
+        if (!m_in) throw CannotOpen(file);
+        gzbuffer(m_in, unsigned(kChunkSize));
+        for (std::vector<char>& buffer : m_buffers) buffer.resize(kChunkSize);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Inflater() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        gzclose(m_in);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // The next chunk into chunk (valid until the next call); false at the
+    // end of the data or at an error (Error() then says which).
+    bool Next(std::string_view& chunk) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_holding) {
+            ++m_consumed;
+            m_holding = false;
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [this] { return m_produced > m_consumed || m_done; });
+        if (m_produced == m_consumed) return false;
+        const size_t index = m_consumed % kChunks;
+        chunk = std::string_view(m_buffers[index].data(), m_sizes[index]);
+        m_holding = true;
+        return true;
+    }
+    // zlib's words for a damaged or cut compressed stream; empty when none.
+    std::string Error() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_error;
+    }
+    // Whether the stream was cut short (the error is then zlib's
+    // "unexpected end of file").
+    bool Cut() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_cut;
+    }
+
+private:
+    static constexpr size_t kChunks = 4;
+    static constexpr size_t kChunkSize = 256 * 1024;
+
+    void Run() {
+        while (true) {
+            size_t index;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || m_produced - m_consumed < kChunks; });
+                if (m_stop) return;
+                index = m_produced % kChunks;
+            }
+            // The buffer at index is the producer's alone until it is counted.
+            const int got = gzread(m_in, m_buffers[index].data(), unsigned(kChunkSize));
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (got <= 0) {
+                // A stream cut short ends like a whole one, but for the
+                // error zlib keeps ("unexpected end of file").
+                int code = Z_OK;
+                const char* message = gzerror(m_in, &code);
+                m_cut = code == Z_BUF_ERROR;
+                if (got < 0 || code != Z_OK) {
+                    // zlib puts the file's name in front.
+                    const std::string_view text = message ? message : "";
+                    const std::string named = m_file + ": ";
+                    m_error = text.substr(0, named.size()) == named ? text.substr(named.size()) : text;
+                    if (m_error.empty()) m_error = "the compressed data cannot be read";
+                }
+            }
+            if (got <= 0) {
+                m_done = true;
+                m_changed.notify_all();
+                return;
+            }
+            m_sizes[index] = size_t(got);
+            ++m_produced;
+            m_changed.notify_all();
+        }
+    }
+
+    std::string m_file;
+    gzFile m_in;
+    std::array<std::vector<char>, kChunks> m_buffers;
+    std::array<size_t, kChunks> m_sizes{};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_produced = 0;  // chunks filled, counted from the start
+    size_t m_consumed = 0;  // chunks the parser has given back
+    bool m_holding = false;  // the parser reads chunk m_consumed
+    bool m_done = false;
+    bool m_stop = false;
+    std::string m_error;
+    bool m_cut = false;  // the stream ends before its end
+    std::thread m_thread;
+};
 
 // The open elements that matter; MediaText is a <comment> or <borrow> of a
-// media, whose text nodes are gathered as they come (no buffer per element).
+// media, whose text is gathered as it comes.
 enum class Open { Other, Media, Directory, File, MediaText };
+
+// The state of one parse, which the SAX2 callbacks share. A refusal found in
+// a callback is kept and the parser stopped: no exception may cross libxml2.
+struct CdCatParse {
+    CdCatParse(const std::string& f, ImportBook& b, const ReadOptions& o) : file(f), book(b), options(o) {}
+    const std::string& file;
+    ImportBook& book;
+    const ReadOptions& options;
+    std::exception_ptr failure;  // thrown by options.volumeRead
+    xmlParserCtxtPtr context = nullptr;
+    std::optional<ImportRefusal> refusal;
+
+    std::vector<Open> open;           // every open element below the root, innermost last
+    std::string folder;               // the open <directory> path, each name followed by "\"
+    std::vector<size_t> folderStart;  // where each open directory's name begins in folder
+    int depth = 0;                    // open elements, the root included
+    int skipped = 0;                  // open elements of a left-out subtree
+    bool sawRoot = false;
+    ImportVolume* volume = nullptr;
+    std::string* mediaText = nullptr;
+
+    int Line() const { return xmlSAX2GetLineNumber(context); }
+    void Refuse(Problem code, const std::string& english, const std::string& slovak) {
+        if (!refusal) refusal.emplace(file, Place::Line(Line()), code, english, slovak);
+        xmlStopParser(context);
+    }
+};
+
+std::string_view Text(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+// SAX2's attributes: five pointers each, the value between the 4th and 5th.
+std::string_view Attribute(int count, const xmlChar** attributes, const char* name) {
+    for (int k = 0; k < count; ++k) {
+        const xmlChar** attribute = attributes + 5 * k;
+        if (std::strcmp(reinterpret_cast<const char*>(attribute[0]), name) == 0)
+            return std::string_view(reinterpret_cast<const char*>(attribute[3]), size_t(attribute[4] - attribute[3]));
+    }
+    return {};
+}
+
+void OnStart(void* state, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**,
+             int attributeCount, int, const xmlChar** attributes) {
+    CdCatParse& p = *static_cast<CdCatParse*>(state);
+    const int depth = p.depth++;
+    if (p.skipped > 0) {
+        ++p.skipped;
+        return;
+    }
+    const std::string_view name = Text(localName);
+    if (depth == 0) {
+        if (name != "catalog")
+            p.Refuse(Problem::NotCdCat, "not a CdCat catalogue: the root element is <" + std::string(name) + ">",
+                     "nie je katalógom programu CdCat: koreňový prvok je <" + std::string(name) + ">");
+        p.sawRoot = true;
+        return;
+    }
+    const Open context = p.open.empty() ? Open::Other : p.open.back();
+    auto attribute = [&](const char* key) { return Attribute(attributeCount, attributes, key); };
+
+    if (name == "media") {
+        if (p.volume) {
+            p.Refuse(Problem::Structure, "a <media> inside another <media>", "prvok <media> vnútri iného prvku <media>");
+            return;
+        }
+        ImportBook& book = p.book;
+        book.volumes.emplace_back();
+        p.volume = &book.volumes.back();
+        // As many entries as the volume before, to start with.
+        const size_t expected = book.volumes.size() > 1 ? book.volumes[book.volumes.size() - 2].entries.size() : 0;
+        p.volume->entries.reserve(expected);
+        if (book.volumes.size() > 1) p.volume->pathText.reserve(book.volumes[book.volumes.size() - 2].pathText.size());
+        p.volume->name = attribute("name");
+        p.volume->place = Place::Line(p.Line());
+        const std::string_view time = attribute("time");
+        if (!time.empty() && !ParseCdCatTime(time, p.volume->catalogued)) {
+            p.Refuse(Problem::BadTime, "the media time \"" + std::string(time) + "\" is not a time",
+                     "čas média „" + std::string(time) + "“ sa nedá prečítať");
+            return;
+        }
+        p.open.push_back(Open::Media);
+    } else if (name == "directory" || name == "file") {
+        if (!p.volume) {
+            p.Refuse(Problem::Structure, "<" + std::string(name) + "> outside a <media>",
+                     "prvok <" + std::string(name) + "> mimo prvku <media>");
+            return;
+        }
+        if (context == Open::File) {
+            p.Refuse(Problem::Structure, "<" + std::string(name) + "> inside a <file>",
+                     "prvok <" + std::string(name) + "> vnútri prvku <file>");
+            return;
+        }
+        const std::string_view entryName = attribute("name");
+        if (entryName.empty()) {
+            p.Refuse(Problem::MissingValue, "<" + std::string(name) + "> without a name",
+                     "prvok <" + std::string(name) + "> bez mena");
+            return;
+        }
+        ImportEntry entry;
+        entry.folder = name == "directory";
+        const std::string_view time = attribute("time");
+        if (!time.empty() && !ParseCdCatTime(time, entry.modified)) {
+            p.Refuse(Problem::BadTime,
+                     "the time \"" + std::string(time) + "\" of " + std::string(entryName) + " is not a time",
+                     "čas „" + std::string(time) + "“ položky " + std::string(entryName) + " sa nedá prečítať");
+            return;
+        }
+        if (!entry.folder) {
+            const std::string_view size = attribute("size");
+            const std::optional<int64_t> bytes = ParseSize(size);
+            if (!bytes) {
+                p.Refuse(Problem::BadSize,
+                         "the size \"" + std::string(size) + "\" of " + std::string(entryName) + " is not a size",
+                         "veľkosť „" + std::string(size) + "“ položky " + std::string(entryName) +
+                             " sa nedá prečítať");
+                return;
+            }
+            entry.size = *bytes;
+        }
+        const bool folder = entry.folder;
+        ImportEntry& added = p.volume->AddEntry({p.folder, entryName});
+        added.folder = entry.folder;
+        added.size = entry.size;
+        added.modified = entry.modified;
+        p.open.push_back(folder ? Open::Directory : Open::File);
+        if (folder) {
+            p.folderStart.push_back(p.folder.size());
+            p.folder.append(entryName).push_back('\\');
+        }
+    } else if ((name == "comment" || name == "borrow") && context == Open::Media) {
+        p.mediaText = name == "comment" ? &p.volume->comment : &p.volume->borrower;
+        p.mediaText->clear();
+        p.open.push_back(Open::MediaText);
+    } else if (const char* kind = LeftOutKind(name)) {
+        // Its content is no entry: skipped whole.
+        ++p.book.leftOut[kind];
+        p.skipped = 1;
+    } else {
+        p.open.push_back(Open::Other);
+    }
+}
+
+void OnEnd(void* state, const xmlChar*, const xmlChar*, const xmlChar*) {
+    CdCatParse& p = *static_cast<CdCatParse*>(state);
+    --p.depth;
+    if (p.skipped > 0) {
+        --p.skipped;
+        return;
+    }
+    if (p.open.empty()) return;  // the root
+    const Open closed = p.open.back();
+    p.open.pop_back();
+    if (closed == Open::Directory) {
+        p.folder.resize(p.folderStart.back());
+        p.folderStart.pop_back();
+    } else if (closed == Open::Media) {
+        if (p.options.volumeRead) {
+            try {
+                p.options.volumeRead(*p.volume);
+            } catch (...) {
+                p.failure = std::current_exception();
+                xmlStopParser(p.context);
+            }
+        }
+        p.volume = nullptr;
+    } else if (closed == Open::MediaText) {
+        if (p.volume && p.mediaText == &p.volume->borrower) p.volume->borrower = Trim(p.volume->borrower);
+        p.mediaText = nullptr;
+    }
+}
+
+void OnText(void* state, const xmlChar* text, int length) {
+    CdCatParse& p = *static_cast<CdCatParse*>(state);
+    if (p.skipped == 0 && p.mediaText && !p.open.empty() && p.open.back() == Open::MediaText)
+        p.mediaText->append(reinterpret_cast<const char*>(text), size_t(length));
+}
 
 }  // namespace
 
-ImportBook ReadCdCat(const std::string& file) {
-    if (IsEncrypted(file))
-        throw ImportRefusal(file, "", "the catalogue is encrypted (CdCat's password protection); decrypt it in CdCat first");
-
+ImportBook ReadCdCat(const std::string& file, const ReadOptions& options) {
+    RequireOpenable(file);
     ImportBook book;
     book.format = "CdCat";
     book.approximateSizes = true;
-
-    std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
-        xmlReaderForFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_HUGE),
-        xmlFreeTextReader);
-    if (!reader) throw ImportRefusal(file, "", "cannot be opened");
-    ReaderError error;
-    xmlTextReaderSetErrorHandler(reader.get(), OnReaderError, &error);
-    xmlTextReaderPtr r = reader.get();
-
-    auto refuse = [&](const std::string& problem) -> ImportRefusal {
-        return ImportRefusal(file, "line " + std::to_string(xmlTextReaderGetParserLineNumber(r)), problem);
-    };
-
-    std::vector<Open> open;         // the open elements that matter, innermost last
-    std::vector<std::string> dirs;  // the folder path of the open <directory> elements
-    std::string path;
-    std::string entryName, time, size;  // attribute values, reused
-    bool sawRoot = false;
-    ImportVolume* volume = nullptr;
-    std::string* mediaText = nullptr;  // where the text of an open MediaText goes
-
-    // Returns true when the node's subtree is to be skipped.
-    auto visit = [&]() -> bool {
-        const int type = xmlTextReaderNodeType(r);
-        if (type == XML_READER_TYPE_END_ELEMENT) {
-            if (open.empty()) return false;
-            const Open closed = open.back();
-            open.pop_back();
-            if (closed == Open::Directory) dirs.pop_back();
-            if (closed == Open::Media) volume = nullptr;
-            if (closed == Open::MediaText) {
-                if (volume && mediaText == &volume->borrower) volume->borrower = Trim(volume->borrower);
-                mediaText = nullptr;
-            }
-            return false;
+    // Declared after the book, so that on a refusal it speaks before the
+    // volumes told of are destroyed.
+    struct TellDropped {
+        const ReadOptions& options;
+        bool read = false;
+        ~TellDropped() {
+            if (!read && options.volumesDropped) options.volumesDropped();
         }
-        if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
-            type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
-            if (mediaText && !open.empty() && open.back() == Open::MediaText)
-                if (const xmlChar* text = xmlTextReaderConstValue(r)) mediaText->append(reinterpret_cast<const char*>(text));
-            return false;
-        }
-        if (type != XML_READER_TYPE_ELEMENT) return false;
-        const std::string_view name(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r)));
-        const bool empty = xmlTextReaderIsEmptyElement(r) == 1;
-        const int depth = xmlTextReaderDepth(r);
-        if (depth == 0) {
-            if (name != "catalog") throw refuse("not a CdCat catalogue: the root element is <" + std::string(name) + ">");
-            sawRoot = true;
-            return false;
-        }
-        const Open context = open.empty() ? Open::Other : open.back();
-        auto joined = [&](const std::string& leaf) {
-            path.clear();
-            for (const std::string& dir : dirs) {
-                path += dir;
-                path += '\\';
-            }
-            path += leaf;
-            return path;
-        };
+    } tellDropped{options};
 
-        if (name == "media") {
-            if (volume) throw refuse("a <media> inside another <media>");
-            book.volumes.emplace_back();
-            volume = &book.volumes.back();
-            // As many entries as the volume before, to start with.
-            const size_t expected = book.volumes.size() > 1 ? book.volumes[book.volumes.size() - 2].entries.size() : 0;
-            volume->entries.reserve(expected);
-            ReadAttribute(r, "name", volume->name);
-            volume->place = "line " + std::to_string(xmlTextReaderGetParserLineNumber(r));
-            ReadAttribute(r, "time", time);
-            if (!time.empty() && !ParseCdCatTime(time, volume->catalogued))
-                throw refuse("the media time \"" + time + "\" is not a time");
-            if (!empty) open.push_back(Open::Media);
-            else volume = nullptr;
-        } else if (name == "directory" || name == "file") {
-            if (!volume) throw refuse("<" + std::string(name) + "> outside a <media>");
-            if (context == Open::File) throw refuse("<" + std::string(name) + "> inside a <file>");
-            ImportEntry entry;
-            ReadAttribute(r, "name", entryName);
-            if (entryName.empty()) throw refuse("<" + std::string(name) + "> without a name");
-            entry.path = joined(entryName);
-            entry.folder = name == "directory";
-            ReadAttribute(r, "time", time);
-            if (!time.empty() && !ParseCdCatTime(time, entry.modified))
-                throw refuse("the time \"" + time + "\" of " + entryName + " is not a time");
-            if (!entry.folder) {
-                ReadAttribute(r, "size", size);
-                const std::optional<int64_t> bytes = ParseSize(size);
-                if (!bytes) throw refuse("the size \"" + size + "\" of " + entryName + " is not a size");
-                entry.size = *bytes;
-            }
-            const bool folder = entry.folder;
-            volume->entries.push_back(std::move(entry));
-            if (!empty) {
-                open.push_back(folder ? Open::Directory : Open::File);
-                if (folder) dirs.push_back(entryName);
-            }
-        } else if ((name == "comment" || name == "borrow") && context == Open::Media) {
-            mediaText = name == "comment" ? &volume->comment : &volume->borrower;
-            mediaText->clear();
-            if (!empty) open.push_back(Open::MediaText);
-        } else if (const char* kind = LeftOutKind(name)) {
-            ++book.leftOut[kind];
-            // Its content is no entry: skipped whole.
-            return !empty;
-        } else if (!empty) {
-            open.push_back(Open::Other);
-        }
-        return false;
-    };
-    int status = xmlTextReaderRead(r);
-    while (status == 1) status = visit() ? xmlTextReaderNext(r) : xmlTextReaderRead(r);
-    if (status != 0 || !error.message.empty()) {
-        const std::string place = error.line > 0 ? "line " + std::to_string(error.line) : "";
-        throw ImportRefusal(file, place,
-                            error.message.empty() ? "the XML cannot be read to its end (damaged or cut short)"
-                                                  : "damaged or cut short: " + error.message);
+    Inflater inflater(file);
+    std::string_view chunk;
+    const bool any = inflater.Next(chunk);
+    if (any && chunk.substr(0, kEncryptedMark.size()) == kEncryptedMark)
+        throw ImportRefusal(file, {}, Problem::Encrypted,
+                            "the catalogue is encrypted (CdCat's password protection); decrypt it in CdCat first",
+                            "katalóg je zašifrovaný heslom programu CdCat; najprv ho v CdCat dešifrujte");
+
+    const XmlErrorCapture errors;
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = OnStart;
+    sax.endElementNs = OnEnd;
+    sax.characters = OnText;
+    sax.cdataBlock = OnText;
+    sax.ignorableWhitespace = OnText;
+    CdCatParse parse(file, book, options);
+    // The parser is made with the first bytes (they show the encoding); the
+    // rest is parsed as it comes, so that a refusal names the line reached.
+    const size_t head = any ? std::min<size_t>(chunk.size(), 4) : 0;
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
+        xmlCreatePushParserCtxt(&sax, &parse, any ? chunk.data() : nullptr, int(head), file.c_str()),
+        xmlFreeParserCtxt);
+    if (!context) throw DamagedXml(file, errors, 0);
+    parse.context = context.get();
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_HUGE);
+
+    auto stopped = [&] { return parse.refusal || parse.failure || errors.Any() || !context->wellFormed; };
+    if (chunk.size() > head) xmlParseChunk(context.get(), chunk.data() + head, int(chunk.size() - head), 0);
+    while (any && !stopped() && inflater.Next(chunk))
+        xmlParseChunk(context.get(), chunk.data(), int(chunk.size()), 0);
+    if (parse.failure) std::rethrow_exception(parse.failure);
+    if (parse.refusal) throw *parse.refusal;
+    if (!stopped()) {
+        if (inflater.Cut())
+            throw ImportRefusal(file, Place::Line(parse.Line()), Problem::Damaged,
+                                "damaged or cut short: the compressed data ends early",
+                                "súbor je poškodený alebo neúplný: komprimované údaje sa predčasne končia");
+        if (const std::string damaged = inflater.Error(); !damaged.empty())
+            throw ImportRefusal(file, Place::Line(parse.Line()), Problem::Damaged,
+                                "damaged or cut short: the compressed data: " + damaged,
+                                "súbor je poškodený alebo neúplný: komprimované údaje: " + damaged);
+        xmlParseChunk(context.get(), nullptr, 0, 1);
+        if (parse.failure) std::rethrow_exception(parse.failure);
+        if (parse.refusal) throw *parse.refusal;
     }
-    if (!sawRoot) throw ImportRefusal(file, "", "not a CdCat catalogue: no <catalog> element");
+    if (errors.Any() || !context->wellFormed) throw DamagedXml(file, errors, parse.Line());
+    if (!parse.sawRoot)
+        throw ImportRefusal(file, {}, Problem::NotCdCat, "not a CdCat catalogue: no <catalog> element",
+                            "nie je katalógom programu CdCat: nemá prvok <catalog>");
+    tellDropped.read = true;
     return book;
 }
 

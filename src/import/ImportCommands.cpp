@@ -35,7 +35,7 @@ void Import1Click(MainWindowHost& host)
                 query.Post();
             }
             ImportFileIntoCatalogue(host.Window(), query, host.Schema(), host.Parts().Find<Progress>(), file,
-                                    windows.askMovieFlags, LocalToday());
+                                    windows.askMovieFlags, LocalToday(), windows.askDateOrder);
         });
     }
     host.FormActivate();
@@ -46,6 +46,9 @@ void MakeImportWindows(MainWindowHost& host)
     MainWindowParts& parts = host.Parts();
     ImportWindows& windows = parts.Get<ImportWindows>();
     windows.chooseFile = [&host] { return RunImportFileDialog(host.Window()); };
+    windows.askDateOrder = [&host](const DateOrderQuestion& question) {
+        return RunDateOrderDialog(host.Window(), question);
+    };
     if (TMovFlagF* dialog = parts.Find<TMovFlagF>()) {
         ProgressWindow* progress = parts.Find<ProgressWindow>();
         windows.askMovieFlags = [dialog, progress](const QString& volumeName) -> std::optional<std::string> {

@@ -19,6 +19,9 @@ struct ImportWindows {
     // The movie-flags dialog for one volume. Unset: movie volumes are stored
     // without genres.
     AskMovieFlags askMovieFlags;
+    // The question whether a file's dates are day or month first, when they
+    // read both ways. Unset: the usual order of the dates' form is taken.
+    AskDateOrder askDateOrder;
 };
 
 void RegisterImportCommands(CommandRegistry& registry);

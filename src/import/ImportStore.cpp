@@ -1,13 +1,17 @@
 #include "import/ImportStore.h"
 
 #include <deque>
+#include <exception>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 
 #include "catalogue/FileListLine.h"
 #include "lending/Lending.h"
 #include "shared/Cp1250.h"
+#include "shared/EndProgressOnExit.h"
 #include "shared/Progress.h"
+#include "shared/WordedFailure.h"
 
 namespace mavora::import {
 namespace {
@@ -82,7 +86,7 @@ PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidt
     nodes.reserve(volume.entries.size() + 1);
     nodes[0].folder = true;
     size_t pathBytes = 0;
-    for (const ImportEntry& entry : volume.entries) pathBytes += entry.path.size();
+    pathBytes = volume.pathText.size();
     std::unordered_map<std::string, size_t> byPath;
     byPath.reserve(volume.entries.size() * 2 + 1);
     byPath.emplace(std::string(), 0);
@@ -122,7 +126,7 @@ PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidt
     };
     for (const ImportEntry& entry : volume.entries) {
         path.clear();
-        stats.replacedCharacters += int64_t(Utf8ToCp1250(entry.path, path, true));
+        stats.replacedCharacters += int64_t(Utf8ToCp1250(volume.Path(entry), path, true));
         const size_t cut = path.find_last_of("\\/");
         const bool leafAfterCut = cut != std::string::npos && cut + 1 < path.size();
         if (haveLast && leafAfterCut && lastFolderPath.size() == cut && path.compare(0, cut, lastFolderPath) == 0) {
@@ -263,22 +267,150 @@ private:
     std::unordered_map<int, uint64_t> m_digests;
 };
 
+// A failure while storing volume index (0-based), after stored volumes.
+WordedFailure StoppedAt(const std::exception& cause, size_t index, const std::vector<PreparedDisc>& discs,
+                        int64_t stored) {
+    const std::string number = std::to_string(index + 1), name = discs[index].displayName;
+    return WordedFailure(std::string(cause.what()) + "; the import stopped at volume " + number + " (" + name +
+                             "): " + std::to_string(stored) + " volumes were stored before it, the rest were not",
+                         ShownText(cause) + "; import sa zastavil pri zväzku " + number + " („" + name +
+                             "“): pred ním sa uložilo zväzkov: " + std::to_string(stored) + ", ostatné nie");
+}
+
+// Below this many entries a second thread costs more than it saves.
+constexpr size_t kEntriesForTwoThreads = 20000;
+
 // A batch is written when its file lists reach this size, and at the end.
 constexpr size_t kBatchBytes = 32u << 20;
 
 }  // namespace
 
+DiscPreparer::DiscPreparer(const ResultSet& query, const dbase::DbfDate& today)
+    : m_nameWidth(ColumnWidth(query, kNAZOV_CD)),
+      m_noteWidth(ColumnWidth(query, kPOZNAMKA)),
+      m_today(today),
+      m_thread([this] { Run(); }) {}
+
+DiscPreparer::~DiscPreparer() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_end = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void DiscPreparer::Add(const ImportVolume& volume) {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_waiting.push_back(&volume);
+    }
+    m_changed.notify_all();
+}
+
+void DiscPreparer::Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        m_changed.wait(lock, [this] { return m_end || !m_waiting.empty(); });
+        if (m_waiting.empty()) return;  // ended, nothing left
+        const ImportVolume* volume = m_waiting.front();
+        m_waiting.pop_front();
+        lock.unlock();
+        // The discs and stats are this thread's alone until it is joined.
+        if (!m_failure) {
+            try {
+                m_discs.push_back(PrepareDisc(*volume, m_nameWidth, m_noteWidth, m_today, m_stats));
+                m_added.push_back(volume);
+            } catch (...) {
+                m_failure = std::current_exception();
+            }
+        }
+        lock.lock();
+    }
+}
+
+void DiscPreparer::Abandon() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_end = true;
+        m_waiting.clear();
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+PreparedBook DiscPreparer::Finish(const ImportBook& book) {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_end = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    if (m_failure) std::rethrow_exception(m_failure);
+    PreparedBook prepared;
+    size_t done = 0;
+    while (done < m_added.size() && done < book.volumes.size() && m_added[done] == &book.volumes[done]) ++done;
+    if (done == m_added.size()) {
+        prepared.discs = std::move(m_discs);
+        prepared.stats = m_stats;
+    } else {
+        done = 0;  // not the book's volumes in order: all are prepared anew
+    }
+    prepared.discs.resize(book.volumes.size());
+    for (size_t i = done; i < book.volumes.size(); ++i)
+        prepared.discs[i] = PrepareDisc(book.volumes[i], m_nameWidth, m_noteWidth, m_today, prepared.stats);
+    return prepared;
+}
+
 ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const ImportBook& book,
-                            const dbase::DbfDate& today, IntakeChoices& choices, bool dryRun, Progress* progress) {
+                            const dbase::DbfDate& today, IntakeChoices& choices, bool dryRun, Progress* progress,
+                            PreparedBook* prepared) {
     ImportResult result;
     const int nameWidth = ColumnWidth(query, kNAZOV_CD);
     const int noteWidth = ColumnWidth(query, kPOZNAMKA);
 
-    // Everything is converted before the first record is written.
+    // Everything is converted before the first record is written. The
+    // volumes are independent of each other: a large book is prepared on two
+    // threads, the second half beside the first.
+    const bool preparedBefore = prepared && prepared->discs.size() == book.volumes.size();
     std::vector<PreparedDisc> discs;
-    discs.reserve(book.volumes.size());
-    for (const ImportVolume& volume : book.volumes)
-        discs.push_back(PrepareDisc(volume, nameWidth, noteWidth, today, result.stats));
+    if (preparedBefore) {
+        discs = std::move(prepared->discs);
+        result.stats = prepared->stats;
+    } else {
+        discs.resize(book.volumes.size());
+    }
+    const auto prepare = [&](size_t from, size_t to, PrepareStats& stats) {
+        for (size_t i = from; i < to; ++i) discs[i] = PrepareDisc(book.volumes[i], nameWidth, noteWidth, today, stats);
+    };
+    size_t entries = 0;
+    for (const ImportVolume& volume : book.volumes) entries += volume.entries.size();
+    if (preparedBefore) {
+        // prepared while the file was read
+    } else if (entries >= kEntriesForTwoThreads && discs.size() >= 2) {
+        const size_t half = discs.size() / 2;
+        PrepareStats secondStats;
+        std::exception_ptr secondFailure;
+        std::thread second([&] {
+            try {
+                prepare(half, discs.size(), secondStats);
+            } catch (...) {
+                secondFailure = std::current_exception();
+            }
+        });
+        try {
+            prepare(0, half, result.stats);
+        } catch (...) {
+            second.join();
+            throw;
+        }
+        second.join();
+        if (secondFailure) std::rethrow_exception(secondFailure);
+        result.stats.replacedCharacters += secondStats.replacedCharacters;
+        result.stats.withoutExtension += secondStats.withoutExtension;
+    } else {
+        prepare(0, discs.size(), result.stats);
+    }
 
     StoredDiscs stored(query);
     // Volumes taken in this run by masked name, with the digests of their
@@ -312,12 +444,11 @@ ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const Im
             while (firstLost < batch.size() && batch[firstLost].RecordNumber() != dbase::DbfRecord::kNotRead)
                 ++firstLost;
             if (firstLost == batch.size())  // every record counted, the last flush failed
-                throw Failure(std::string(e.what()) + "; the import stopped after " + std::to_string(result.added) +
-                              " volumes were stored, the rest were not");
-            const size_t volume = batchVolumes[firstLost].first;
-            throw Failure(std::string(e.what()) + "; the import stopped at volume " + std::to_string(volume + 1) +
-                          " (" + discs[volume].displayName + "): " + std::to_string(result.added) +
-                          " volumes were stored before it, the rest were not");
+                throw WordedFailure(std::string(e.what()) + "; the import stopped after " +
+                                        std::to_string(result.added) + " volumes were stored, the rest were not",
+                                    ShownText(e) + "; import sa zastavil po uložení " + std::to_string(result.added) +
+                                        " zväzkov, ostatné sa neuložili");
+            throw StoppedAt(e, batchVolumes[firstLost].first, discs, result.added);
         }
         takeStored();
         // The lending state of a borrowed volume goes onto its record once
@@ -339,12 +470,8 @@ ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const Im
         batchBytes = 0;
     };
 
-    struct EndProgressOnExit {
-        Progress* progress;
-        ~EndProgressOnExit() {
-            if (progress) progress->EndProgress();
-        }
-    } endProgress{progress && progress->BeginProgress(int(discs.size()), true, true) ? progress : nullptr};
+    Progress* const shown = progress && progress->BeginProgress(int(discs.size()), true, true) ? progress : nullptr;
+    const EndProgressOnExit endProgress(shown);
 
     for (size_t i = 0; i < discs.size(); ++i) {
         PreparedDisc& disc = discs[i];
@@ -363,6 +490,7 @@ ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const Im
         bool taken = false;
         if (duplicate) {
             outcome.skipped = "a disc of this name and file list is already in the catalogue";
+            outcome.reason = SkipReason::AlreadyThere;
             ++result.skipped;
         } else if (dryRun) {
             outcome.number = firstNumber + result.added;
@@ -378,12 +506,11 @@ ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const Im
                 // The volumes before it are stored, as if each had been
                 // stored on its own.
                 writeBatch();
-                throw Failure(std::string(e.what()) + "; the import stopped at volume " + std::to_string(i + 1) +
-                              " (" + disc.displayName + "): " + std::to_string(result.added) +
-                              " volumes were stored before it, the rest were not");
+                throw StoppedAt(e, i, discs, result.added);
             }
             if (!record) {
                 outcome.skipped = "the movie flags were not given";
+                outcome.reason = SkipReason::FlagsNotGiven;
                 ++result.skipped;
             } else {
                 batchBytes += disc.memo.size();
@@ -396,9 +523,9 @@ ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const Im
         result.volumes.push_back(std::move(outcome));
         if (batchBytes >= kBatchBytes) writeBatch();
 
-        if (endProgress.progress) {
-            endProgress.progress->StepProgress(1, taken ? 1 : 0);
-            if (endProgress.progress->StopRequested() && i + 1 < discs.size()) {
+        if (shown) {
+            shown->StepProgress(1, taken ? 1 : 0);
+            if (shown->StopRequested() && i + 1 < discs.size()) {
                 result.stopped = true;
                 break;
             }

@@ -3,8 +3,13 @@
 // stored exactly as a scanned disc is stored (intake/DiscIntake.h): the same
 // file-list lines in breadth-first order, the same entry count, music flag,
 // movie recognition, running number and masked name.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/Catalogue.h"
@@ -42,11 +47,57 @@ struct PrepareStats {
 PreparedDisc PrepareDisc(const ImportVolume& volume, int nameWidth, int noteWidth, const dbase::DbfDate& today,
                          PrepareStats& stats);
 
+enum class SkipReason { None, AlreadyThere, FlagsNotGiven };
+
+// Every volume of a book made ready to store, in the book's order.
+struct PreparedBook {
+    std::vector<PreparedDisc> discs;
+    PrepareStats stats;
+};
+
+// Prepares the volumes of a book on a thread of its own as the reader tells
+// of them (ReadOptions::volumeRead), so that a large file is converted while
+// the rest of it is still being read, as the two sides of a pipe work.
+class DiscPreparer {
+public:
+    // The column widths of query's table, as ImportBookInto takes them.
+    DiscPreparer(const ResultSet& query, const dbase::DbfDate& today);
+    ~DiscPreparer();
+    DiscPreparer(const DiscPreparer&) = delete;
+    DiscPreparer& operator=(const DiscPreparer&) = delete;
+
+    // A volume read whole; it must stay unchanged and in place until Finish
+    // or Abandon.
+    void Add(const ImportVolume& volume);
+    // Stops: the volumes added are not read any more (the read failed).
+    void Abandon();
+    // The prepared discs of book: those added (when they are book's first
+    // volumes, in order), the others prepared here.
+    PreparedBook Finish(const ImportBook& book);
+
+private:
+    void Run();
+
+    int m_nameWidth;
+    int m_noteWidth;
+    dbase::DbfDate m_today;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<const ImportVolume*> m_waiting;
+    std::vector<const ImportVolume*> m_added;
+    std::vector<PreparedDisc> m_discs;  // of m_added, in order
+    PrepareStats m_stats;
+    bool m_end = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
 struct VolumeOutcome {
     std::string name;  // UTF-8
     int64_t entryCount = 0;
     int64_t number = 0;  // PORADIE given; 0 when not stored
-    std::string skipped;  // why it was not stored; empty when stored
+    std::string skipped;  // why it was not stored, in English; empty when stored
+    SkipReason reason = SkipReason::None;
 };
 
 struct ImportResult {
@@ -72,8 +123,11 @@ struct ImportResult {
 // the volumes handled up to there are stored (and reported), the rest are
 // left, and stopped is set. Importing the same file again then adds only
 // those left, as they are no duplicates.
+//
+// prepared, when given, holds the discs of book already prepared (a
+// DiscPreparer's; taken from it); else they are prepared here.
 ImportResult ImportBookInto(ResultSet& query, const SchemaFlags& flags, const ImportBook& book,
                             const dbase::DbfDate& today, IntakeChoices& choices, bool dryRun,
-                            Progress* progress = nullptr);
+                            Progress* progress = nullptr, PreparedBook* prepared = nullptr);
 
 }  // namespace mavora::import

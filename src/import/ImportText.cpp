@@ -2,9 +2,23 @@
 
 #include <array>
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace mavora::import {
+
+ImportRefusal CannotOpen(const std::string& file) {
+    return ImportRefusal(file, {}, Problem::CannotOpen, "cannot be opened", "súbor sa nedá otvoriť");
+}
+
+std::string ReadWhole(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw CannotOpen(file);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw ImportRefusal(file, {}, Problem::CannotRead, "cannot be read", "súbor sa nedá prečítať");
+    return data;
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);

@@ -18,6 +18,12 @@ int MonthFromName(std::string_view name);
 // CdCat itself reads. False when it is none of them.
 bool ParseCdCatTime(std::string_view text, ImportDate& date);
 
+// The refusal of a file that cannot be opened for reading.
+ImportRefusal CannotOpen(const std::string& file);
+
+// The whole file; refuses one that cannot be opened or read.
+std::string ReadWhole(const std::string& file);
+
 // A valid calendar day (the Gregorian leap years).
 bool IsValidDate(int year, int month, int day);
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <utility>
 #include <vector>
 
@@ -20,53 +22,39 @@ using import::ImportResult;
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-// The core words its refusals in English, for mavora-cli; the window says
-// what kind of problem it is in Slovak and keeps the core's words as the
-// detail (they quote the value or element at fault).
-QString SlovakProblem(const std::string& problem) {
-    struct Kind {
-        const char* part;
-        const char* slovak;
-    };
-    // The first match wins: the more particular parts come first.
-    static const Kind kKinds[] = {
-        {"encrypted", "katalóg je zašifrovaný heslom programu CdCat; najprv ho v CdCat dešifrujte"},
-        {"cannot be opened", "súbor sa nedá otvoriť"},
-        {"the file is empty", "súbor je prázdny"},
-        {"not a catalogue of a known format", "súbor nie je katalógom žiadneho známeho formátu"},
-        {"cannot be imported yet", "tento formát sa zatiaľ nedá importovať"},
-        {"magic number", "súbor nie je katalógom programu Cathy"},
-        {"not a Cathy", "súbor nie je katalógom programu Cathy"},
-        {"version", "táto verzia katalógu Cathy nie je známa"},
-        {"not a CdCat", "súbor nie je katalógom programu CdCat"},
-        {"not a Virtual Volumes View", "súbor nie je exportom programu Virtual Volumes View"},
-        {"not a WhereIsIt", "súbor nie je správou programu WhereIsIt"},
-        {"ends inside", "súbor je neúplný"},
-        {"cut short", "súbor je poškodený alebo neúplný"},
-        {"damaged", "súbor je poškodený"},
-        {"cannot be read", "súbor sa nedá prečítať"},
-        {"dates are written", "dátumy v súbore sa nedajú jednoznačne prečítať"},
-        {"date", "dátum sa nedá prečítať"},
-        {"time", "čas sa nedá prečítať"},
-        {"size", "veľkosť sa nedá prečítať"},
-        {"loop", "priečinky v súbore tvoria slučku"},
-        {"folder id", "položka patrí do priečinka, ktorý súbor nemá"},
-        {"without", "položke chýba povinný údaj"},
-        {"unknown type", "položka neznámeho typu"},
-    };
-    for (const Kind& kind : kKinds)
-        if (Has(problem, kind.part)) return QString::fromUtf8(kind.slovak);
+// The kind of problem of a refused file, in Slovak; the reader's own Slovak
+// words follow as the detail (they quote the value or element at fault).
+QString SlovakProblem(import::Problem code) {
+    using import::Problem;
+    switch (code) {
+        case Problem::CannotOpen: return QString::fromUtf8("súbor sa nedá otvoriť");
+        case Problem::CannotRead: return QString::fromUtf8("súbor sa nedá prečítať");
+        case Problem::Empty: return QString::fromUtf8("súbor je prázdny");
+        case Problem::UnknownFormat: return QString::fromUtf8("súbor nie je katalógom žiadneho známeho formátu");
+        case Problem::NotSupported: return QString::fromUtf8("tento formát sa zatiaľ nedá importovať");
+        case Problem::Encrypted:
+            return QString::fromUtf8("katalóg je zašifrovaný heslom programu CdCat; najprv ho v CdCat dešifrujte");
+        case Problem::NotCdCat: return QString::fromUtf8("súbor nie je katalógom programu CdCat");
+        case Problem::NotVvv: return QString::fromUtf8("súbor nie je exportom programu Virtual Volumes View");
+        case Problem::NotCathy: return QString::fromUtf8("súbor nie je katalógom programu Cathy");
+        case Problem::NotWhereIsIt: return QString::fromUtf8("súbor nie je správou programu WhereIsIt");
+        case Problem::UnknownVersion: return QString::fromUtf8("táto verzia katalógu Cathy nie je známa");
+        case Problem::CutShort: return QString::fromUtf8("súbor je neúplný");
+        case Problem::Damaged: return QString::fromUtf8("súbor je poškodený alebo neúplný");
+        case Problem::MixedDates: return QString::fromUtf8("dátumy v súbore sa nedajú jednoznačne prečítať");
+        case Problem::DatesNotAsGiven:
+            return QString::fromUtf8("dátumy v súbore nie sú zapísané v zvolenom poradí dňa a mesiaca");
+        case Problem::BadDate: return QString::fromUtf8("dátum sa nedá prečítať");
+        case Problem::BadTime: return QString::fromUtf8("čas sa nedá prečítať");
+        case Problem::BadSize: return QString::fromUtf8("veľkosť sa nedá prečítať");
+        case Problem::FieldCount: return QString::fromUtf8("riadok má iný počet polí ako ostatné");
+        case Problem::Structure: return QString::fromUtf8("súbor je poškodený");
+        case Problem::MissingValue: return QString::fromUtf8("položke chýba povinný údaj");
+        case Problem::UnknownItemType: return QString::fromUtf8("položka neznámeho typu");
+        case Problem::FolderMissing: return QString::fromUtf8("položka patrí do priečinka, ktorý súbor nemá");
+        case Problem::FolderLoop: return QString::fromUtf8("priečinky v súbore tvoria slučku");
+    }
     return QString::fromUtf8("súbor sa nedá prečítať ako katalóg");
-}
-
-// "line 12" and "byte 4" as the Slovak text says them.
-QString SlovakPlace(const std::string& place) {
-    QString text = Utf8(place);
-    if (text.startsWith(QStringLiteral("line "))) return QString::fromUtf8("riadok ") + text.mid(5);
-    if (text.startsWith(QStringLiteral("byte "))) return QString::fromUtf8("bajt ") + text.mid(5);
-    return text;
 }
 
 // The kinds of left-out content as the readers count them.
@@ -85,15 +73,6 @@ QString SlovakLeftOut(const std::string& kind) {
     for (const auto& [english, slovak] : kKinds)
         if (kind.rfind(english, 0) == 0) return QString::fromUtf8(slovak);
     return Utf8(kind);
-}
-
-// The volume's reason for being skipped, from ImportBookInto's words.
-enum class SkipReason { AlreadyThere, FlagsCancelled, Other };
-
-SkipReason ReasonOf(const std::string& skipped) {
-    if (Has(skipped, "already in the catalogue")) return SkipReason::AlreadyThere;
-    if (Has(skipped, "movie flags")) return SkipReason::FlagsCancelled;
-    return SkipReason::Other;
 }
 
 // The progress the core is given: the window's, and the number of the volume
@@ -205,12 +184,10 @@ QString RunImportFileDialog(QWidget* owner) {
 
 QString RefusalText(const ImportRefusal& refusal) {
     QString text = QString::fromUtf8("Súbor sa nedá importovať:\n%1\n\n").arg(QFile::decodeName(refusal.File().c_str()));
-    if (!refusal.Place().empty()) text += QString::fromUtf8("Miesto: %1\n").arg(SlovakPlace(refusal.Place()));
-    text += QString::fromUtf8("Problém: %1.\n").arg(SlovakProblem(refusal.Problem()));
-    // The command line's hint has no place in a window.
-    QString detail = Utf8(refusal.Problem());
-    detail.remove(QStringLiteral(" (give --format)"));
-    text += QString::fromUtf8("Podrobnosti: %1\n\n").arg(detail);
+    if (!refusal.Where().Empty())
+        text += QString::fromUtf8("Miesto: %1\n").arg(Utf8(refusal.Where().Worded(Language::Slovak)));
+    text += QString::fromUtf8("Problém: %1.\n").arg(SlovakProblem(refusal.Code()));
+    text += QString::fromUtf8("Podrobnosti: %1\n\n").arg(Utf8(refusal.Detail(Language::Slovak)));
     text += QString::fromUtf8("Katalóg sa nezmenil.");
     return text;
 }
@@ -230,10 +207,8 @@ QString ClosingText(const QString& file, const ImportBook& book, const ImportRes
     }
     int64_t alreadyThere = 0, flagsCancelled = 0;
     for (const import::VolumeOutcome& volume : result.volumes) {
-        if (volume.skipped.empty()) continue;
-        const SkipReason reason = ReasonOf(volume.skipped);
-        if (reason == SkipReason::AlreadyThere) ++alreadyThere;
-        if (reason == SkipReason::FlagsCancelled) ++flagsCancelled;
+        if (volume.reason == import::SkipReason::AlreadyThere) ++alreadyThere;
+        if (volume.reason == import::SkipReason::FlagsNotGiven) ++flagsCancelled;
     }
     if (alreadyThere > 0) lines << QString::fromUtf8("Už boli v katalógu: %1.").arg(alreadyThere);
     if (flagsCancelled > 0) lines << QString::fromUtf8("Príznaky filmu neboli potvrdené: %1.").arg(flagsCancelled);
@@ -257,21 +232,67 @@ QString ClosingText(const QString& file, const ImportBook& book, const ImportRes
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+QString SlovakDay(const import::ImportDate& date) {
+    static const char* const kMonths[] = {"januára", "februára", "marca",     "apríla",   "mája",     "júna",
+                                          "júla",    "augusta",  "septembra", "októbra", "novembra", "decembra"};
+    const char* month = date.month >= 1 && date.month <= 12 ? kMonths[date.month - 1] : "?";
+    return QString::fromUtf8("%1. %2 %3").arg(date.day).arg(QString::fromUtf8(month)).arg(date.year);
+}
+
+}  // namespace
+
+DateOrderQuestion AskAboutDates(const ImportBook::AmbiguousDate& date) {
+    DateOrderQuestion question;
+    question.dayFirst = SlovakDay(date.dayFirst);
+    question.monthFirst = SlovakDay(date.monthFirst);
+    question.text = QString::fromUtf8("Dátumy v súbore sa dajú prečítať dvojako. Napríklad %1:\n"
+                                      "je to %2, alebo %3?\n\n"
+                                      "Podľa odpovede sa prečítajú všetky dátumy súboru.")
+                        .arg(Utf8(date.text), question.dayFirst, question.monthFirst);
+    return question;
+}
+
+std::optional<import::DateOrder> RunDateOrderDialog(QWidget* owner, const DateOrderQuestion& question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Import"), question.text, QMessageBox::NoButton, owner);
+    QPushButton* dayFirst = box.addButton(question.dayFirst, QMessageBox::AcceptRole);
+    QPushButton* monthFirst = box.addButton(question.monthFirst, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QString::fromUtf8("Zrušiť"), QMessageBox::RejectRole);
+    box.setDefaultButton(dayFirst);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == dayFirst) return import::DateOrder::DayFirst;
+    if (box.clickedButton() == monthFirst) return import::DateOrder::MonthFirst;
+    return std::nullopt;
+}
+
 void ImportFileIntoCatalogue(QWidget* owner, ResultSet& query, const SchemaFlags& flags, Progress* progress,
-                             const QString& file, const AskMovieFlags& askMovieFlags, const dbase::DbfDate& today) {
+                             const QString& file, const AskMovieFlags& askMovieFlags, const dbase::DbfDate& today,
+                             const AskDateOrder& askDateOrder) {
     import::ImportBook book;
     const std::string path = QFile::encodeName(file).toStdString();
+    import::ReadOptions options;
     try {
         try {
-            book = import::ReadImportFile(path, import::ReadOptions{});
+            book = import::ReadImportFile(path, options);
         } catch (const ImportRefusal& unknown) {
             // The content named no format; a file named as one of them is
             // read as that format, whose reader says what is wrong with it.
             const std::optional<import::Format> named = FormatNamedBy(file);
-            if (!named || !Has(unknown.Problem(), "not a catalogue of a known format")) throw;
-            import::ReadOptions options;
+            if (!named || unknown.Code() != import::Problem::UnknownFormat) throw;
             options.format = *named;
             book = import::ReadImportFile(path, options);
+        }
+        // Dates that read both ways: the user says which, as --dates does.
+        if (!book.guessedDates.text.empty() && askDateOrder) {
+            const std::optional<import::DateOrder> order = askDateOrder(AskAboutDates(book.guessedDates));
+            if (!order) return;
+            const bool dayFirst = *order == import::DateOrder::DayFirst;
+            if (dayFirst != book.guessedDates.readDayFirst) {
+                options.dates = *order;
+                book = import::ReadImportFile(path, options);
+            }
         }
     } catch (const ImportRefusal& refusal) {
         Prompts::Current().Message(owner, QString::fromUtf8("Chyba"), RefusalText(refusal), Prompts::Icon::Critical);

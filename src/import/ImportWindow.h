@@ -40,14 +40,33 @@ QString RefusalText(const import::ImportRefusal& refusal);
 // notes of the summary.
 QString ClosingText(const QString& file, const import::ImportBook& book, const import::ImportResult& result);
 
+// The question for a file whose dates read both as day first and as month
+// first (ImportBook::guessedDates): the text, with one of its dates read both
+// ways, and the two answers ("3. apríla 2021", "4. marca 2021").
+struct DateOrderQuestion {
+    QString text;
+    QString dayFirst;
+    QString monthFirst;
+};
+DateOrderQuestion AskAboutDates(const import::ImportBook::AmbiguousDate& date);
+
+// Asks the question: the order chosen, or nullopt when cancelled (nothing is
+// imported then).
+using AskDateOrder = std::function<std::optional<import::DateOrder>(const DateOrderQuestion& question)>;
+
+// The question as a box with the two dates and "Zrušiť".
+std::optional<import::DateOrder> RunDateOrderDialog(QWidget* owner, const DateOrderQuestion& question);
+
 // Reads file, then imports it into query (progress may be null). A refused
 // file is shown in an error box and nothing is written. When more than one
 // volume is recognised as a movie, one question decides whether each gets
 // the movie-flags dialog or all are stored without genres; a single one gets
 // the dialog as after a scan. A failure while storing propagates (the volumes
-// stored before it stay).
+// stored before it stay). When every date of the file reads both as day first
+// and as month first, askDateOrder decides (unset: the reader's usual order of
+// the form is kept, as mavora-cli keeps it without --dates).
 void ImportFileIntoCatalogue(QWidget* owner, ResultSet& query, const SchemaFlags& flags, Progress* progress,
                              const QString& file, const AskMovieFlags& askMovieFlags,
-                             const dbase::DbfDate& today);
+                             const dbase::DbfDate& today, const AskDateOrder& askDateOrder = {});
 
 }  // namespace mavora

@@ -11,8 +11,6 @@
 // Sizes are bytes; the date is in the user's locale form ("23.08.2001
 // 14:00:00", "08/23/01 14:00:00"). Only files are listed.
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -146,15 +144,12 @@ int FullYear(int year) {
 }  // namespace
 
 ImportBook ReadVvv(const std::string& file, const ReadOptions& options) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ImportRefusal(file, "", "cannot be opened");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ImportRefusal(file, "", "cannot be read");
+    std::string text = ReadWhole(file);
     // The export is UTF-8; --encoding cp1250 reads an older Windows-1250 one.
     if (options.encoding == TextEncoding::Cp1250) text = Cp1250ToUtf8(text);
     std::string_view body = text;
     if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-    if (Trim(body).empty()) throw ImportRefusal(file, "", "the file is empty");
+    if (Trim(body).empty()) throw ImportRefusal(file, {}, Problem::Empty, "the file is empty", "súbor je prázdny");
 
     // The separator: the first of TAB, "|", "," whose first record has 6 or
     // 7 fields and whose records all have that many.
@@ -167,18 +162,25 @@ ImportBook ReadVvv(const std::string& file, const ReadOptions& options) {
         const size_t count = candidate[0].fields.size();
         if (count != 6 && count != 7) continue;
         if (badLine != 0)
-            throw ImportRefusal(file, "line " + std::to_string(badLine), "a quoted field is not closed (the file is cut short?)");
+            throw ImportRefusal(file, Place::Line(badLine), Problem::Damaged,
+                                "a quoted field is not closed (the file is cut short?)",
+                                "pole v úvodzovkách nie je uzavreté (súbor je neúplný?)");
         for (const Record& record : candidate)
             if (record.fields.size() != count)
-                throw ImportRefusal(file, "line " + std::to_string(record.line),
+                throw ImportRefusal(file, Place::Line(record.line), Problem::FieldCount,
                                     std::to_string(record.fields.size()) + " fields where the file has " +
-                                        std::to_string(count));
+                                        std::to_string(count),
+                                    "riadok má iný počet polí (" + std::to_string(record.fields.size()) +
+                                        ") ako súbor (" + std::to_string(count) + ")");
         records = std::move(candidate);
         layout = count;
         break;
     }
     if (layout == 0)
-        throw ImportRefusal(file, "line 1", "not a Virtual Volumes View export: it has not 6 or 7 fields separated by a comma, a TAB or \"|\"");
+        throw ImportRefusal(file, Place::Line(1), Problem::NotVvv,
+                            "not a Virtual Volumes View export: it has not 6 or 7 fields separated by a comma, a TAB or \"|\"",
+                            "nie je exportom programu Virtual Volumes View: nemá 6 ani 7 polí oddelených čiarkou, "
+                            "tabulátorom ani znakom „|“");
 
     const size_t sizeField = layout == 7 ? 3 : 1;
     const size_t dateField = layout == 7 ? 5 : 3;
@@ -190,24 +192,36 @@ ImportBook ReadVvv(const std::string& file, const ReadOptions& options) {
     // of a month-first form; --dates decides when every date reads both ways.
     bool dayFirstSeen = false, monthFirstSeen = false;
     char dateSeparator = 0;
+    const std::string* twoWays = nullptr;  // the first date whose day and month differ
+    DateParts twoWaysParts;
     for (size_t k = first; k < records.size(); ++k) {
         const std::string& field = records[k].fields[dateField];
         if (Trim(field).empty()) continue;
         const std::optional<DateParts> parts = SplitDate(field);
-        if (!parts) throw ImportRefusal(file, "line " + std::to_string(records[k].line), "the date \"" + field + "\" cannot be read");
+        if (!parts)
+            throw ImportRefusal(file, Place::Line(records[k].line), Problem::BadDate,
+                                "the date \"" + field + "\" cannot be read", "dátum „" + field + "“ sa nedá prečítať");
         if (parts->yearFirst) continue;
         if (!dateSeparator) dateSeparator = parts->separator;
         if (parts->a > 12) dayFirstSeen = true;
         if (parts->b > 12) monthFirstSeen = true;
+        if (!twoWays && parts->a != parts->b) {
+            twoWays = &field;
+            twoWaysParts = *parts;
+        }
     }
     if (dayFirstSeen && monthFirstSeen)
-        throw ImportRefusal(file, "", "the dates are written both day first and month first");
+        throw ImportRefusal(file, {}, Problem::MixedDates, "the dates are written both day first and month first",
+                            "dátumy sú zapísané raz s dňom na začiatku, raz s mesiacom na začiatku");
     bool dayFirst;
     if (dayFirstSeen || monthFirstSeen) {
         dayFirst = dayFirstSeen;
         if (options.dates != DateOrder::Auto && dayFirst != (options.dates == DateOrder::DayFirst))
-            throw ImportRefusal(file, "", std::string("the dates are written ") + (dayFirst ? "day" : "month") +
-                                              " first, not as --dates says");
+            throw ImportRefusal(file, {}, Problem::DatesNotAsGiven,
+                                std::string("the dates are written ") + (dayFirst ? "day" : "month") +
+                                    " first, not as --dates says",
+                                std::string("dátumy sú zapísané s ") + (dayFirst ? "dňom" : "mesiacom") +
+                                    " na začiatku, nie ako bolo zvolené");
     } else if (options.dates != DateOrder::Auto) {
         dayFirst = options.dates == DateOrder::DayFirst;
     } else {
@@ -215,12 +229,22 @@ ImportBook ReadVvv(const std::string& file, const ReadOptions& options) {
     }
 
     ImportBook book;
+    if (!dayFirstSeen && !monthFirstSeen && options.dates == DateOrder::Auto && twoWays) {
+        // Every date reads both ways: the order taken is a guess, and the
+        // caller may ask the user.
+        const int year = FullYear(twoWaysParts.c);
+        const std::string_view shown = Trim(*twoWays);
+        book.guessedDates = {std::string(shown.substr(0, shown.find(' '))),
+                             {year, twoWaysParts.b, twoWaysParts.a},
+                             {year, twoWaysParts.a, twoWaysParts.b},
+                             dayFirst};
+    }
     book.format = "Virtual Volumes View";
     std::unordered_map<std::string, size_t> volumeIndex;
     for (size_t k = first; k < records.size(); ++k) {
         const Record& record = records[k];
         const std::vector<std::string>& f = record.fields;
-        const std::string place = "line " + std::to_string(record.line);
+        const Place place = Place::Line(record.line);
         std::string volumeName, folder, name;
         if (layout == 7) {
             volumeName = f[0];
@@ -238,13 +262,17 @@ ImportBook ReadVvv(const std::string& file, const ReadOptions& options) {
             const size_t last = folder.find_last_of("\\/");
             if (last != std::string::npos && folder.substr(last + 1) == name) folder.resize(last);
         }
-        if (Trim(volumeName).empty()) throw ImportRefusal(file, place, "a row without a volume name");
-        if (Trim(name).empty()) throw ImportRefusal(file, place, "a row without a file name");
+        if (Trim(volumeName).empty())
+            throw ImportRefusal(file, place, Problem::MissingValue, "a row without a volume name",
+                                "riadok bez mena zväzku");
+        if (Trim(name).empty())
+            throw ImportRefusal(file, place, Problem::MissingValue, "a row without a file name", "riadok bez mena súboru");
         const std::optional<int64_t> size = ParseBytes(f[sizeField]);
-        if (!size) throw ImportRefusal(file, place, "the size \"" + f[sizeField] + "\" is not a byte count");
+        if (!size)
+            throw ImportRefusal(file, place, Problem::BadSize, "the size \"" + f[sizeField] + "\" is not a byte count",
+                                "veľkosť „" + f[sizeField] + "“ nie je počet bajtov");
 
         ImportEntry entry;
-        entry.path = folder + "\\" + name;
         entry.size = *size;
         if (!Trim(f[dateField]).empty()) {
             const DateParts parts = *SplitDate(f[dateField]);
@@ -257,7 +285,9 @@ ImportBook ReadVvv(const std::string& file, const ReadOptions& options) {
                 day = dayFirst ? parts.a : parts.b;
             }
             if (!IsValidDate(year, month, day))
-                throw ImportRefusal(file, place, "the date \"" + f[dateField] + "\" is no day of the calendar");
+                throw ImportRefusal(file, place, Problem::BadDate,
+                                    "the date \"" + f[dateField] + "\" is no day of the calendar",
+                                    "dátum „" + f[dateField] + "“ nie je dňom kalendára");
             entry.modified = {year, month, day};
         }
         if (!Trim(f.back()).empty()) ++book.leftOut["file descriptions"];
@@ -268,7 +298,9 @@ ImportBook ReadVvv(const std::string& file, const ReadOptions& options) {
             book.volumes.back().name = volumeName;
             book.volumes.back().place = place;
         }
-        book.volumes[it->second].entries.push_back(std::move(entry));
+        ImportEntry& stored = book.volumes[it->second].AddEntry({folder, "\\", name});
+        stored.size = entry.size;
+        stored.modified = entry.modified;
     }
     return book;
 }

@@ -27,24 +27,10 @@
 
 #include "import/ImportModel.h"
 #include "import/ImportText.h"
+#include "import/XmlErrors.h"
 
 namespace mavora::import {
 namespace {
-
-struct ReaderError {
-    std::string message;
-    int line = 0;
-};
-
-void OnReaderError(void* arg, const char* msg, xmlParserSeverities severity, xmlTextReaderLocatorPtr locator) {
-    auto* error = static_cast<ReaderError*>(arg);
-    if (severity != XML_PARSER_SEVERITY_ERROR && severity != XML_PARSER_SEVERITY_VALIDITY_ERROR) return;
-    if (!error->message.empty()) return;
-    error->message = msg ? msg : "unreadable XML";
-    while (!error->message.empty() && (error->message.back() == '\n' || error->message.back() == ' '))
-        error->message.pop_back();
-    error->line = xmlTextReaderLocatorLineNumber(locator);
-}
 
 std::string Text(xmlChar* value) {
     if (!value) return {};
@@ -124,13 +110,13 @@ constexpr std::string_view kDemo = "*** DEMO ***";
 ImportBook ReadWhereIsIt(const std::string& file) {
     ImportBook book;
     book.format = "WhereIsIt";
+    RequireOpenable(file);
+    const XmlErrorCapture errors;
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
         xmlReaderForFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE), xmlFreeTextReader);
-    if (!reader) throw ImportRefusal(file, "", "cannot be opened");
-    ReaderError error;
-    xmlTextReaderSetErrorHandler(reader.get(), OnReaderError, &error);
+    if (!reader) throw DamagedXml(file, errors, 0);
     xmlTextReaderPtr r = reader.get();
-    auto place = [&] { return "line " + std::to_string(xmlTextReaderGetParserLineNumber(r)); };
+    auto place = [&] { return Place::Line(xmlTextReaderGetParserLineNumber(r)); };
 
     // The disks by name and by number. An item with a disk name goes to the
     // disk of that name; one with a number only, to the disk of that number.
@@ -139,7 +125,7 @@ ImportBook ReadWhereIsIt(const std::string& file) {
     std::unordered_map<std::string, size_t> byNumber, byName;
     std::vector<bool> named;
     auto volumeOf = [&](const std::string& number, const std::string& name, const std::string& shown,
-                        const std::string& where) -> ImportVolume& {
+                        const Place& where) -> ImportVolume& {
         size_t index = book.volumes.size();
         if (const auto it = byName.find(name); !name.empty() && it != byName.end()) index = it->second;
         if (const auto it = byNumber.find(number);
@@ -166,12 +152,14 @@ ImportBook ReadWhereIsIt(const std::string& file) {
         const std::string_view element(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r)));
         if (xmlTextReaderDepth(r) == 0) {
             if (element != "REPORT")
-                throw ImportRefusal(file, place(), "not a WhereIsIt report: the root element is <" + std::string(element) + ">");
+                throw ImportRefusal(file, place(), Problem::NotWhereIsIt,
+                                    "not a WhereIsIt report: the root element is <" + std::string(element) + ">",
+                                    "nie je správou programu WhereIsIt: koreňový prvok je <" + std::string(element) + ">");
             sawRoot = true;
             continue;
         }
         if (element != "ITEM") continue;
-        const std::string where = place();
+        const Place where = place();
         const std::string type = Text(xmlTextReaderGetAttribute(r, BAD_CAST "ItemType"));
         std::map<std::string, std::string, std::less<>> fields;
         if (!xmlTextReaderIsEmptyElement(r)) {
@@ -183,7 +171,9 @@ ImportBook ReadWhereIsIt(const std::string& file) {
                     fields[reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r))] =
                         Text(xmlTextReaderReadString(r));
             }
-            if (status != 1) break;
+            // A report cut inside an item ends the item early: that is
+            // the damage to report, not the values the item lacks.
+            if (status != 1 || errors.Any()) break;
         }
         bool demo = type.find(kDemo) != std::string::npos;
         for (const auto& [key, value] : fields) demo = demo || value.find(kDemo) != std::string::npos;
@@ -205,7 +195,8 @@ ImportBook ReadWhereIsIt(const std::string& file) {
             const std::string name = field("NAME");
             if (diskName.empty()) diskName = name;
             const std::string shown = !name.empty() ? name : !diskName.empty() ? diskName : diskNumber;
-            if (shown.empty()) throw ImportRefusal(file, where, "a disk item without a name");
+            if (shown.empty())
+                throw ImportRefusal(file, where, Problem::MissingValue, "a disk item without a name", "disk bez mena");
             ImportVolume& volume = volumeOf(diskNumber, diskName, shown, where);
             // Items listed before their disk named it by number or label.
             volume.name = shown;
@@ -213,34 +204,41 @@ ImportBook ReadWhereIsIt(const std::string& file) {
             continue;
         }
         if (type != "Folder" && type != "File")
-            throw ImportRefusal(file, where, "an item of the unknown type \"" + type + "\"");
-        if (diskName.empty() && diskNumber.empty()) throw ImportRefusal(file, where, "an item without a disk name");
+            throw ImportRefusal(file, where, Problem::UnknownItemType, "an item of the unknown type \"" + type + "\"",
+                                "položka neznámeho typu „" + type + "“");
+        if (diskName.empty() && diskNumber.empty())
+            throw ImportRefusal(file, where, Problem::MissingValue, "an item without a disk name", "položka bez mena disku");
         std::string name = field("NAME");
-        if (name.empty()) throw ImportRefusal(file, where, "an item without a name");
+        if (name.empty()) throw ImportRefusal(file, where, Problem::MissingValue, "an item without a name", "položka bez mena");
         const std::string ext = field("EXT");
         if (type == "File" && !ext.empty() &&
             !(name.size() > ext.size() && AsciiLower(name.substr(name.size() - ext.size() - 1)) == "." + AsciiLower(ext)))
             name += "." + ext;
         ImportEntry entry;
         entry.folder = type == "Folder";
-        entry.path = field("PATH") + "\\" + name;
         if (!entry.folder) {
             const std::string size = field("SIZE");
             const std::optional<int64_t> bytes = ParseGroupedSize(size);
-            if (!bytes) throw ImportRefusal(file, where, "the size \"" + size + "\" of " + name + " is not a size");
+            if (!bytes)
+                throw ImportRefusal(file, where, Problem::BadSize, "the size \"" + size + "\" of " + name + " is not a size",
+                                    "veľkosť „" + size + "“ položky " + name + " sa nedá prečítať");
             entry.size = *bytes;
         }
         const std::string date = field("DATE");
         if (!date.empty() && !ParseReportDate(date, entry.modified))
-            throw ImportRefusal(file, where, "the date \"" + date + "\" of " + name + " is not a date");
+            throw ImportRefusal(file, where, Problem::BadDate, "the date \"" + date + "\" of " + name + " is not a date",
+                                "dátum „" + date + "“ položky " + name + " sa nedá prečítať");
         if (!description().empty()) ++book.leftOut["file descriptions"];
-        volumeOf(diskNumber, diskName, diskName.empty() ? diskNumber : diskName, where).entries.push_back(std::move(entry));
+        ImportEntry& added = volumeOf(diskNumber, diskName, diskName.empty() ? diskNumber : diskName, where)
+                                 .AddEntry({field("PATH"), "\\", name});
+        added.folder = entry.folder;
+        added.size = entry.size;
+        added.modified = entry.modified;
     }
-    if (status != 0 || !error.message.empty())
-        throw ImportRefusal(file, error.line > 0 ? "line " + std::to_string(error.line) : "",
-                            error.message.empty() ? "the XML cannot be read to its end (damaged or cut short)"
-                                                  : "damaged or cut short: " + error.message);
-    if (!sawRoot) throw ImportRefusal(file, "", "not a WhereIsIt report: no <REPORT> element");
+    if (status != 0 || errors.Any()) throw DamagedXml(file, errors, xmlTextReaderGetParserLineNumber(r));
+    if (!sawRoot)
+        throw ImportRefusal(file, {}, Problem::NotWhereIsIt, "not a WhereIsIt report: no <REPORT> element",
+                            "nie je správou programu WhereIsIt: nemá prvok <REPORT>");
     return book;
 }
 

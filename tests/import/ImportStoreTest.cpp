@@ -30,11 +30,10 @@ ImportBook FiveVolumes() {
         ImportVolume volume;
         volume.name = "Zv\xC3\xA4zok " + std::to_string(v);
         for (int f = 0; f < v + 2; ++f) {
-            ImportEntry entry;
-            entry.path = "\\dir " + std::to_string(v) + "\\s\xC3\xBA" "bor " + std::to_string(f) + ".txt";
+            ImportEntry& entry = volume.AddEntry(
+                {"\\dir " + std::to_string(v) + "\\s\xC3\xBA" "bor " + std::to_string(f) + ".txt"});
             entry.size = 1000 * v + f;
             entry.modified = {2010, v, f + 1};
-            volume.entries.push_back(entry);
         }
         book.volumes.push_back(volume);
     }

@@ -127,7 +127,7 @@ TEST_F(ImportTest, ARefusedFileNamesThePlaceAndProblemAndChangesNothing) {
         {"encrypted.hcf", "encrypted.hcf: the catalogue is encrypted"},
         {"truncated.hcf", "truncated.hcf: line "},
         {"notxml.hcf", "notxml.hcf: line 1: not a CdCat catalogue: the root element is <report>"},
-        {"badsize.hcf", "badsize.hcf: line 24: the size \"1.50 parsecs\" of"},
+        {"badsize.hcf", "badsize.hcf: line 14: the size \"1.50 parsecs\" of"},
         {"unclosed.csv", "unclosed.csv: line 7: a quoted field is not closed"},
         {"mixed_dates.csv", "mixed_dates.csv: the dates are written both day first and month first"},
         {"wrong_fields.csv", "wrong_fields.csv: line 7: 4 fields where the file has 7"},

@@ -208,10 +208,12 @@ TEST_F(ImportWindowTest, ARefusedFileNamesTheProblemAndLeavesTheCatalogueAsItWas
     const std::vector<Case> cases = {
         {"encrypted.hcf", "Problém: katalóg je zašifrovaný heslom programu CdCat"},
         {"truncated.hcf", "Problém: súbor je poškodený alebo neúplný."},
-        {"badmagic.caf", "Miesto: bajt 0\nProblém: súbor nie je katalógom programu Cathy."},
+        {"badmagic.caf", "Miesto: bajt 0\nProblém: súbor nie je katalógom programu Cathy.\n"
+                         "Podrobnosti: nie je katalógom programu Cathy (nesprávne magické číslo)\n"},
         {"cut.caf", "Problém: súbor je neúplný."},
         {"unclosed.csv", "Problém: súbor je poškodený alebo neúplný."},
-        {"report_baddate.xml", "Problém: dátum sa nedá prečítať."},
+        {"report_baddate.xml", "Problém: dátum sa nedá prečítať.\n"
+                               "Podrobnosti: dátum „05-Foo-2004“ položky list.doc sa nedá prečítať\n"},
         {"chýba.hcf", "Problém: súbor sa nedá otvoriť."},
     };
     const std::string before = Stored();
@@ -226,6 +228,52 @@ TEST_F(ImportWindowTest, ARefusedFileNamesTheProblemAndLeavesTheCatalogueAsItWas
         EXPECT_EQ(GridNames(), QStringList{QString::fromUtf8("Prvý")});
     }
     EXPECT_EQ(m_progress.begun, 0);
+}
+
+// A file whose every date reads both ways: the user is asked which order it
+// is, shown one date read both ways; Cancel imports nothing and says nothing.
+// A file whose dates decide the order is not asked about.
+TEST_F(ImportWindowTest, DatesThatReadBothWaysAreAskedAbout)
+{
+    std::vector<DateOrderQuestion> asked;
+    std::optional<import::DateOrder> answer;
+    m_harness.Form().Parts().Get<ImportWindows>().askDateOrder = [&](const DateOrderQuestion& question) {
+        asked.push_back(question);
+        return answer;
+    };
+    const std::string before = Stored();
+    Import(Fixture("ambiguous.csv"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, QString::fromUtf8("Dátumy v súbore sa dajú prečítať dvojako. Napríklad 05/04/03:\n"
+                                               "je to 5. apríla 2003, alebo 4. mája 2003?\n\n"
+                                               "Podľa odpovede sa prečítajú všetky dátumy súboru."));
+    EXPECT_EQ(asked[0].dayFirst, QString::fromUtf8("5. apríla 2003"));
+    EXPECT_EQ(asked[0].monthFirst, QString::fromUtf8("4. mája 2003"));
+    EXPECT_EQ(Stored(), before);
+    EXPECT_EQ(GridNames(), QStringList{QString::fromUtf8("Prvý")});
+
+    struct Case {
+        import::DateOrder order;
+        const char* line;
+    };
+    const Case cases[] = {
+        {import::DateOrder::DayFirst, "\\x.txt,----,5.4.2003,1"},
+        {import::DateOrder::MonthFirst, "\\x.txt,----,4.5.2003,1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        answer = c.order;
+        m_harness.Prompts().ExpectMessage(QStringLiteral("Pridaných diskov: 1, preskočených: 0."));
+        Import(Fixture("ambiguous.csv"));
+        ResultSet& query = m_harness.Query();
+        query.MoveTo(query.RecordCount());
+        EXPECT_EQ(query.GetMemoLines(kSUBORY), (std::vector<std::string>{c.line}));
+    }
+    EXPECT_EQ(asked.size(), 3u);
+
+    m_harness.Prompts().ExpectMessage(QStringLiteral("Pridaných diskov: 2, preskočených: 0."));
+    Import(Fixture("comma_dmy_header.csv"));
+    EXPECT_EQ(asked.size(), 3u);
 }
 
 TEST_F(ImportWindowTest, TheFileDialogOffersEachFormatAndAllOfThem)
