@@ -1,6 +1,7 @@
 #include "finder/FinderIndex.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -393,6 +395,23 @@ void MakeJob(BuildJob& job, BuildWorker& w, int memoField, bool dbase4, uint32_t
     closeChunk();
 }
 
+// Threads besides the calling one for a build (threads as asked when 0 or
+// more). Unlike a walk that runs beside the user's typing, the build is what
+// the user waits for: it takes every core the process may run on, whatever
+// the load average says. That average counts every process waiting for a
+// core, and the scheduler still gives each of the build's threads its share:
+// on a busy machine two threads get twice the turns of one. A task is some
+// three megabytes of memos, so handing it over costs nothing worth keeping
+// a core idle for.
+int BuildThreads(int threads) {
+    if (threads >= 0) return threads;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                    : int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 0, 3);
+}
+
 }  // namespace
 
 void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& progress, int threads) {
@@ -430,7 +449,7 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         std::vector<BuildJob> jobs;
         std::vector<std::unique_ptr<BuildWorker>> workers;
         {
-            OrderedWork work(WorkerThreads(threads, 1));
+            OrderedWork work(BuildThreads(threads));
             const size_t ring = 2 * (work.Threads() + 1);
             jobs.resize(ring);
             for (size_t i = 0; i <= work.Threads(); ++i) workers.push_back(std::make_unique<BuildWorker>());
