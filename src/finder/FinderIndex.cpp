@@ -98,6 +98,13 @@ public:
         m_buffer.clear();
     }
     uint64_t Position() const { return m_written + m_buffer.size(); }
+    // Goes on length bytes further, past what others write there with pwrite.
+    void Skip(uint64_t length) {
+        Flush();
+        m_written += length;
+        if (::lseek(m_fd, off_t(m_written), SEEK_SET) != off_t(m_written))
+            throw Failure(IndexFailure(m_path, std::string("cannot write: ") + std::strerror(errno)));
+    }
 
 private:
     void WriteAll(const char* p, size_t left) {
@@ -115,6 +122,18 @@ private:
     std::string m_buffer;
     uint64_t m_written = 0;
 };
+
+// Writes size bytes at offset of fd; failures name the file.
+void WriteAt(int fd, const char* p, size_t size, uint64_t offset, const std::filesystem::path& path) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw Failure(IndexFailure(path, std::string("cannot write: ") + std::strerror(errno)));
+        p += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
+    }
+}
 
 // Asks for large pages under a buffer not yet touched: the build fills tens
 // of megabytes, and a fault for every 4 kB page costs more than filling
@@ -196,6 +215,12 @@ struct BuildJob {
     std::string entries;                    // kRecordSize each, first line counted from the task's
     std::string names;                      // names[0, namesUsed) and slack for a word read past the end
     size_t namesUsed = 0;
+    // Names of the task that used this place before, put in order but not
+    // yet written: the next task here writes them at their place in the
+    // file before it makes its own (the write is a task's work, not the
+    // calling thread's).
+    size_t namesToWrite = 0;
+    uint64_t writeAt = 0;
     std::vector<uint32_t> lines;
     struct Chunk {
         size_t namesOffset, namesLength;
@@ -431,6 +456,7 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
     try {
         Writer writer(out.Get(), temp);
         writer.Add(std::string(kHeaderSize, '\0'));
+        writer.Flush();
         std::string records, chunks;
         std::vector<uint64_t> filters;  // kFilterBytes / 8 words per chunk
         // Room for what a catalogue of this memo size usually needs: a line
@@ -471,7 +497,8 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
                     Put<uint64_t>(chunks, c.namesHash);
                     Put<uint64_t>(chunks, c.linesHash);
                 }
-                writer.AddLarge(std::string_view(job.names.data(), job.namesUsed));
+                job.namesToWrite = job.namesUsed;
+                job.writeAt = kHeaderSize + namesLength;
                 namesLength += job.namesUsed;
                 lines.insert(lines.end(), job.lines.begin(), job.lines.end());
                 filters.insert(filters.end(), job.filters.begin(), job.filters.end());
@@ -491,11 +518,19 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
                         w.table = dbase::DbfTable::Open(table->DbfPath(), dbase::OpenMode::ReadOnly);
                         w.memoFd = ::open(table->MemoPath().c_str(), O_RDONLY | O_CLOEXEC);
                     }
-                    MakeJob(jobs[j % ring], w, memoField, dbase4, blockSize);
+                    BuildJob& mine = jobs[j % ring];
+                    if (mine.namesToWrite > 0) {
+                        WriteAt(out.Get(), mine.names.data(), mine.namesToWrite, mine.writeAt, temp);
+                        mine.namesToWrite = 0;
+                    }
+                    MakeJob(mine, w, memoField, dbase4, blockSize);
                 });
             }
             for (uint32_t j = jobCount > ring ? uint32_t(jobCount - ring) : 0; j < jobCount; ++j) take(j);
+            for (BuildJob& job : jobs)
+                if (job.namesToWrite > 0) WriteAt(out.Get(), job.names.data(), job.namesToWrite, job.writeAt, temp);
         }
+        writer.Skip(namesLength);
         jobs.clear();
         workers.clear();
         if (!(StampOf(*table) == stamp))
