@@ -135,13 +135,21 @@ std::vector<Hit> Reference(const std::filesystem::path& dir, const FindQuery& q)
     return hits;
 }
 
+// builds, when given, counts the index builds the query ran to their end.
 std::vector<Hit> Find(const std::filesystem::path& dir, const FindQuery& q, IndexUse use,
-                      finder::FindOutcome* outcome = nullptr, uint64_t limit = UINT64_MAX) {
+                      finder::FindOutcome* outcome = nullptr, uint64_t limit = UINT64_MAX, int* builds = nullptr) {
     std::vector<Hit> hits;
     finder::FindOptions options;
     options.index = use;
     options.limit = limit;
     options.batchRows = 7;
+    if (builds) {
+        *builds = 0;
+        options.buildProgress = [builds](uint32_t done, uint32_t all) {
+            if (done == all) ++*builds;
+            return true;
+        };
+    }
     const auto got = finder::FindFiles(dir, q, options, [&](std::vector<finder::FoundFile>& rows) {
         for (const auto& r : rows) hits.push_back({r.number, r.path, r.size, r.date, r.line});
     });
@@ -460,7 +468,11 @@ TEST_F(FinderTest, DamagedTruncatedOrStaleIndexNeverChangesTheAnswer) {
         EXPECT_EQ(finder::CheckFinderIndex(Dir(), why), c.state) << why;
         for (const FindQuery& q : queries) EXPECT_EQ(Find(Dir(), q, IndexUse::IfCurrent), Reference(Dir(), q));
         finder::FindOutcome outcome;
-        EXPECT_EQ(Find(Dir(), queries[0], IndexUse::Build, &outcome), Reference(Dir(), queries[0]));
+        int builds = 0;
+        EXPECT_EQ(Find(Dir(), queries[0], IndexUse::Build, &outcome, UINT64_MAX, &builds), Reference(Dir(), queries[0]));
+        // Built once, whether the query found it wanting at the start or
+        // while it read it: the index it has just built serves it.
+        EXPECT_EQ(builds, 1) << outcome.indexNote;
         EXPECT_EQ(finder::CheckFinderIndex(Dir(), why), finder::IndexState::Current) << why;
     }
     // Left stale: the catalogue's time moved on with the same bytes.
