@@ -740,6 +740,44 @@ TEST(FinderChunks, IndexOverManyTasksIsTheSameOnAnyThreadsAndServesAlone) {
     }
 }
 
+// A build stopped halfway, while tasks write names into its temporary file
+// on any number of threads, says so, installs nothing (the index there keeps
+// its file) and leaves no temporary file behind.
+TEST(FinderChunks, StoppedBuildKeepsTheIndexThereAndLeavesNothing) {
+    TempDir dir;
+    std::vector<Disc> discs(200);
+    for (int d = 0; d < 200; ++d) {
+        discs[size_t(d)].name = "Disk " + std::to_string(d);
+        for (int l = 0; l < 20; ++l)
+            discs[size_t(d)].files.push_back("\\Data\\subor_" + std::to_string(d) + "_" + std::to_string(l) +
+                                             ".dat,A---,1.1.2003," + std::to_string(l));
+    }
+    MakeCatalogue(dir.Path(), discs);
+    const std::filesystem::path indexPath = dir.Path() / finder::kIndexFileName;
+    finder::BuildFinderIndex(dir.Path(), {}, 0);
+    const std::string before = ReadBytes(indexPath);
+    struct stat was {};
+    ASSERT_EQ(::stat(indexPath.c_str(), &was), 0);
+    for (const int threads : {0, 1, 2}) {
+        SCOPED_TRACE(threads);
+        uint32_t calls = 0;
+        const auto stopHalfway = [&calls](uint32_t done, uint32_t all) {
+            ++calls;
+            return done < all / 2;
+        };
+        EXPECT_THROW(finder::BuildFinderIndex(dir.Path(), stopHalfway, threads), Failure);
+        EXPECT_GT(calls, 1u);
+        struct stat now {};
+        ASSERT_EQ(::stat(indexPath.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino) << "a stopped build installed its file";
+        EXPECT_TRUE(ReadBytes(indexPath) == before);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"main.dbf", "main.dbt", "main.idx"}));
+    }
+}
+
 TEST_F(FinderTest, CheckNotesADamagedIndexAndRepairBuildsIt) {
     TempDir scratch;
     finder::BuildFinderIndex(Dir());
