@@ -183,20 +183,24 @@ int main(int argc, char** argv) {
         ReadWholeFile(dir / "main.dbt");
         ReadWholeFile(lines);
 
-        // 1. Building the index against the plain file-name search.
-        std::vector<Run> build(2);
+        // 1. Building the index against the plain file-name search: as a
+        // user runs it (every core the build may take), and held to one core
+        // (taskset) as on a machine with one core or a process pinned to one.
+        std::vector<Run> build(3);
+        const auto keep = [&build](size_t k, int round, const Run& run) {
+            const double cpu = round == 0 ? run.cpu : std::min(build[k].cpu, run.cpu);
+            if (round == 0 || run.seconds < build[k].seconds) build[k] = run;
+            build[k].cpu = cpu;
+        };
         for (int i = 0; i < 3; ++i) {
             std::filesystem::remove(dir / "main.idx");
-            const Run b = Spawn({cli, "find", d, "no-such-name-anywhere"});
-            const Run s = Spawn({cli, "search", d, "--file", "NO-SUCH-NAME-ANYWHERE"});
-            const double bCpu = i == 0 ? b.cpu : std::min(build[0].cpu, b.cpu);
-            const double sCpu = i == 0 ? s.cpu : std::min(build[1].cpu, s.cpu);
-            if (i == 0 || b.seconds < build[0].seconds) build[0] = b;
-            if (i == 0 || s.seconds < build[1].seconds) build[1] = s;
-            build[0].cpu = bCpu;
-            build[1].cpu = sCpu;
+            keep(0, i, Spawn({cli, "find", d, "no-such-name-anywhere"}));
+            keep(2, i, Spawn({cli, "search", d, "--file", "NO-SUCH-NAME-ANYWHERE"}));
+            std::filesystem::remove(dir / "main.idx");
+            keep(1, i, Spawn({"taskset", "-c", "0", cli, "find", d, "no-such-name-anywhere"}));
         }
-        Report("index build (find, first run)", build[0], build[1], "<= 3");
+        Report("index build (find, first run)", build[0], build[2], "<= 3");
+        Report("index build on one core", build[1], build[2], "<= 3");
         const double idx = double(std::filesystem::file_size(dir / "main.idx"));
         const double dbt = double(std::filesystem::file_size(dir / "main.dbt"));
         std::printf("%-44s %8.1f MB vs %8.1f MB  ratio %.3f (goal <= 1.5)\n", "index size vs main.dbt", idx / 1e6,

@@ -102,17 +102,21 @@ public:
         m_count = m_table->RecordCount();
         if (m_memoField >= 0) {
             uint32_t record = 0, line = 0;
+            bool mismatch = false;
             if (index) {
                 m_outcome.usedIndex = true;
                 if (!ScanIndex(*index, record, line)) {
+                    mismatch = true;
                     m_outcome.indexNote = "the index did not match the catalogue from record " +
                                           std::to_string(record + 1) + " on; the lines were read instead";
                     if (m_postingsUnreadable) m_outcome.usedIndex = false;
                 }
             }
             if (!m_done) ScanLines(record, line);
-            // A damaged index is built anew for the next query.
-            if (index && !m_outcome.indexNote.empty() && m_options.index == IndexUse::Build) {
+            // A damaged index is built anew for the next query; one that
+            // served (even one this query has just built, whose note says
+            // so) is not.
+            if (index && mismatch && m_options.index == IndexUse::Build) {
                 index.reset();
                 try {
                     BuildFinderIndex(m_dir, m_options.buildProgress);

@@ -1,6 +1,7 @@
 #include "finder/FinderIndex.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -96,6 +98,13 @@ public:
         m_buffer.clear();
     }
     uint64_t Position() const { return m_written + m_buffer.size(); }
+    // Goes on length bytes further, past what others write there with pwrite.
+    void Skip(uint64_t length) {
+        Flush();
+        m_written += length;
+        if (::lseek(m_fd, off_t(m_written), SEEK_SET) != off_t(m_written))
+            throw Failure(IndexFailure(m_path, std::string("cannot write: ") + std::strerror(errno)));
+    }
 
 private:
     void WriteAll(const char* p, size_t left) {
@@ -113,6 +122,18 @@ private:
     std::string m_buffer;
     uint64_t m_written = 0;
 };
+
+// Writes size bytes at offset of fd; failures name the file.
+void WriteAt(int fd, const char* p, size_t size, uint64_t offset, const std::filesystem::path& path) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw Failure(IndexFailure(path, std::string("cannot write: ") + std::strerror(errno)));
+        p += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
+    }
+}
 
 // Asks for large pages under a buffer not yet touched: the build fills tens
 // of megabytes, and a fault for every 4 kB page costs more than filling
@@ -194,6 +215,12 @@ struct BuildJob {
     std::string entries;                    // kRecordSize each, first line counted from the task's
     std::string names;                      // names[0, namesUsed) and slack for a word read past the end
     size_t namesUsed = 0;
+    // Names of the task that used this place before, put in order but not
+    // yet written: the next task here writes them at their place in the
+    // file before it makes its own (the write is a task's work, not the
+    // calling thread's).
+    size_t namesToWrite = 0;
+    uint64_t writeAt = 0;
     std::vector<uint32_t> lines;
     struct Chunk {
         size_t namesOffset, namesLength;
@@ -393,6 +420,23 @@ void MakeJob(BuildJob& job, BuildWorker& w, int memoField, bool dbase4, uint32_t
     closeChunk();
 }
 
+// Threads besides the calling one for a build (threads as asked when 0 or
+// more). Unlike a walk that runs beside the user's typing, the build is what
+// the user waits for: it takes every core the process may run on, whatever
+// the load average says. That average counts every process waiting for a
+// core, and the scheduler still gives each of the build's threads its share:
+// on a busy machine two threads get twice the turns of one. A task is some
+// three megabytes of memos, so handing it over costs nothing worth keeping
+// a core idle for.
+int BuildThreads(int threads) {
+    if (threads >= 0) return threads;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                    : int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 0, 3);
+}
+
 }  // namespace
 
 void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& progress, int threads) {
@@ -412,6 +456,7 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
     try {
         Writer writer(out.Get(), temp);
         writer.Add(std::string(kHeaderSize, '\0'));
+        writer.Flush();
         std::string records, chunks;
         std::vector<uint64_t> filters;  // kFilterBytes / 8 words per chunk
         // Room for what a catalogue of this memo size usually needs: a line
@@ -430,7 +475,7 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         std::vector<BuildJob> jobs;
         std::vector<std::unique_ptr<BuildWorker>> workers;
         {
-            OrderedWork work(WorkerThreads(threads, 1));
+            OrderedWork work(BuildThreads(threads));
             const size_t ring = 2 * (work.Threads() + 1);
             jobs.resize(ring);
             for (size_t i = 0; i <= work.Threads(); ++i) workers.push_back(std::make_unique<BuildWorker>());
@@ -452,7 +497,8 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
                     Put<uint64_t>(chunks, c.namesHash);
                     Put<uint64_t>(chunks, c.linesHash);
                 }
-                writer.AddLarge(std::string_view(job.names.data(), job.namesUsed));
+                job.namesToWrite = job.namesUsed;
+                job.writeAt = kHeaderSize + namesLength;
                 namesLength += job.namesUsed;
                 lines.insert(lines.end(), job.lines.begin(), job.lines.end());
                 filters.insert(filters.end(), job.filters.begin(), job.filters.end());
@@ -472,11 +518,19 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
                         w.table = dbase::DbfTable::Open(table->DbfPath(), dbase::OpenMode::ReadOnly);
                         w.memoFd = ::open(table->MemoPath().c_str(), O_RDONLY | O_CLOEXEC);
                     }
-                    MakeJob(jobs[j % ring], w, memoField, dbase4, blockSize);
+                    BuildJob& mine = jobs[j % ring];
+                    if (mine.namesToWrite > 0) {
+                        WriteAt(out.Get(), mine.names.data(), mine.namesToWrite, mine.writeAt, temp);
+                        mine.namesToWrite = 0;
+                    }
+                    MakeJob(mine, w, memoField, dbase4, blockSize);
                 });
             }
             for (uint32_t j = jobCount > ring ? uint32_t(jobCount - ring) : 0; j < jobCount; ++j) take(j);
+            for (BuildJob& job : jobs)
+                if (job.namesToWrite > 0) WriteAt(out.Get(), job.names.data(), job.namesToWrite, job.writeAt, temp);
         }
+        writer.Skip(namesLength);
         jobs.clear();
         workers.clear();
         if (!(StampOf(*table) == stamp))

@@ -117,8 +117,9 @@ using BuildProgress = std::function<bool(uint32_t done, uint32_t all)>;
 // catalogue cannot be read, the folder cannot be written, the catalogue
 // changed while it was read (nothing is installed then) or the build was
 // stopped; an index already there stays as it was in each case. threads:
-// threads besides the calling one that read and fold the memos (-1: those
-// the machine leaves free, see WorkerThreads); the file is the same for any.
+// threads besides the calling one that read and fold the memos (-1: one per
+// further core the process may run on, at most three, whatever the load);
+// the file is the same for any.
 void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& progress = {}, int threads = -1);
 
 enum class IndexState { Current, Missing, Stale, Damaged };

@@ -135,13 +135,21 @@ std::vector<Hit> Reference(const std::filesystem::path& dir, const FindQuery& q)
     return hits;
 }
 
+// builds, when given, counts the index builds the query ran to their end.
 std::vector<Hit> Find(const std::filesystem::path& dir, const FindQuery& q, IndexUse use,
-                      finder::FindOutcome* outcome = nullptr, uint64_t limit = UINT64_MAX) {
+                      finder::FindOutcome* outcome = nullptr, uint64_t limit = UINT64_MAX, int* builds = nullptr) {
     std::vector<Hit> hits;
     finder::FindOptions options;
     options.index = use;
     options.limit = limit;
     options.batchRows = 7;
+    if (builds) {
+        *builds = 0;
+        options.buildProgress = [builds](uint32_t done, uint32_t all) {
+            if (done == all) ++*builds;
+            return true;
+        };
+    }
     const auto got = finder::FindFiles(dir, q, options, [&](std::vector<finder::FoundFile>& rows) {
         for (const auto& r : rows) hits.push_back({r.number, r.path, r.size, r.date, r.line});
     });
@@ -460,7 +468,11 @@ TEST_F(FinderTest, DamagedTruncatedOrStaleIndexNeverChangesTheAnswer) {
         EXPECT_EQ(finder::CheckFinderIndex(Dir(), why), c.state) << why;
         for (const FindQuery& q : queries) EXPECT_EQ(Find(Dir(), q, IndexUse::IfCurrent), Reference(Dir(), q));
         finder::FindOutcome outcome;
-        EXPECT_EQ(Find(Dir(), queries[0], IndexUse::Build, &outcome), Reference(Dir(), queries[0]));
+        int builds = 0;
+        EXPECT_EQ(Find(Dir(), queries[0], IndexUse::Build, &outcome, UINT64_MAX, &builds), Reference(Dir(), queries[0]));
+        // Built once, whether the query found it wanting at the start or
+        // while it read it: the index it has just built serves it.
+        EXPECT_EQ(builds, 1) << outcome.indexNote;
         EXPECT_EQ(finder::CheckFinderIndex(Dir(), why), finder::IndexState::Current) << why;
     }
     // Left stale: the catalogue's time moved on with the same bytes.
@@ -725,6 +737,44 @@ TEST(FinderChunks, IndexOverManyTasksIsTheSameOnAnyThreadsAndServesAlone) {
                   std::vector<Hit>(all.begin(), all.begin() + std::ptrdiff_t(std::min<size_t>(5, all.size()))));
         EXPECT_EQ(outcome.found, all.size());
         EXPECT_TRUE(outcome.countComplete);
+    }
+}
+
+// A build stopped halfway, while tasks write names into its temporary file
+// on any number of threads, says so, installs nothing (the index there keeps
+// its file) and leaves no temporary file behind.
+TEST(FinderChunks, StoppedBuildKeepsTheIndexThereAndLeavesNothing) {
+    TempDir dir;
+    std::vector<Disc> discs(200);
+    for (int d = 0; d < 200; ++d) {
+        discs[size_t(d)].name = "Disk " + std::to_string(d);
+        for (int l = 0; l < 20; ++l)
+            discs[size_t(d)].files.push_back("\\Data\\subor_" + std::to_string(d) + "_" + std::to_string(l) +
+                                             ".dat,A---,1.1.2003," + std::to_string(l));
+    }
+    MakeCatalogue(dir.Path(), discs);
+    const std::filesystem::path indexPath = dir.Path() / finder::kIndexFileName;
+    finder::BuildFinderIndex(dir.Path(), {}, 0);
+    const std::string before = ReadBytes(indexPath);
+    struct stat was {};
+    ASSERT_EQ(::stat(indexPath.c_str(), &was), 0);
+    for (const int threads : {0, 1, 2}) {
+        SCOPED_TRACE(threads);
+        uint32_t calls = 0;
+        const auto stopHalfway = [&calls](uint32_t done, uint32_t all) {
+            ++calls;
+            return done < all / 2;
+        };
+        EXPECT_THROW(finder::BuildFinderIndex(dir.Path(), stopHalfway, threads), Failure);
+        EXPECT_GT(calls, 1u);
+        struct stat now {};
+        ASSERT_EQ(::stat(indexPath.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino) << "a stopped build installed its file";
+        EXPECT_TRUE(ReadBytes(indexPath) == before);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"main.dbf", "main.dbt", "main.idx"}));
     }
 }
 
