@@ -487,15 +487,36 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         writer.Add(std::string(kHeaderSize, '\0'));
         writer.Flush();
         std::string records, chunks;
-        std::vector<uint64_t> filters;  // kFilterBytes / 8 words per chunk
         // Room for what a catalogue of this memo size usually needs: a line
         // takes some fifty bytes of the memo file, its name a third of that.
         std::vector<uint32_t> lines;
         lines.reserve(size_t(stamp.dbtSize / 40));
         PreferLargePages(lines);
-        filters.reserve(size_t(stamp.dbtSize / 3 / kChunkTarget + 64) * (kFilterBytes / 8));
-        PreferLargePages(filters);
         uint64_t namesLength = 0;
+
+        // The chunks' rows turned into posting rows as the chunks come, 64
+        // chunks at a time: word w of their row sets, one word per chunk, is
+        // a square of bits turned over into rows 64w..64w+63 of the block (a
+        // chunk's row set holds thousands of bits, and setting them one by
+        // one would cost more than the turn). A block holds word c / 64 of
+        // every posting row; the rows are put together when written.
+        constexpr size_t kChunkWords = kFilterBytes / 8;
+        std::vector<uint64_t> pending;  // row sets of chunks not yet in a block
+        size_t pendingUsed = 0;
+        std::vector<uint64_t> blocks;  // kFinderPostingRows words per 64 chunks
+        blocks.reserve(size_t(stamp.dbtSize / 3 / kChunkTarget / 64 + 2) * kFinderPostingRows);
+        PreferLargePages(blocks);
+        const auto turnBlock = [&](size_t count) {
+            const size_t base = blocks.size();
+            blocks.resize(base + kFinderPostingRows);
+            uint64_t square[64];
+            for (size_t w = 0; w < kChunkWords; ++w) {
+                for (size_t k = 0; k < 64; ++k) square[k] = k < count ? pending[pendingUsed + k * kChunkWords + w] : 0;
+                TransposeBits(square);
+                std::memcpy(blocks.data() + base + w * 64, square, sizeof square);
+            }
+            pendingUsed += count * kChunkWords;
+        };
 
         // Tasks of consecutive records on the threads the machine leaves
         // free; their results are put in place in order. The jobs outlive
@@ -530,7 +551,10 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
                 job.writeAt = kHeaderSize + namesLength;
                 namesLength += job.namesUsed;
                 lines.insert(lines.end(), job.lines.begin(), job.lines.end());
-                filters.insert(filters.end(), job.filters.begin(), job.filters.end());
+                pending.insert(pending.end(), job.filters.begin(), job.filters.end());
+                while (pending.size() - pendingUsed >= 64 * kChunkWords) turnBlock(64);
+                pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(pendingUsed));
+                pendingUsed = 0;
                 const uint32_t done = std::min<uint32_t>(stamp.records, (j + 1) * kRecordsPerJob);
                 if (progress && !progress(done, stamp.records))
                     throw Failure(IndexFailure(target, "the build was stopped; the index was not changed"));
@@ -565,31 +589,12 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         if (!(StampOf(*table) == stamp))
             throw Failure(IndexFailure(target, "the catalogue changed while it was indexed; the index was not changed"));
 
-        // The chunks' rows turned into one row of chunks per posting row.
+        if (pending.size() > pendingUsed) turnBlock((pending.size() - pendingUsed) / kChunkWords);
+        pending = {};
         const uint32_t chunkCount = uint32_t(chunks.size() / kChunkSize);
         const size_t rowWords = (size_t(chunkCount) + 63) / 64;
-        std::vector<uint64_t> postings;
-        postings.reserve(size_t(kFinderPostingRows) * rowWords);
-        PreferLargePages(postings);
-        postings.resize(size_t(kFinderPostingRows) * rowWords, 0);
-        // Sixty-four chunks at a time: word w of their rows, one word per
-        // chunk, is a square of bits turned over into word c / 64 of rows
-        // 64w..64w+63 (a chunk's row sets hold thousands of bits each, and
-        // setting them one by one would cost more than the turn).
-        uint64_t square[64];
-        for (uint32_t block = 0; block < rowWords; ++block)
-            for (uint32_t w = 0; w < kFilterBytes / 8; ++w) {
-                for (uint32_t k = 0; k < 64; ++k) {
-                    const size_t c = size_t(block) * 64 + k;
-                    square[k] = c < chunkCount ? filters[c * (kFilterBytes / 8) + w] : 0;
-                }
-                TransposeBits(square);
-                for (uint32_t b = 0; b < 64; ++b) postings[(size_t(w) * 64 + b) * rowWords + block] = square[b];
-            }
-        filters = {};
-        std::string rowHashes;
-        for (uint32_t r = 0; r < kFinderPostingRows; ++r)
-            Put<uint64_t>(rowHashes, HashBytes(postings.data() + size_t(r) * rowWords, rowWords * 8, kRowSeed + r));
+        if (blocks.size() != rowWords * kFinderPostingRows)
+            throw Failure(IndexFailure(target, "the posting rows do not cover the chunks; the index was not changed"));
 
         while (writer.Position() % 8 != 0) writer.Add(std::string_view("\0", 1));
         const uint64_t recordsOffset = writer.Position();
@@ -598,7 +603,22 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         writer.Add(chunks);
         const uint64_t linesOffset = writer.Position();
         writer.AddLarge(std::string_view(reinterpret_cast<const char*>(lines.data()), lines.size() * 4));
-        writer.AddLarge(std::string_view(reinterpret_cast<const char*>(postings.data()), postings.size() * 8));
+        // Eight rows at a time: their words of a block share a cache line.
+        std::string rowHashes;
+        std::vector<uint64_t> eight(8 * rowWords);
+        static_assert(kFinderPostingRows % 8 == 0);
+        for (uint32_t r0 = 0; r0 < kFinderPostingRows; r0 += 8) {
+            for (size_t b = 0; b < rowWords; ++b) {
+                const uint64_t* from = blocks.data() + b * kFinderPostingRows + r0;
+                for (size_t i = 0; i < 8; ++i) eight[i * rowWords + b] = from[i];
+            }
+            for (uint32_t i = 0; i < 8; ++i) {
+                const uint64_t* row = eight.data() + size_t(i) * rowWords;
+                Put<uint64_t>(rowHashes, HashBytes(row, rowWords * 8, kRowSeed + r0 + i));
+                writer.Add(std::string_view(reinterpret_cast<const char*>(row), rowWords * 8));
+            }
+        }
+        blocks = {};
         writer.Add(rowHashes);
         writer.Flush();
 
