@@ -312,6 +312,8 @@ __attribute__((target("avx2"))) size_t MarkGramsAvx2(const char* p, size_t size,
         _mm256_store_si256(reinterpret_cast<__m256i*>(bits), _mm256_or_si256(row3, _mm256_andnot_si256(clean3, over)));
         _mm256_store_si256(reinterpret_cast<__m256i*>(bits + 8),
                            _mm256_or_si256(row4, _mm256_andnot_si256(clean4, over)));
+        // Unrolled: a loop's count and jump would cost as much as the stores.
+#pragma GCC unroll 16
         for (int k = 0; k < 16; ++k) seen[bits[k]] = 1;
     }
     return i;
