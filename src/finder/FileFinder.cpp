@@ -290,7 +290,7 @@ private:
         uint32_t record = 0;
         uint32_t checkedRecord = UINT32_MAX;
         std::string text, scratch;
-        const std::vector<uint32_t> trigramBits = FinderTrigramBits(required);
+        const std::vector<uint32_t> postingRows = FinderPostingRowsOf(required);
         const auto fail = [&](uint32_t line) {
             resumeRecord = index.RecordCount() == 0 ? 0 : index.RecordOfLine(line);
             resumeLine = index.RecordCount() == 0 ? 0 : line - index.RecordAt(resumeRecord).firstLine;
@@ -298,7 +298,7 @@ private:
         };
         const uint32_t chunkCount = index.ChunkCount();
         std::vector<uint64_t> candidates;
-        if (!index.CandidateChunks(trigramBits, candidates)) {
+        if (!index.CandidateChunks(postingRows, candidates)) {
             m_postingsUnreadable = true;  // nothing was taken from the index
             return fail(0);
         }

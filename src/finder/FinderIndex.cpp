@@ -30,13 +30,13 @@ namespace mavora::finder {
 namespace {
 
 constexpr char kMagic[8] = {'M', 'V', 'R', 'F', 'I', 'N', 'D', '1'};
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kRecordSize = 24;
 constexpr size_t kChunkSize = 32;
 // Names per chunk: about this many bytes, whole names only.
 constexpr size_t kChunkTarget = 8 * 1024;
-constexpr size_t kFilterBytes = kFinderFilterBits / 8;
+constexpr size_t kFilterBytes = kFinderPostingRows / 8;  // a chunk's rows, one bit each
 // The seed of posting row r's hash is kRowSeed + r: a row moved is a row damaged.
 constexpr uint64_t kRowSeed = 0x100;
 
@@ -206,7 +206,7 @@ namespace {
 constexpr uint32_t kRecordsPerJob = 32;
 
 // What one task makes of its records: their entries, folded names, lines,
-// chunks and the chunks' trigram bits, numbered from the task's own start;
+// chunks and the chunks' posting rows, numbered from the task's own start;
 // the calling thread puts them in place. The records' last chunk ends with
 // the task, so a chunk never spans two tasks.
 struct BuildJob {
@@ -232,15 +232,15 @@ struct BuildJob {
 };
 
 // What a thread of the build keeps of its own: its handle on the table (the
-// memo reader keeps state), the memo it reads and the bits of a chunk.
+// memo reader keeps state), the memo it reads and the rows of a chunk.
 struct BuildWorker {
     std::unique_ptr<dbase::DbfTable> table;
     int memoFd = -1;
     std::string memo, scratch, prefix;
-    // One byte per trigram bit, and as many for windows over a line break
+    // One byte per posting row, and as many for windows over a line break
     // (never read); a byte store per window, no read-modify-write that
     // would chain them.
-    std::vector<unsigned char> seen = std::vector<unsigned char>(2 * kFinderFilterBits, 0);
+    std::vector<unsigned char> seen = std::vector<unsigned char>(2 * kFinderPostingRows, 0);
     ~BuildWorker() {
         if (memoFd >= 0) ::close(memoFd);
     }
@@ -276,55 +276,75 @@ void FoldInPlace(char* p, size_t size, const unsigned char* fold) {
     for (; i < size; ++i) p[i] = static_cast<char>(fold[static_cast<unsigned char>(p[i])]);
 }
 
-// Marks in seen the trigram bit of every three consecutive bytes of the
-// folded names p[0, size) ("\n" after each); a window over a line break
-// marks a byte above kFinderFilterBits, which is never read (without a
-// branch: where the names end is not predictable). p[size] must be readable.
+// Marks in seen the posting row of every three and of every four
+// consecutive bytes of the folded names p[0, size) ("\n" after each); a
+// window over a line break marks a byte at kFinderPostingRows or above,
+// which is never read (without a branch: where the names end is not
+// predictable). p[size] must be readable.
 #if defined(__x86_64__)
-// Eight windows at a time: each becomes a 32-bit lane (its bytes 0, 1, 2
-// and a zero), multiplied and shifted as FinderTrigramBit does; the stores
-// stay one byte each. p[size, size + 15] must be readable.
-__attribute__((target("avx2"))) size_t MarkTrigramsAvx2(const char* p, size_t size, unsigned char* seen) {
-    const __m256i windows = _mm256_setr_epi8(0, 1, 2, -1, 1, 2, 3, -1, 2, 3, 4, -1, 3, 4, 5, -1,  //
-                                             4, 5, 6, -1, 5, 6, 7, -1, 6, 7, 8, -1, 7, 8, 9, -1);
+// Eight positions at a time, both windows of each in one pass over the
+// bytes: each window becomes a 32-bit lane (the trigram's bytes 0, 1, 2 and
+// a zero; the four bytes), multiplied and shifted as FinderTrigramBit and
+// FinderQuadgramRow do; the stores stay one byte each. p[size, size + 15]
+// must be readable.
+__attribute__((target("avx2"))) size_t MarkGramsAvx2(const char* p, size_t size, unsigned char* seen) {
+    const __m256i windows3 = _mm256_setr_epi8(0, 1, 2, -1, 1, 2, 3, -1, 2, 3, 4, -1, 3, 4, 5, -1,  //
+                                              4, 5, 6, -1, 5, 6, 7, -1, 6, 7, 8, -1, 7, 8, 9, -1);
+    const __m256i windows4 = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6,  //
+                                              4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
     const __m256i lineBreak = _mm256_set1_epi8('\n');
-    const __m256i factor = _mm256_set1_epi32(int(0x9E3779B1u));
-    const __m256i over = _mm256_set1_epi32(int(kFinderFilterBits));
-    alignas(32) uint32_t bits[8];
+    const __m256i factor3 = _mm256_set1_epi32(int(0x9E3779B1u));
+    const __m256i factor4 = _mm256_set1_epi32(int(kFinderQuadgramFactor));
+    const __m256i quadBase = _mm256_set1_epi32(int(kFinderFilterBits));
+    const __m256i over = _mm256_set1_epi32(int(kFinderPostingRows));
+    alignas(32) uint32_t bits[16];
     size_t i = 0;
-    for (; i + 10 <= size; i += 8) {
+    for (; i + 11 <= size; i += 8) {
         const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-        const __m256i t = _mm256_shuffle_epi8(bytes, windows);
+        const __m256i t3 = _mm256_shuffle_epi8(bytes, windows3);
+        const __m256i t4 = _mm256_shuffle_epi8(bytes, windows4);
         // Lanes with a line break: not all zero after the compare.
-        const __m256i clean = _mm256_cmpeq_epi32(_mm256_cmpeq_epi8(t, lineBreak), _mm256_setzero_si256());
-        const __m256i bit = _mm256_srli_epi32(_mm256_mullo_epi32(t, factor), kFinderFilterShift);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(bits), _mm256_or_si256(bit, _mm256_andnot_si256(clean, over)));
-        for (int k = 0; k < 8; ++k) seen[bits[k]] = 1;
+        const __m256i clean3 = _mm256_cmpeq_epi32(_mm256_cmpeq_epi8(t3, lineBreak), _mm256_setzero_si256());
+        const __m256i clean4 = _mm256_cmpeq_epi32(_mm256_cmpeq_epi8(t4, lineBreak), _mm256_setzero_si256());
+        const __m256i row3 = _mm256_srli_epi32(_mm256_mullo_epi32(t3, factor3), kFinderFilterShift);
+        const __m256i row4 =
+            _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(t4, factor4), kFinderFilterShift), quadBase);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bits), _mm256_or_si256(row3, _mm256_andnot_si256(clean3, over)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bits + 8),
+                           _mm256_or_si256(row4, _mm256_andnot_si256(clean4, over)));
+        // Unrolled: a loop's count and jump would cost as much as the stores.
+#pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k) seen[bits[k]] = 1;
     }
     return i;
 }
 #endif
 
-void MarkTrigrams(const char* p, size_t size, unsigned char* seen) {
+void MarkGrams(const char* p, size_t size, unsigned char* seen) {
     size_t i = 0;
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) i = MarkTrigramsAvx2(p, size, seen);
+    if (avx2) i = MarkGramsAvx2(p, size, seen);
 #endif
+    static_assert(kFinderFilterBits == 1u << 12 && kFinderPostingRows == 1u << 13);
     for (; i + 3 <= size; ++i) {
         uint32_t t;
         std::memcpy(&t, p + i, 4);
-        t &= 0xFFFFFFu;
-        const uint32_t v = t ^ 0x0A0A0Au;  // a zero byte where a line break was
-        const uint32_t overBreak = uint32_t(((v - 0x010101u) & ~v & 0x808080u) != 0);
-        static_assert(kFinderFilterBits == 1u << 12);
-        seen[((t * 0x9E3779B1u) >> kFinderFilterShift) | (overBreak << 12)] = 1;
+        const uint32_t t3 = t & 0xFFFFFFu;
+        uint32_t v = t3 ^ 0x0A0A0Au;  // a zero byte where a line break was
+        const uint32_t overBreak3 = uint32_t(((v - 0x010101u) & ~v & 0x808080u) != 0);
+        seen[((t3 * 0x9E3779B1u) >> kFinderFilterShift) | (overBreak3 << 13)] = 1;
+        // The last three bytes have no four-byte window: the one that
+        // reads past them is marked over.
+        v = t ^ 0x0A0A0A0Au;
+        const uint32_t overBreak4 = uint32_t(((v - 0x01010101u) & ~v & 0x80808080u) != 0 || i + 4 > size);
+        seen[(kFinderFilterBits + ((t * kFinderQuadgramFactor) >> kFinderFilterShift)) | (overBreak4 << 13)] = 1;
     }
 }
 
-// The marks of seen as filter bits (bit b: word b / 64, bit b % 64), seen cleared.
-void PackTrigrams(unsigned char* seen, uint64_t* words) {
-    for (uint32_t w = 0; w < kFinderFilterBits / 64; ++w) {
+// The marks of seen as posting rows (row r: word r / 64, bit r % 64), seen cleared.
+void PackGrams(unsigned char* seen, uint64_t* words) {
+    for (uint32_t w = 0; w < kFinderPostingRows / 64; ++w) {
         uint64_t word = 0;
 #if defined(__SSE2__)
         for (int q = 0; q < 4; ++q) {
@@ -337,7 +357,18 @@ void PackTrigrams(unsigned char* seen, uint64_t* words) {
 #endif
         words[w] = word;
     }
-    std::memset(seen, 0, kFinderFilterBits);
+    std::memset(seen, 0, kFinderPostingRows);
+}
+
+// Turns a square of 64 x 64 bits over: bit j of word i becomes bit i of word j.
+void TransposeBits(uint64_t* a) {
+    uint64_t m = 0x00000000FFFFFFFFull;
+    for (int j = 32; j != 0; j >>= 1, m ^= (m << j))
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+            a[k | j] ^= t;
+            a[k] ^= t << j;
+        }
 }
 
 // The task: reads the memos of job's records and makes their part of the index.
@@ -355,9 +386,9 @@ void MakeJob(BuildJob& job, BuildWorker& w, int memoField, bool dbase4, uint32_t
         if (length == 0) return;  // every line gives at least its "\n"
         char* p = job.names.data() + chunkStart;
         FoldInPlace(p, length, fold);
-        MarkTrigrams(p, length, w.seen.data());
+        MarkGrams(p, length, w.seen.data());
         job.filters.resize(job.filters.size() + kFilterBytes / 8);
-        PackTrigrams(w.seen.data(), job.filters.data() + job.filters.size() - kFilterBytes / 8);
+        PackGrams(w.seen.data(), job.filters.data() + job.filters.size() - kFilterBytes / 8);
         const uint32_t lineCount = uint32_t(job.lines.size()) - chunkFirstLine;
         job.chunks.push_back({chunkStart, length, chunkFirstLine, HashBytes(p, length, 1),
                               HashBytes(job.lines.data() + chunkFirstLine, size_t(lineCount) * 4, 2)});
@@ -386,7 +417,7 @@ void MakeJob(BuildJob& job, BuildWorker& w, int memoField, bool dbase4, uint32_t
         Put<uint32_t>(job.entries, flags);
         Put<uint64_t>(job.entries, flags ? textOffset : 0);
         // Names are copied as they stand; a chunk is folded and its
-        // trigrams marked in one pass each when it is closed.
+        // windows marked in one pass each when it is closed.
         if (job.names.size() < job.namesUsed + memo.size() + 64) job.names.resize(job.namesUsed + memo.size() + (1u << 20));
         const char* memoEnd = memo.data() + memo.size();
         ForEachMemoLine(memo, [&](const MemoLine& line) {
@@ -458,15 +489,36 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         writer.Add(std::string(kHeaderSize, '\0'));
         writer.Flush();
         std::string records, chunks;
-        std::vector<uint64_t> filters;  // kFilterBytes / 8 words per chunk
         // Room for what a catalogue of this memo size usually needs: a line
         // takes some fifty bytes of the memo file, its name a third of that.
         std::vector<uint32_t> lines;
         lines.reserve(size_t(stamp.dbtSize / 40));
         PreferLargePages(lines);
-        filters.reserve(size_t(stamp.dbtSize / 3 / kChunkTarget + 64) * (kFilterBytes / 8));
-        PreferLargePages(filters);
         uint64_t namesLength = 0;
+
+        // The chunks' rows turned into posting rows as the chunks come, 64
+        // chunks at a time: word w of their row sets, one word per chunk, is
+        // a square of bits turned over into rows 64w..64w+63 of the block (a
+        // chunk's row set holds thousands of bits, and setting them one by
+        // one would cost more than the turn). A block holds word c / 64 of
+        // every posting row; the rows are put together when written.
+        constexpr size_t kChunkWords = kFilterBytes / 8;
+        std::vector<uint64_t> pending;  // row sets of chunks not yet in a block
+        size_t pendingUsed = 0;
+        std::vector<uint64_t> blocks;  // kFinderPostingRows words per 64 chunks
+        blocks.reserve(size_t(stamp.dbtSize / 3 / kChunkTarget / 64 + 2) * kFinderPostingRows);
+        PreferLargePages(blocks);
+        const auto turnBlock = [&](size_t count) {
+            const size_t base = blocks.size();
+            blocks.resize(base + kFinderPostingRows);
+            uint64_t square[64];
+            for (size_t w = 0; w < kChunkWords; ++w) {
+                for (size_t k = 0; k < 64; ++k) square[k] = k < count ? pending[pendingUsed + k * kChunkWords + w] : 0;
+                TransposeBits(square);
+                std::memcpy(blocks.data() + base + w * 64, square, sizeof square);
+            }
+            pendingUsed += count * kChunkWords;
+        };
 
         // Tasks of consecutive records on the threads the machine leaves
         // free; their results are put in place in order. The jobs outlive
@@ -501,7 +553,10 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
                 job.writeAt = kHeaderSize + namesLength;
                 namesLength += job.namesUsed;
                 lines.insert(lines.end(), job.lines.begin(), job.lines.end());
-                filters.insert(filters.end(), job.filters.begin(), job.filters.end());
+                pending.insert(pending.end(), job.filters.begin(), job.filters.end());
+                while (pending.size() - pendingUsed >= 64 * kChunkWords) turnBlock(64);
+                pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(pendingUsed));
+                pendingUsed = 0;
                 const uint32_t done = std::min<uint32_t>(stamp.records, (j + 1) * kRecordsPerJob);
                 if (progress && !progress(done, stamp.records))
                     throw Failure(IndexFailure(target, "the build was stopped; the index was not changed"));
@@ -536,24 +591,12 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         if (!(StampOf(*table) == stamp))
             throw Failure(IndexFailure(target, "the catalogue changed while it was indexed; the index was not changed"));
 
-        // The chunks' trigram bits turned into one row of chunks per bit.
+        if (pending.size() > pendingUsed) turnBlock((pending.size() - pendingUsed) / kChunkWords);
+        pending = {};
         const uint32_t chunkCount = uint32_t(chunks.size() / kChunkSize);
         const size_t rowWords = (size_t(chunkCount) + 63) / 64;
-        std::vector<uint64_t> postings;
-        postings.reserve(size_t(kFinderPostingRows) * rowWords);
-        PreferLargePages(postings);
-        postings.resize(size_t(kFinderPostingRows) * rowWords, 0);
-        for (uint32_t c = 0; c < chunkCount; ++c) {
-            const uint64_t* filter = filters.data() + size_t(c) * (kFilterBytes / 8);
-            const uint64_t bit = uint64_t(1) << (c % 64);
-            for (uint32_t w = 0; w < kFilterBytes / 8; ++w)
-                for (uint64_t bits = filter[w]; bits != 0; bits &= bits - 1)
-                    postings[(size_t(w) * 64 + size_t(__builtin_ctzll(bits))) * rowWords + c / 64] |= bit;
-        }
-        filters = {};
-        std::string rowHashes;
-        for (uint32_t r = 0; r < kFinderPostingRows; ++r)
-            Put<uint64_t>(rowHashes, HashBytes(postings.data() + size_t(r) * rowWords, rowWords * 8, kRowSeed + r));
+        if (blocks.size() != rowWords * kFinderPostingRows)
+            throw Failure(IndexFailure(target, "the posting rows do not cover the chunks; the index was not changed"));
 
         while (writer.Position() % 8 != 0) writer.Add(std::string_view("\0", 1));
         const uint64_t recordsOffset = writer.Position();
@@ -562,7 +605,22 @@ void BuildFinderIndex(const std::filesystem::path& dir, const BuildProgress& pro
         writer.Add(chunks);
         const uint64_t linesOffset = writer.Position();
         writer.AddLarge(std::string_view(reinterpret_cast<const char*>(lines.data()), lines.size() * 4));
-        writer.AddLarge(std::string_view(reinterpret_cast<const char*>(postings.data()), postings.size() * 8));
+        // Eight rows at a time: their words of a block share a cache line.
+        std::string rowHashes;
+        std::vector<uint64_t> eight(8 * rowWords);
+        static_assert(kFinderPostingRows % 8 == 0);
+        for (uint32_t r0 = 0; r0 < kFinderPostingRows; r0 += 8) {
+            for (size_t b = 0; b < rowWords; ++b) {
+                const uint64_t* from = blocks.data() + b * kFinderPostingRows + r0;
+                for (size_t i = 0; i < 8; ++i) eight[i * rowWords + b] = from[i];
+            }
+            for (uint32_t i = 0; i < 8; ++i) {
+                const uint64_t* row = eight.data() + size_t(i) * rowWords;
+                Put<uint64_t>(rowHashes, HashBytes(row, rowWords * 8, kRowSeed + r0 + i));
+                writer.Add(std::string_view(reinterpret_cast<const char*>(row), rowWords * 8));
+            }
+        }
+        blocks = {};
         writer.Add(rowHashes);
         writer.Flush();
 
@@ -766,12 +824,12 @@ bool FinderIndex::ReadRow(uint32_t row, std::vector<uint64_t>& words) const {
                                                                   m_rowHashes.data()) + size_t(row) * 8);
 }
 
-bool FinderIndex::CandidateChunks(const std::vector<uint32_t>& trigramBits, std::vector<uint64_t>& chunks) const {
+bool FinderIndex::CandidateChunks(const std::vector<uint32_t>& rows, std::vector<uint64_t>& chunks) const {
     chunks.assign(m_rowWords, ~uint64_t(0));
     if (m_chunks % 64 != 0) chunks.back() = (uint64_t(1) << (m_chunks % 64)) - 1;
     std::vector<uint64_t> row;
-    for (uint32_t bit : trigramBits) {
-        if (!ReadRow(bit, row)) return false;
+    for (uint32_t r : rows) {
+        if (!ReadRow(r, row)) return false;
         for (size_t w = 0; w < m_rowWords; ++w) chunks[w] &= row[w];
     }
     return true;
@@ -783,6 +841,15 @@ std::vector<uint32_t> FinderTrigramBits(std::string_view folded) {
     std::sort(bits.begin(), bits.end());
     bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
     return bits;
+}
+
+std::vector<uint32_t> FinderPostingRowsOf(std::string_view folded) {
+    std::vector<uint32_t> rows = FinderTrigramBits(folded);
+    const size_t trigrams = rows.size();
+    for (size_t i = 0; i + 4 <= folded.size(); ++i) rows.push_back(FinderQuadgramRow(folded.data() + i));
+    std::sort(rows.begin() + std::ptrdiff_t(trigrams), rows.end());
+    rows.erase(std::unique(rows.begin() + std::ptrdiff_t(trigrams), rows.end()), rows.end());
+    return rows;
 }
 
 uint32_t FinderIndex::RecordOfLine(uint32_t line) const {
@@ -806,7 +873,10 @@ bool FinderIndex::CheckAllChunks(std::string& why) const {
     std::vector<uint64_t> row;
     for (uint32_t r = 0; r < kFinderPostingRows; ++r)
         if (!ReadRow(r, row)) {
-            why = "row " + std::to_string(r) + " of the trigram postings does not match its checksum";
+            why = r < kFinderFilterBits
+                      ? "row " + std::to_string(r) + " of the trigram postings does not match its checksum"
+                      : "row " + std::to_string(r - kFinderFilterBits) +
+                            " of the four-byte postings does not match its checksum";
             return false;
         }
     return true;

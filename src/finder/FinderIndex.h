@@ -21,7 +21,7 @@
 // Layout (little-endian; offsets in bytes from the start of the file):
 //
 //   0    8   magic "MVRFIND1"
-//   8    4   format version (3)
+//   8    4   format version (4)
 //   12   4   header size (128)
 //   16   8   main.dbf size           the stamp (16..67): the catalogue
 //   24   8   main.dbf mtime, ns      state the index was built from,
@@ -48,19 +48,24 @@
 //             first line, u32 its names' length, u64 hash of its names,
 //             u64 hash of its lines' entries
 //   line:     u32 offset of the line within its memo's text
-//   postings: 4096 rows, one per trigram bit (FinderTrigramBit), each of
-//             ceil(chunks / 64) u64 words: bit c of a row (word c / 64, bit
-//             c % 64) is set when three consecutive bytes of a folded name
-//             of chunk c give that trigram bit; a text whose bits are not all
-//             set for a chunk cannot be in the chunk. Then 4096 u64: the hash
-//             of each row.
+//   postings: 8192 rows, each of ceil(chunks / 64) u64 words: bit c of a
+//             row (word c / 64, bit c % 64) is set when a folded name of
+//             chunk c gives that row. Rows 0..4095 are the trigram bits
+//             (FinderTrigramBit of three consecutive bytes), rows
+//             4096..8191 the four-byte bits (FinderQuadgramRow of four
+//             consecutive bytes); a text whose rows are not all set for a
+//             chunk cannot be in the chunk. Then 8192 u64: the hash of each
+//             row.
 //
 // Chunks are small (about 8 kB of names, some five hundred lines) so that
 // the postings prune: a catalogue repeats the same words and numbers on
 // every disc, and a big chunk holds nearly every trigram of them, where one
-// of a few hundred consecutive names holds only the few it has. A query
-// reads only the rows of its text's trigram bits (a few kilobytes) and the
-// names of the chunks all of them allow, consecutive ones in one go.
+// of a few hundred consecutive names holds only the few it has. Where every
+// trigram of a text is common (a number that every disc has, followed by a
+// common letter) its four-byte windows still are not: "_209" and "209."
+// lie in one or two chunks of a disc. A query reads only the rows of its
+// text's windows (a few kilobytes each) and the names of the chunks all of
+// them allow, consecutive ones in one go.
 //
 // The sections follow each other in this order: header, names (padded to 8
 // bytes), records, chunks, lines, postings, postings' hashes.
@@ -89,7 +94,9 @@ inline constexpr const char* kIndexFileName = "main.idx";
 inline constexpr uint32_t kFinderFilterBits = 4096;
 inline constexpr int kFinderFilterShift = 20;  // 32 - log2(kFinderFilterBits)
 
-inline constexpr uint32_t kFinderPostingRows = kFinderFilterBits;
+// Trigram rows first, then as many four-byte rows.
+inline constexpr uint32_t kFinderPostingRows = 2 * kFinderFilterBits;
+inline constexpr uint32_t kFinderQuadgramFactor = 0x85EBCA6Bu;
 
 // The trigram bit (posting row) of the three folded bytes at p.
 inline uint32_t FinderTrigramBit(const char* p) {
@@ -97,8 +104,18 @@ inline uint32_t FinderTrigramBit(const char* p) {
                        uint32_t(static_cast<unsigned char>(p[2])) << 16;
     return (t * 0x9E3779B1u) >> kFinderFilterShift;
 }
+// The posting row of the four folded bytes at p (kFinderFilterBits and up).
+inline uint32_t FinderQuadgramRow(const char* p) {
+    const uint32_t t = uint32_t(static_cast<unsigned char>(p[0])) | uint32_t(static_cast<unsigned char>(p[1])) << 8 |
+                       uint32_t(static_cast<unsigned char>(p[2])) << 16 |
+                       uint32_t(static_cast<unsigned char>(p[3])) << 24;
+    return kFinderFilterBits + ((t * kFinderQuadgramFactor) >> kFinderFilterShift);
+}
 // The distinct filter bits of every three consecutive bytes of a folded text.
 std::vector<uint32_t> FinderTrigramBits(std::string_view folded);
+// The distinct posting rows a chunk must have set to hold a folded text:
+// its trigram bits and the rows of its four-byte windows.
+std::vector<uint32_t> FinderPostingRowsOf(std::string_view folded);
 
 struct CatalogueStamp {
     uint64_t dbfSize = 0, dbfTime = 0, dbfInode = 0;
@@ -161,10 +178,10 @@ public:
     bool ChunkRunNames(uint32_t first, uint32_t count, std::string& names,
                        const std::vector<uint64_t>* only = nullptr) const;
     bool ChunkLines(uint32_t chunk, std::vector<uint32_t>& lines) const;
-    // The chunks that may hold a name with all these trigram bits, one bit
-    // per chunk (word c / 64, bit c % 64); every chunk for no bits. False
+    // The chunks that may hold a name with all these posting rows, one bit
+    // per chunk (word c / 64, bit c % 64); every chunk for no rows. False
     // when a row cannot be read or does not match its hash.
-    bool CandidateChunks(const std::vector<uint32_t>& trigramBits, std::vector<uint64_t>& chunks) const;
+    bool CandidateChunks(const std::vector<uint32_t>& rows, std::vector<uint64_t>& chunks) const;
     // The record that holds a line.
     uint32_t RecordOfLine(uint32_t line) const;
     // Every chunk and posting row checked (for `check`); the first damaged

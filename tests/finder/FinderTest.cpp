@@ -577,9 +577,10 @@ TEST_F(FinderTest, CommandPrintsCsvAndSaysByExitCodeWhetherItFound) {
 }
 
 // A catalogue big enough for many chunks of the index, where the trigram
-// postings decide which chunks are read: a chunk can hold every trigram of a
-// text without a line that holds the text, and a damaged posting row must
-// not hide a line.
+// and four-byte postings decide which chunks are read: a chunk can hold
+// every trigram and every four-byte window of a text without a line that
+// holds the text, and a damaged posting row of either kind must not hide a
+// line.
 TEST(FinderChunks, TrigramPostingsNeverDecideTheAnswer) {
     TempDir dir;
     std::vector<Disc> discs;
@@ -597,6 +598,11 @@ TEST(FinderChunks, TrigramPostingsNeverDecideTheAnswer) {
     discs[1].files[401] = "\\X\\qbcd.txt,A---,1.1.2003,2";
     // Disc 4 holds it once, in mixed case.
     discs[4].files[700] = "\\X\\zAbCdz.txt,A---,1.1.2003,3";
+    // Disc 2: every trigram and four-byte window of "klmno", no line holds
+    // it; disc 5 holds it once, at the end of a name.
+    discs[2].files[100] = "\\X\\klmnq.txt,A---,1.1.2003,4";
+    discs[2].files[101] = "\\X\\qlmno.txt,A---,1.1.2003,5";
+    discs[5].files[800] = "\\X\\yKlMnO,A---,1.1.2003,6";
     MakeCatalogue(dir.Path(), discs);
     finder::BuildFinderIndex(dir.Path());
     const std::filesystem::path indexPath = dir.Path() / finder::kIndexFileName;
@@ -612,22 +618,27 @@ TEST(FinderChunks, TrigramPostingsNeverDecideTheAnswer) {
     const size_t rowHashes = postings + size_t(finder::kFinderPostingRows) * rowBytes;
     ASSERT_EQ(rowHashes + size_t(finder::kFinderPostingRows) * 8, good.size());
 
-    std::vector<FindQuery> queries(4);
+    std::vector<FindQuery> queries(6);
     queries[0].text = "abcd";
     queries[1].text = "bcq";
     queries[2].text = "subor_4123.";
     queries[3].text = "*_2??.dat";
     queries[3].mode = MatchMode::Mask;
+    queries[4].text = "klmno";
+    queries[5].text = "4123.dat";
     // The rows each query reads, and one that none of them reads.
     std::vector<std::vector<uint32_t>> rowsRead;
     std::vector<bool> anyReads(finder::kFinderPostingRows, false);
     for (const FindQuery& q : queries) {
         finder::FileMatcher matcher(q);
-        rowsRead.push_back(finder::FinderTrigramBits(matcher.RequiredFolded()));
+        rowsRead.push_back(finder::FinderPostingRowsOf(matcher.RequiredFolded()));
         for (uint32_t r : rowsRead.back()) anyReads[r] = true;
     }
     const uint32_t unread = uint32_t(std::find(anyReads.begin(), anyReads.end(), false) - anyReads.begin());
     const uint32_t abc = finder::FinderTrigramBit("abc"), bcd = finder::FinderTrigramBit("bcd");
+    const uint32_t abcd = finder::FinderQuadgramRow("abcd"), lmno = finder::FinderQuadgramRow("lmno");
+    ASSERT_GE(abcd, finder::kFinderFilterBits);
+    ASSERT_LT(lmno, finder::kFinderPostingRows);
     const uint32_t none = UINT32_MAX;
     const struct {
         const char* what;
@@ -644,6 +655,13 @@ TEST(FinderChunks, TrigramPostingsNeverDecideTheAnswer) {
          [&](std::string& b) { b[postings + bcd * rowBytes + (chunks - 1) / 8] ^= char(1 << ((chunks - 1) % 8)); }, bcd},
         {"a row of the text cleared",
          [&](std::string& b) { std::fill_n(b.begin() + std::ptrdiff_t(postings + bcd * rowBytes), rowBytes, '\0'); }, bcd},
+        {"a four-byte row's hash", [&](std::string& b) { b[rowHashes + abcd * 8] ^= 0x04; }, none, true},
+        {"a four-byte row of the text, a bit of the first chunks",
+         [&](std::string& b) { b[postings + abcd * rowBytes] ^= 0x01; }, abcd},
+        {"a four-byte row of the text, a bit of the last chunk",
+         [&](std::string& b) { b[postings + lmno * rowBytes + (chunks - 1) / 8] ^= char(1 << ((chunks - 1) % 8)); }, lmno},
+        {"a four-byte row of the text cleared",
+         [&](std::string& b) { std::fill_n(b.begin() + std::ptrdiff_t(postings + abcd * rowBytes), rowBytes, '\0'); }, abcd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -654,6 +672,12 @@ TEST(FinderChunks, TrigramPostingsNeverDecideTheAnswer) {
         EXPECT_EQ(finder::CheckFinderIndex(dir.Path(), why),
                   c.damage ? finder::IndexState::Damaged : finder::IndexState::Current)
             << why;
+        // check names the kind of row it found damaged.
+        if (c.row != none) {
+            EXPECT_NE(why.find(c.row < finder::kFinderFilterBits ? "trigram postings" : "four-byte postings"),
+                      std::string::npos)
+                << why;
+        }
         for (size_t i = 0; i < queries.size(); ++i) {
             SCOPED_TRACE(queries[i].text);
             finder::FindOutcome outcome;
