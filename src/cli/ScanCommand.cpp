@@ -14,6 +14,7 @@
 #include "lending/MovieFlags.h"
 #include "shared/Cp1250.h"
 #include "shared/Failure.h"
+#include "shared/LargePages.h"
 
 namespace mavora::cli {
 namespace {

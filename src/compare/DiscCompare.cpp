@@ -12,6 +12,7 @@
 #include "compare/ListedEntry.h"
 #include "shared/EndProgressOnExit.h"
 #include "shared/Cp1250.h"
+#include "shared/LargePages.h"
 #include "shared/WordedFailure.h"
 
 namespace mavora {
@@ -56,6 +57,7 @@ void ReadEntries(std::string_view memo, std::vector<Entry>& entries, std::deque<
     // Room for the lines at once: growing a vector of hundreds of thousands
     // of entries step by step costs more than reading them.
     entries.reserve(size_t(std::clamp<int64_t>(expectedLines, 0, int64_t(memo.size() / 8 + 1))));
+    PreferLargePages(entries);
     ForEachEntry(memo, kept, whose, whoseSlovak, [&entries](const Entry& entry) { entries.push_back(entry); });
 }
 

@@ -9,6 +9,7 @@
 
 #include "dbase/DbfFormat.h"
 #include "shared/Failure.h"
+#include "shared/LargePages.h"
 
 namespace mavora::dbase {
 
@@ -87,6 +88,18 @@ void MemoFile::CutBack(uint64_t size) {
     io::WriteAt(fd, m_path, head, sizeof head, kMemoOffNextFree);
 }
 
+namespace {
+
+// Makes text n bytes long to be read into; a text of megabytes gets its
+// room in large pages first, as the fill would otherwise fault on every
+// 4 kB page.
+void SizeForReading(std::string& text, size_t n) {
+    if (n > text.capacity() && n >= (size_t{1} << 20)) ReserveLargeText(text, n);
+    text.resize(n);
+}
+
+}  // namespace
+
 void MemoFile::ReadInto(uint32_t block, std::string& text, const RecordName& context) const {
     if (block == 0) {
         text.clear();
@@ -116,7 +129,7 @@ void MemoFile::ReadInto(uint32_t block, std::string& text, const RecordName& con
                 return problem::MemoLengthTooSmall(context ? context(l) : std::string(), block, length, l);
             });
         if (offset + length > io::FileSize(fd, m_path)) damaged(problem::MemoDamage::PastEnd);
-        text.resize(length - kMemoDbase4BlockHeader);
+        SizeForReading(text, length - kMemoDbase4BlockHeader);
         io::ReadAt(fd, m_path, text.data(), text.size(), offset + kMemoDbase4BlockHeader);
         return;
     }
@@ -129,7 +142,7 @@ void MemoFile::ReadInto(uint32_t block, std::string& text, const RecordName& con
     // a memo without its marker costs one pass to the end of the file and
     // no memory beyond the first read.
     const size_t want = std::min<size_t>(m_lengthHint + m_lengthHint / 8 + 2 * m_blockSize, 16u << 20);
-    if (text.size() < want) text.resize(want);
+    if (text.size() < want) SizeForReading(text, want);
     const size_t got = io::ReadSomeAt(fd, m_path, text.data(), want, offset);
     if (got == 0) {
         text.clear();
@@ -154,7 +167,7 @@ void MemoFile::ReadInto(uint32_t block, std::string& text, const RecordName& con
         }
         length += n;
     }
-    text.resize(size_t(length));
+    SizeForReading(text, size_t(length));
     io::ReadAt(fd, m_path, text.data() + got, size_t(length) - got, offset + got);
     m_lengthHint = text.size();
 }

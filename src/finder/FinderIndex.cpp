@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "finder/FileMatch.h"
 #include "catalogue/MemoLines.h"
 #include "shared/Failure.h"
+#include "shared/LargePages.h"
 #include "shared/OrderedWork.h"
 
 namespace mavora::finder {
@@ -133,17 +133,6 @@ void WriteAt(int fd, const char* p, size_t size, uint64_t offset, const std::fil
         size -= size_t(n);
         offset += uint64_t(n);
     }
-}
-
-// Asks for large pages under a buffer not yet touched: the build fills tens
-// of megabytes, and a fault for every 4 kB page costs more than filling
-// them. Only a wish: the system may give small pages.
-template <typename T>
-void PreferLargePages(std::vector<T>& buffer) {
-    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-    const auto begin = (reinterpret_cast<uintptr_t>(buffer.data()) + kLarge - 1) & ~(kLarge - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(buffer.data() + buffer.capacity())) & ~(kLarge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // Temporary files of builds that were killed: their process is gone.

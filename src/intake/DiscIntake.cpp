@@ -1,13 +1,12 @@
 #include "intake/DiscIntake.h"
 
-#include <sys/mman.h>
-
 #include <array>
 #include <cstdint>
 
 #include "catalogue/FileListLine.h"
 #include "lending/MovieFlags.h"
 #include "shared/Cp1250.h"
+#include "shared/LargePages.h"
 
 namespace mavora {
 
@@ -31,18 +30,6 @@ bool NameIsMusic(std::string_view name) {
 }
 
 }  // namespace
-
-void ReserveLargeText(std::string& text, size_t bytes) {
-    if (text.capacity() >= bytes) return;
-    text.reserve(bytes);
-    // Huge pages where the system gives them on request: a file list of
-    // 12 MB then costs a few page faults instead of thousands.
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(text.data());
-    const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t to = (begin + text.capacity()) & ~(kHugePage - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
 
 void ScanCollector::BeginScan() {
     m_memo.clear();

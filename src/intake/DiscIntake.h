@@ -69,11 +69,6 @@ private:
     TStatistics m_statistics;
 };
 
-// Reserves room for a text of megabytes that is about to be written: only
-// the pages written are ever backed by memory, and they are asked for as
-// huge pages where the system gives them on request.
-void ReserveLargeText(std::string& text, size_t bytes);
-
 // True for a path whose last component ends in .MP3 or .WMA, any case.
 bool IsMusicPath(std::string_view path);
 
