@@ -429,7 +429,9 @@ void MakeJob(BuildJob& job, BuildWorker& w, int memoField, bool dbase4, uint32_t
                 // past it is overwritten by what follows.
                 std::memcpy(p, name.data(), 16);
                 std::memcpy(p + 16, name.data() + 16, 16);
-            } else {
+            } else if (!name.empty()) {
+                // An empty name may have no address at all, which memcpy
+                // must not be given even for no bytes.
                 std::memcpy(p, name.data(), name.size());
             }
             p[name.size()] = '\n';
