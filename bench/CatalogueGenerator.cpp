@@ -82,4 +82,18 @@ std::filesystem::path CachedCatalogue(CatalogueSize size) {
     return dir / "main.dbf";
 }
 
+std::filesystem::path OwnCatalogueCopy(CatalogueSize size, const std::string& prefix) {
+    const std::filesystem::path source = CachedCatalogue(size).parent_path();
+    const auto dir = std::filesystem::temp_directory_path() /
+                     (prefix + std::to_string(size.discs) + "x" + std::to_string(size.linesPerDisc));
+    if (!std::filesystem::exists(dir / "complete")) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(source / "main.dbf", dir / "main.dbf");
+        std::filesystem::copy_file(source / "main.dbt", dir / "main.dbt");
+        std::ofstream(dir / "complete") << "copied\n";
+    }
+    return dir;
+}
+
 }  // namespace mavora::bench

@@ -4,6 +4,7 @@
 // with Slovak letters in CP1250. The same arguments give the same bytes.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace mavora::bench {
 
@@ -20,5 +21,10 @@ void GenerateCatalogue(const std::filesystem::path& dir, CatalogueSize size, uin
 // folder, generated on first use and reused while complete. Returns the
 // path of its main.dbf.
 std::filesystem::path CachedCatalogue(CatalogueSize size);
+
+// A copy of the cached catalogue's two files of a bench's own, in
+// TMPDIR/<prefix><discs>x<lines>, made once: whatever the bench writes
+// beside the catalogue (an index) never lands beside the shared cache.
+std::filesystem::path OwnCatalogueCopy(CatalogueSize size, const std::string& prefix);
 
 }  // namespace mavora::bench

@@ -61,19 +61,7 @@ public:
     MainWindowParts parts;
 };
 
-std::filesystem::path OwnCopy(CatalogueSize size) {
-    const std::filesystem::path source = CachedCatalogue(size).parent_path();
-    const auto dir = std::filesystem::temp_directory_path() / ("mavora-bench-finderwin-" + std::to_string(size.discs) +
-                                                               "x" + std::to_string(size.linesPerDisc));
-    if (!std::filesystem::exists(dir / "complete")) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::filesystem::copy_file(source / "main.dbf", dir / "main.dbf");
-        std::filesystem::copy_file(source / "main.dbt", dir / "main.dbt");
-        std::ofstream(dir / "complete") << "copied\n";
-    }
-    return dir;
-}
+std::filesystem::path OwnCopy(CatalogueSize size) { return OwnCatalogueCopy(size, "mavora-bench-finderwin-"); }
 
 struct Figures {
     std::vector<double> keys;      // ms
